@@ -1,0 +1,59 @@
+#include "app/AddFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "gather/NormalizePath.h"
+#include "shell/AppTitle.h"
+#include "shell/ErrorBox.h"
+#include "shell/Ui.h"
+
+namespace vm {
+namespace {
+const QString kTag = QStringLiteral("in Tessary2021/08/31.Form1.PushButton1_Click ");
+}
+
+qsizetype WindowsSelectionLength(const QStringList& paths) {
+  if (paths.size() == 1) return paths.front().size();
+  qsizetype length = 0;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    length = qMax(length, info.path().size());  // the folder, once
+  }
+  for (const QString& path : paths) length += 1 + QFileInfo(path).fileName().size();
+  return length;
+}
+
+void AddFilesByDialog(QWidget* owner, const std::function<void(const QString&)>& appendFile) {
+  Steps steps(kTag);
+  OpenFilesRequest request;
+  steps.Run(100, [] {});  // the file name starts empty on every showing
+  steps.Run(104, [&] { request.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
+  steps.Run(106, [&] {
+    request.filterDescription = QStringLiteral("OpenOffice Calc Files (*.ods;*.ots)");
+    request.patterns = {QStringLiteral("*.ods"), QStringLiteral("*.ots")};
+  });
+  QStringList chosen;
+  steps.Run(108, [&] { chosen = ui().OpenFiles(owner, request); });
+  if (WindowsSelectionLength(chosen) > kDialogBufferLength) {
+    ShowMessageBox(owner, QStringLiteral("You've selected too many files to add.\r\r"
+                                         "Please try adding via the \"Add All\" button."));
+    return;
+  }
+  if (chosen.isEmpty()) return;  // cancelled: nothing added, nothing shown
+  if (chosen.size() == 1) {
+    steps.Run(118, [&] { appendFile(QDir::toNativeSeparators(chosen.front())); });
+    return;
+  }
+  for (const QString& path : chosen) {
+    QString joined;
+    steps.Run(128, [&] {
+      const QFileInfo info(path);
+      joined = QDir::toNativeSeparators(info.path()) + QDir::separator() + info.fileName();
+    });
+    steps.Run(130, [&] { joined = NormalizePath(joined); });
+    steps.Run(132, [&] { appendFile(joined); });
+  }
+}
+
+}  // namespace vm

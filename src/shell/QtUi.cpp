@@ -1,0 +1,58 @@
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "shell/Ui.h"
+
+namespace vm {
+namespace {
+
+class QtUi final : public Ui {
+ public:
+  Answer ShowMessage(QWidget* owner, const QString& text, const QString& caption, Buttons buttons,
+                     Icon icon) override {
+    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, caption,
+                    text,
+                    buttons == Buttons::YesNo ? (QMessageBox::Yes | QMessageBox::No)
+                                              : QMessageBox::Ok,
+                    owner);
+    const int answer = box.exec();
+    if (buttons == Buttons::Ok) return Answer::Ok;
+    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+  }
+
+  QStringList OpenFiles(QWidget* owner, const OpenFilesRequest& request) override {
+    // The description is shown as it stands; the pattern list after it is what
+    // Qt filters by and is hidden.
+    const QString filter = request.filterDescription + QStringLiteral(" (") +
+                           request.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return QFileDialog::getOpenFileNames(owner, request.title, QString(), filter, nullptr,
+                                         QFileDialog::HideNameFilterDetails);
+  }
+
+  QString PickFolder(QWidget* owner, const QString& title, const QString& initialFolder) override {
+    return QFileDialog::getExistingDirectory(owner, title, initialFolder,
+                                             QFileDialog::ShowDirsOnly);
+  }
+
+  bool OpenWithDesktop(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+std::unique_ptr<Ui>& CurrentUi() {
+  static std::unique_ptr<Ui> current = MakeQtUi();
+  return current;
+}
+
+}  // namespace
+
+std::unique_ptr<Ui> MakeQtUi() { return std::make_unique<QtUi>(); }
+
+Ui& ui() { return *CurrentUi(); }
+
+std::unique_ptr<Ui> SetUi(std::unique_ptr<Ui> replacement) {
+  std::unique_ptr<Ui> previous = std::move(CurrentUi());
+  CurrentUi() = std::move(replacement);
+  return previous;
+}
+
+}  // namespace vm

@@ -1,0 +1,85 @@
+#pragma once
+// The property window: what to do with Title, Subject, Keywords and Comments,
+// where to save the results, and the run's progress.
+#include <QWidget>
+
+#include "shell/Pointer.h"
+#include "update/FileSource.h"
+#include "update/PropertyChoices.h"
+
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace vm {
+
+class Form2 : public QWidget, public PropertyChoices, public ProgressDisplay {
+  Q_OBJECT
+ public:
+  // mainWindow is shown again by "< Back".
+  Form2(FileSource& files, QWidget* mainWindow);
+
+  // Restores the saved choices; runs once, before the window is first shown.
+  void Form_Load();
+
+  bool Busy = false;  // a run is in progress
+  bool Loading = false;
+
+  void PushButton1_Click();  // Start Changing Properties
+  void PushButton2_Click();  // < Back
+  void PushButton4_Click();  // ... (output folder)
+
+  // PropertyChoices
+  bool UseFileNameAsTitle() const override;
+  bool ChangeTo(Property property) const override;
+  QString Text(Property property) const override;
+  QString OutputFolder() const override;
+  // ProgressDisplay
+  void SetProgressValue(double percent) override;
+  void SetProgressText(const QString& text) override;
+  void SetHourglass(bool on) override;
+
+  WindowPointer& pointer() { return pointer_; }
+  FileSource& files() { return files_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct Group {
+    QRadioButton* changeTo;
+    QLineEdit* text;
+    std::vector<std::pair<QRadioButton*, QString>> options;  // in the order they are saved
+  };
+
+  QGroupBox* AddFrame(const char* name, const QString& caption, int left, int top, int width,
+                      int height);
+  QRadioButton* AddOption(QWidget* frame, const char* name, const QString& caption, int left,
+                          int top, int width);
+  QLineEdit* AddText(QWidget* frame, const char* name, const QString& accessibleName, int left,
+                     int top, int width, int height);
+  QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left,
+                         int top, int width, int height);
+  void ConnectGroup(Group& group, const QString& textKey);
+  void WriteGroup(const Group& group);
+  const Group& GroupOf(Property property) const;
+
+  FileSource& files_;
+  QWidget* mainWindow_;
+  WindowPointer pointer_{this};
+
+  Group title_{}, subject_{}, keywords_{}, comments_{};
+  QRadioButton *option1_, *option2_, *option3_, *option4_, *option5_;
+  QRadioButton *option14_, *option15_, *option16_, *option17_;
+  QLineEdit *text1_, *text2_, *text7_, *text8_, *text13_;
+  QProgressBar* progressBar1_;
+  QPushButton *pushButton1_, *pushButton2_, *pushButton4_;
+};
+
+// The user's desktop folder followed by a separator; fails when the desktop
+// cannot be found.
+QString GetDesktopFolder();
+
+}  // namespace vm

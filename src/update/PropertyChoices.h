@@ -1,0 +1,33 @@
+#pragma once
+// What the batch run reads from the property window for every file, so the run
+// can be tested without widgets.
+#include <QString>
+
+namespace vm {
+
+enum class Property { Title, Subject, Keywords, Comments };
+
+class PropertyChoices {
+ public:
+  virtual ~PropertyChoices() = default;
+  // Title's "Use filename as title" (Option1).
+  virtual bool UseFileNameAsTitle() const = 0;
+  // The property's "Change to:" (Option3, Option4, Option15, Option17).
+  virtual bool ChangeTo(Property property) const = 0;
+  // The property's box (Text1, Text2, Text7, Text8), whole and untrimmed.
+  virtual QString Text(Property property) const = 0;
+  // The output folder box (Text13).
+  virtual QString OutputFolder() const = 0;
+};
+
+// What the run shows while it works: the property window's progress bar and
+// pointer.
+class ProgressDisplay {
+ public:
+  virtual ~ProgressDisplay() = default;
+  virtual void SetProgressValue(double percent) = 0;
+  virtual void SetProgressText(const QString& text) = 0;
+  virtual void SetHourglass(bool on) = 0;
+};
+
+}  // namespace vm

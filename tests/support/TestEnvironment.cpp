@@ -1,0 +1,25 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "shell/Settings.h"
+
+namespace vm::test {
+
+void ClearSettings() { QFile::remove(SettingsFilePath()); }
+
+QString CorpusDir() {
+  const QString dir = QStringLiteral(VELLUMARK_CORPUS_DIR);
+  return QFileInfo(dir).isDir() ? QDir(dir).canonicalPath() : QString();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  file.write(bytes);
+}
+
+}  // namespace vm::test

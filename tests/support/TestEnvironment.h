@@ -1,0 +1,16 @@
+#pragma once
+// Shared set-up for the test programs: a private settings folder, the offscreen
+// platform, temporary folders and the corpus location.
+#include <QString>
+#include <QTemporaryDir>
+
+namespace vm::test {
+
+// Removes every stored setting (the store lives in the test's own folder).
+void ClearSettings();
+// The shared corpus of real spreadsheets, or empty when this clone has none.
+QString CorpusDir();
+// Writes a file with the given bytes, creating folders on the way.
+void WriteFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace vm::test
