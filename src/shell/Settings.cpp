@@ -1,6 +1,7 @@
 #include "shell/Settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include "shell/Constants.h"
@@ -18,7 +19,17 @@ std::unique_ptr<QSettings> OpenStore() {
   return store;
 }
 
+std::function<void(const QString&, const QString&)>& WriteObserver() {
+  static std::function<void(const QString&, const QString&)> observer;
+  return observer;
+}
+
 }  // namespace
+
+void SetSettingsWriteObserverForTest(
+    std::function<void(const QString& key, const QString& value)> observer) {
+  WriteObserver() = std::move(observer);
+}
 
 QString SettingsFilePath() { return OpenStore()->fileName(); }
 
@@ -35,8 +46,14 @@ void WriteSetting(const QString& key, const QString& value) {
   store->sync();  // QSettings writes through a temporary file and renames it
   if (store->status() != QSettings::NoError)
     throw Failure(QStringLiteral("Cannot write the settings file ") + store->fileName());
-  // The store may hold the user's folder names and texts: only the user reads it.
+  // The store may hold the user's folder names and texts: only the user reads
+  // it, and its folder keeps others out of the moment before the file's own
+  // permissions are set.
+  const QString folder = QFileInfo(store->fileName()).absolutePath();
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner);
   QFile::setPermissions(store->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (WriteObserver()) WriteObserver()(key, value);
 }
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }

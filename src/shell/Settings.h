@@ -2,6 +2,7 @@
 // Per-user settings of application Kelvarin, section Vellumark. Every read goes
 // to the store and every write reaches it at once: nothing is cached.
 #include <QString>
+#include <functional>
 
 namespace vm {
 
@@ -15,6 +16,9 @@ QString BoolText(bool value);
 bool TextToBool(const QString& text);
 bool ReadBoolSetting(const QString& key, bool defaultValue);
 void WriteBoolSetting(const QString& key, bool value);
+
+// Sees every write in order, after it reached the store (tests only).
+void SetSettingsWriteObserverForTest(std::function<void(const QString& key, const QString& value)> observer);
 
 // Where the store lives (an INI file under the XDG config folder).
 QString SettingsFilePath();

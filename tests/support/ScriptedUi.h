@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/Ui.h"
+#include "support/QtPrinters.h"
 
 namespace vm::test {
 

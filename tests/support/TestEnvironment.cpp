@@ -23,3 +23,20 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 }  // namespace vm::test
+
+#include <QWidget>
+
+namespace vm::test {
+
+QStringList TabOrder(QWidget* first, int count) {
+  QStringList names;
+  for (QWidget* widget = first; widget && names.size() < count;
+       widget = widget->nextInFocusChain()) {
+    if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
+      names << widget->objectName();
+    if (widget->nextInFocusChain() == first) break;
+  }
+  return names;
+}
+
+}  // namespace vm::test

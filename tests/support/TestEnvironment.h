@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/QtPrinters.h"
+
 namespace vm::test {
 
 // Removes every stored setting (the store lives in the test's own folder).
@@ -13,4 +15,11 @@ QString CorpusDir();
 // Writes a file with the given bytes, creating folders on the way.
 void WriteFile(const QString& path, const QByteArray& bytes);
 
+}  // namespace vm::test
+
+class QWidget;
+namespace vm::test {
+// The objectNames of the next `count` widgets that Tab reaches from `first`
+// (itself included).
+QStringList TabOrder(QWidget* first, int count);
 }  // namespace vm::test

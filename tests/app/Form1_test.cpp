@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/Form1.h"
+#include "shell/Clock.h"
+#include "shell/Constants.h"
+#include "shell/Layout.h"
+#include "support/OfficeStandIn.h"
+#include "support/ScriptedUi.h"
+#include "support/TestEnvironment.h"
+#include "update/Form2.h"
+
+namespace vm {
+namespace {
+
+class Form1Test : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ClearSettings(); }
+  void TearDown() override {
+    SetRandomForTest({});
+    test::ClearSettings();
+  }
+  void Fill(std::initializer_list<const char*> paths) {
+    for (const char* path : paths) form.files().AppendFile(QString::fromUtf8(path));
+  }
+  void Select(int position) {
+    form.ListView1()->setCurrentIndex(form.files().index(position - 1));
+  }
+  QStringList Paths() {
+    QStringList paths;
+    for (int i = 1; i <= form.files().FileCount(); ++i) paths << form.files().FileAt(i);
+    return paths;
+  }
+
+  test::ScriptedUiScope ui;
+  test::ReachableOfficeScope office;
+  Form1 form;
+};
+
+TEST_F(Form1Test, IsLaidOutAsDesigned) {
+  EXPECT_EQ(form.size(), QSize(Twips(8040), Twips(4785)));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());  // fixed size
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  const std::tuple<const char*, const char*, QRect> controls[] = {
+      {"PushButton3", "Help", QRect(8, 8, 520, 27)},
+      {"PushButton1", "Add Calc File(s)", QRect(8, 217, 256, 27)},
+      {"PushButton4", "Add All Calc File(s) In Folder", QRect(272, 217, 256, 27)},
+      {"PushButton8", "Clear List", QRect(8, 251, 256, 27)},
+      {"PushButton9", "Load Sample/Example Files", QRect(272, 251, 256, 27)},
+      {"PushButton2", "Next", QRect(8, 285, 520, 27)},
+  };
+  for (const auto& [name, caption, geometry] : controls) {
+    auto* button = form.findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_EQ(button->text(), QString::fromUtf8(caption));
+    EXPECT_EQ(button->geometry(), geometry) << name;
+  }
+  EXPECT_EQ(form.ListView1()->geometry(), QRect(8, 42, 520, 169));
+  EXPECT_TRUE(form.ListView1()->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
+  // Focus order: the list first, then the Add buttons, Next, Clear, Samples, Help.
+  EXPECT_EQ(test::TabOrder(form.ListView1(), 7), (QStringList{"ListView1", "PushButton1", "PushButton4", "PushButton2",
+                                "PushButton8", "PushButton9", "PushButton3"}));
+}
+
+TEST_F(Form1Test, StartUpSetsCaptionAndTheOneColumn) {
+  SetRandomForTest([] { return 0.5; });
+  form.Form_Load();
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumark"));
+  EXPECT_EQ(form.files().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Calc File(s)"));
+  EXPECT_EQ(form.ListView1()->header()->sectionSize(0), Twips(7000));
+  EXPECT_TRUE(ui->opened.empty());
+}
+
+TEST_F(Form1Test, OneStartInAHundredVisitsTheHomePage) {
+  // n = whole part of r * 100, plus 1; only n = 7 visits.
+  for (const auto& [r, visits] : {std::pair{0.06, true}, {0.0699, true}, {0.07, false},
+                                  {0.05999, false}, {0.99, false}}) {
+    ui->opened.clear();
+    SetRandomForTest([r = r] { return r; });
+    form.Form_Load();
+    EXPECT_EQ(ui->opened.size(), visits ? 1u : 0u) << r;
+    if (visits) {
+      EXPECT_EQ(ui->opened.front(), QUrl(kHomePage));
+    }
+  }
+}
+
+TEST_F(Form1Test, DialogAddsFilesAsChosen) {
+  ui->fileSelections = {{QStringLiteral("/data/one.ods")},
+                        {QStringLiteral("/data/a.ods"), QStringLiteral("/data/b.ots")},
+                        {QStringLiteral("/x.ods"), QStringLiteral("/y.ods")},
+                        {},
+                        {QStringLiteral("/data/one.ods")}};
+  for (int i = 0; i < 5; ++i) form.PushButton1_Click();
+  EXPECT_EQ(Paths(), (QStringList{"/data/one.ods", "/data/a.ods", "/data/b.ots", "/x.ods",
+                                  "/y.ods", "/data/one.ods"}));
+  EXPECT_TRUE(ui->messages.empty());  // cancelling shows nothing
+  ASSERT_EQ(ui->fileRequests.size(), 5u);
+  EXPECT_EQ(ui->fileRequests[0].title,
+            QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
+  EXPECT_EQ(ui->fileRequests[0].filterDescription,
+            QStringLiteral("OpenOffice Calc Files (*.ods;*.ots)"));
+}
+
+TEST_F(Form1Test, TooManyFilesForTheDialogAddsNone) {
+  QStringList many;
+  for (int i = 0; i < 2000; ++i) many << QStringLiteral("/data/folder/quarterly-report-%1.ods").arg(i);
+  ui->fileSelections = {many};
+  form.PushButton1_Click();
+  EXPECT_EQ(form.files().FileCount(), 0);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].text, QStringLiteral("You've selected too many files to add.\r\r"
+                                                 "Please try adding via the \"Add All\" button."));
+  EXPECT_EQ(ui->messages[0].icon, Icon::None);
+  EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Vellumark"));
+}
+
+TEST_F(Form1Test, DeleteAndDoubleClickRemoveTheSelectedItemOnly) {
+  Fill({"/1.ods", "/2.ods", "/3.ods", "/4.ods"});
+  form.show();
+  Select(2);
+  QTest::keyClick(form.ListView1(), Qt::Key_Backspace);
+  EXPECT_EQ(form.files().FileCount(), 4);
+  QTest::keyClick(form.ListView1(), Qt::Key_Delete);
+  EXPECT_EQ(Paths(), (QStringList{"/1.ods", "/3.ods", "/4.ods"}));
+
+  const QRect third = form.ListView1()->visualRect(form.files().index(2));
+  QTest::mouseClick(form.ListView1()->viewport(), Qt::LeftButton, {}, third.center());
+  QTest::mouseDClick(form.ListView1()->viewport(), Qt::LeftButton, {}, third.center());
+  EXPECT_EQ(Paths(), (QStringList{"/1.ods", "/3.ods"}));
+
+  // Items but none selected: nothing goes.
+  form.ListView1()->selectionModel()->clearSelection();
+  form.ListView1_KeyDown(Qt::Key_Delete);
+  form.ListView1_DblClick();
+  EXPECT_EQ(form.files().FileCount(), 2);
+  EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(Form1Test, BusyWindowRefusesRemovalAndClearing) {
+  Fill({"/1.ods", "/2.ods"});
+  Select(1);
+  form.pointer().Set(PointerState::Hourglass);
+  form.ListView1_KeyDown(Qt::Key_Delete);
+  form.ListView1_DblClick();
+  form.PushButton8_Click();
+  EXPECT_EQ(form.files().FileCount(), 2);
+
+  form.pointer().Set(PointerState::Default);
+  form.PushButton8_Click();
+  EXPECT_EQ(form.files().FileCount(), 0);
+  form.PushButton8_Click();  // an empty list stays empty, silently
+  EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(Form1Test, HelpShowsTheContactLine) {
+  form.PushButton3_Click();
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].text,
+            QStringLiteral("Questions? Please contact Team Kelvarin at ") + kContactPage);
+  EXPECT_EQ(ui->messages[0].buttons, Buttons::Ok);
+  EXPECT_EQ(ui->messages[0].icon, Icon::None);
+}
+
+TEST_F(Form1Test, NextRefusesAnEmptyListAndIgnoresASecondPressWhileRunning) {
+  form.show();
+  int nested = 0;
+  ui->onMessage = [&](const test::ShownMessage&) {
+    ++nested;
+    form.PushButton2_Click();  // arrives while the first press is still at work
+  };
+  form.PushButton2_Click();
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(ui->messages[0].text, QStringLiteral("No files added."));
+  EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Vellumark"));
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.form2(), nullptr);
+
+  ui->onMessage = nullptr;
+  form.PushButton2_Click();  // the flag came down: the next press works again
+  EXPECT_EQ(ui->messages.size(), 2u);
+}
+
+TEST_F(Form1Test, NextAndBackKeepTheList) {
+  Fill({"/b.ods", "/a.ods"});
+  form.show();
+  form.PushButton2_Click();
+  ASSERT_NE(form.form2(), nullptr);
+  EXPECT_TRUE(form.form2()->isVisible());
+  EXPECT_FALSE(form.isVisible());
+  form.form2()->PushButton2_Click();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(form.form2()->isVisible());
+  EXPECT_EQ(Paths(), (QStringList{"/b.ods", "/a.ods"}));
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "shell/AppTitle.h"
+
+namespace vm {
+namespace {
+
+TEST(AppTitle, IsCutAtWordBoundaries) {
+  const std::pair<QString, QString> cases[] = {
+      // A single word has no blank to cut at: the whole name stays.
+      {QStringLiteral("Vellumark"), QStringLiteral("Vellumark")},
+      // Short names lose their last word too.
+      {QStringLiteral("Alpha Bravo Charlie Delta"), QStringLiteral("Alpha Bravo Charlie")},
+      // Five words, exactly 40 characters: the first four stay.
+      {QStringLiteral("Batch Spreadsheet Properties Editor Pro1"),
+       QStringLiteral("Batch Spreadsheet Properties Editor")},
+      // Longer than 40 after the first cut: cut again.
+      {QStringLiteral("Averyveryverylongname Anotherveryverylongname Tail"),
+       QStringLiteral("Averyveryverylongname")},
+  };
+  for (const auto& [name, title] : cases) EXPECT_EQ(ShortenedTitle(name), title) << name.toStdString();
+  EXPECT_EQ(QStringLiteral("Batch Spreadsheet Properties Editor Pro1").size(), 40);
+}
+
+TEST(AppTitle, ProductTitleIsTheWholeName) {
+  SetAppTitle();
+  EXPECT_EQ(AppTitle(), QStringLiteral("Vellumark"));
+}
+
+}  // namespace
+}  // namespace vm
