@@ -1,4 +1,5 @@
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -26,8 +27,12 @@ class QtUi final : public Ui {
     // Qt filters by and is hidden.
     const QString filter = request.filterDescription + QStringLiteral(" (") +
                            request.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-    return QFileDialog::getOpenFileNames(owner, request.title, QString(), filter, nullptr,
-                                         QFileDialog::HideNameFilterDetails);
+    QStringList chosen = QFileDialog::getOpenFileNames(owner, request.title, QString(), filter,
+                                                       nullptr, QFileDialog::HideNameFilterDetails);
+    // Typed names can carry doubled or dotted separators; give the clean full
+    // paths the dialog stands for.
+    for (QString& path : chosen) path = QDir::toNativeSeparators(QDir::cleanPath(path));
+    return chosen;
   }
 
   QString PickFolder(QWidget* owner, const QString& title, const QString& initialFolder) override {
