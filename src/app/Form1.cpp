@@ -118,6 +118,7 @@ void Form1::PushButton2_Click() {
       if (!form2_) {
         form2_ = std::make_unique<Form2>(files_, this);
         form2_->Form_Load();
+        CentreOnScreen(form2_.get());
       }
       form2_->show();
     });
@@ -148,11 +149,8 @@ void Form1::PushButton8_Click() {
 void Form1::PushButton9_Click() {}
 
 int Form1::SelectedPosition() const {
-  const QModelIndex current = listView1_->selectionModel()->currentIndex();
   const auto selected = listView1_->selectionModel()->selectedRows();
-  if (selected.isEmpty()) return 0;
-  (void)current;
-  return selected.front().row() + 1;
+  return selected.isEmpty() ? 0 : selected.front().row() + 1;
 }
 
 void Form1::RemoveSelectedFile() {
