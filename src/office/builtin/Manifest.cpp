@@ -1,0 +1,96 @@
+#include "office/builtin/Manifest.h"
+
+#include "office/builtin/XmlTree.h"
+#include "shell/Failure.h"
+
+namespace vm::office::builtin {
+namespace {
+
+QString AttributeText(const pugi::xml_node& element, const char* local) {
+  return QString::fromUtf8(FindAttribute(element, kManifestNs, local).value());
+}
+
+}  // namespace
+
+Manifest::Manifest() : file_(std::make_unique<XmlFile>()) {}
+Manifest::Manifest(Manifest&&) noexcept = default;
+Manifest& Manifest::operator=(Manifest&&) noexcept = default;
+Manifest::~Manifest() = default;
+
+Manifest Manifest::Parse(const QByteArray& bytes) {
+  Manifest manifest;
+  const QString what = QStringLiteral("The package's manifest (META-INF/manifest.xml)");
+  manifest.file_->Parse(bytes, what);
+  if (!IsElement(manifest.file_->root(), kManifestNs, "manifest"))
+    throw Failure(QStringLiteral("%1 does not begin with a manifest:manifest element.").arg(what));
+  return manifest;
+}
+
+pugi::xml_node Manifest::entry(const QString& path) const {
+  const pugi::xml_node root = file_->root();
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    if (IsElement(child, kManifestNs, "file-entry") && AttributeText(child, "full-path") == path)
+      return child;
+  }
+  return {};
+}
+
+QString Manifest::rootMediaType() const { return AttributeText(entry(QStringLiteral("/")), "media-type"); }
+
+QString Manifest::version() const {
+  return AttributeText(file_->root(), "version");
+}
+
+bool Manifest::encrypted() const {
+  const pugi::xml_node root = file_->root();
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    if (IsElement(child, kManifestNs, "file-entry") &&
+        FindChild(child, kManifestNs, "encryption-data"))
+      return true;
+  }
+  return false;
+}
+
+bool Manifest::lists(const QString& path) const { return bool(entry(path)); }
+
+void Manifest::setRootMediaType(const QString& mediaType) {
+  pugi::xml_attribute attribute = FindAttribute(entry(QStringLiteral("/")), kManifestNs, "media-type");
+  if (!attribute || QString::fromUtf8(attribute.value()) == mediaType) return;
+  attribute.set_value(mediaType.toUtf8().constData());
+  changed_ = true;
+}
+
+void Manifest::addFileEntry(const QString& path, const QString& mediaType) {
+  if (lists(path)) return;
+  pugi::xml_node root = file_->root();
+  pugi::xml_node last;
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+    if (IsElement(child, kManifestNs, "file-entry")) last = child;
+  // Indented like the entry before it.
+  pugi::xml_node indent = last ? last.previous_sibling() : pugi::xml_node();
+  if (indent.type() == pugi::node_pcdata && QByteArray(indent.value()).trimmed().isEmpty()) {
+    last = root.insert_child_after(pugi::node_pcdata, last);
+    last.set_value(indent.value());
+  }
+  pugi::xml_node element = last ? root.insert_child_after("_", last) : root.append_child("_");
+  const QByteArray prefix = PrefixFor(element, kManifestNs, "manifest");
+  element.set_name((prefix + ":file-entry").constData());
+  element.append_attribute((prefix + ":full-path").constData()) = path.toUtf8().constData();
+  element.append_attribute((prefix + ":media-type").constData()) = mediaType.toUtf8().constData();
+  changed_ = true;
+}
+
+void Manifest::removeFileEntry(const QString& path) {
+  if (pugi::xml_node element = entry(path)) {
+    // With its indentation.
+    const pugi::xml_node indent = element.previous_sibling();
+    if (indent.type() == pugi::node_pcdata && QByteArray(indent.value()).trimmed().isEmpty())
+      file_->root().remove_child(indent);
+    file_->root().remove_child(element);
+    changed_ = true;
+  }
+}
+
+QByteArray Manifest::Serialize() const { return file_->Serialize(); }
+
+}  // namespace vm::office::builtin

@@ -1,0 +1,45 @@
+#pragma once
+// A package's META-INF/manifest.xml: the document's media type, whether it is
+// encrypted, and the few edits a save may need.
+#include <pugixml.hpp>
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace vm::office::builtin {
+
+class XmlFile;
+
+class Manifest {
+ public:
+  // Throws vm::Failure when the bytes are not a readable manifest.
+  static Manifest Parse(const QByteArray& bytes);
+
+  Manifest(Manifest&&) noexcept;
+  Manifest& operator=(Manifest&&) noexcept;
+  ~Manifest();
+
+  // The media type of the entry "/" (the whole document), empty when none.
+  QString rootMediaType() const;
+  // The ODF version the manifest declares, empty when none.
+  QString version() const;
+  // True when any entry carries encryption data.
+  bool encrypted() const;
+  bool lists(const QString& path) const;
+
+  void setRootMediaType(const QString& mediaType);
+  void addFileEntry(const QString& path, const QString& mediaType);
+  void removeFileEntry(const QString& path);
+  bool changed() const { return changed_; }
+  QByteArray Serialize() const;
+
+ private:
+  Manifest();
+  pugi::xml_node entry(const QString& path) const;
+
+  std::unique_ptr<XmlFile> file_;
+  bool changed_ = false;
+};
+
+}  // namespace vm::office::builtin

@@ -1,0 +1,65 @@
+#pragma once
+// An OpenDocument spreadsheet package (.ods, .ots) opened for reading, and
+// written back out with a new meta.xml. Every other entry is copied raw: same
+// compressed bytes, CRC and order.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+struct zip;
+struct zip_source;
+
+namespace vm::office::builtin {
+
+// meta.xml and the manifest are read into memory; no real document comes near
+// this, a ZIP bomb does.
+inline constexpr qint64 kMaxInflatedXml = 16 * 1024 * 1024;
+
+class OdfPackage {
+ public:
+  // Opens and checks a package. Anything but a readable spreadsheet or
+  // spreadsheet template fails with vm::Failure saying what the file is.
+  static std::unique_ptr<OdfPackage> OpenFile(const QString& path);
+  // The same for a package in memory; name stands for the file in messages.
+  static std::unique_ptr<OdfPackage> OpenBytes(const QByteArray& bytes, const QString& name);
+  ~OdfPackage();
+
+  bool isTemplate() const { return isTemplate_; }
+  // meta.xml as stored; none when the package has no meta.xml.
+  const std::optional<QByteArray>& metaXml() const { return meta_; }
+  // The ODF version the manifest declares (empty when none), for a new meta.xml.
+  const QString& odfVersion() const { return version_; }
+
+  // Writes the package as a spreadsheet to target (which may be the file it
+  // was opened from) with meta.xml replaced by newMeta, or kept as it is when
+  // newMeta is none. The write is durable and all-or-nothing.
+  void SaveFile(const QString& target, const std::optional<QByteArray>& newMeta) const;
+  // The same package as bytes.
+  QByteArray SaveBytes(const std::optional<QByteArray>& newMeta) const;
+
+ private:
+  OdfPackage(zip* archive, QString name);
+  static std::unique_ptr<OdfPackage> Open(zip_source* source, const QByteArray& head,
+                                          const QString& name);
+  void Check();
+  QByteArray ReadEntry(qint64 index, qint64 limit, const QString& what) const;
+  void WriteInto(zip* out, const std::optional<QByteArray>& newMeta) const;
+
+  zip* archive_;
+  QString name_;
+  QByteArray bytes_;  // what an in-memory package reads from
+  bool isTemplate_ = false;
+  qint64 mimetype_ = -1;
+  qint64 metaEntry_ = -1;
+  qint64 manifestEntry_ = -1;
+  qint64 signatures_ = -1;
+  bool copyMimetype_ = false;
+  bool manifestNamesTemplate_ = false;
+  bool manifestListsSignatures_ = false;
+  std::optional<QByteArray> meta_;
+  std::optional<QByteArray> manifest_;
+  QString version_;
+};
+
+}  // namespace vm::office::builtin

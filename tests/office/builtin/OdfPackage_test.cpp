@@ -1,0 +1,341 @@
+#include "office/builtin/OdfPackage.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "office/builtin/Packages.h"
+#include "shell/Failure.h"
+#include "support/TestEnvironment.h"
+
+namespace vm::office::builtin {
+namespace {
+
+using test::Inflated;
+using test::MakeZip;
+using test::ManifestXml;
+using test::RawEntries;
+using test::RawEntry;
+using test::SmallPackage;
+using test::ZipEntry;
+
+QString OpenFailure(const QByteArray& bytes) {
+  try {
+    OdfPackage::OpenBytes(bytes, "x.ods");
+  } catch (const Failure& failure) {
+    return failure.description();
+  }
+  return QStringLiteral("(opened)");
+}
+
+std::vector<QByteArray> Names(const std::vector<RawEntry>& entries) {
+  std::vector<QByteArray> names;
+  for (const RawEntry& entry : entries) names.push_back(entry.name);
+  return names;
+}
+
+std::vector<RawEntry> Without(std::vector<RawEntry> entries, const QByteArray& name) {
+  std::erase_if(entries, [&](const RawEntry& entry) { return entry.name == name; });
+  return entries;
+}
+
+struct RefusalCase {
+  const char* label;
+  QByteArray bytes;
+  const char* says;
+};
+
+TEST(OdfPackageOpen, SaysWhatAFileIsWhenItIsNoSpreadsheet) {
+  const QByteArray sales = test::ReadAll(test::FixturePath("sales.ods"));
+  const QByteArray bomb(kMaxInflatedXml + 1, ' ');
+  const QByteArray encryptedManifest =
+      "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+      "<manifest:file-entry manifest:full-path=\"/\" "
+      "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+      "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\">"
+      "<manifest:encryption-data/></manifest:file-entry></manifest:manifest>";
+  const RefusalCase cases[] = {
+      {"empty", QByteArray(), "is empty"},
+      {"text", "Region,Units\nNorth,5\n", "is not a ZIP package (it looks like plain text)"},
+      {"binary", QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08", 8), "is not a ZIP package"},
+      {"compound file", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), "compound file"},
+      {"flat xml", test::ReadAll(test::FixturePath("sales.fods")),
+       "is a flat XML spreadsheet (.fods), which the built-in engine does not support"},
+      {"xml", "<?xml version=\"1.0\"?><note/>", "is an XML file, not a ZIP package"},
+      {"cut in half", sales.left(sales.size() / 2), "is a damaged package"},
+      {"text document", SmallPackage(std::nullopt, "application/vnd.oasis.opendocument.text"),
+       "is another kind of document: an OpenDocument text document "
+       "(application/vnd.oasis.opendocument.text), not a spreadsheet"},
+      {"manifest decides",
+       MakeZip({{"content.xml", "<x/>"},
+                {"META-INF/manifest.xml",
+                 ManifestXml("application/vnd.oasis.opendocument.presentation", {})}}),
+       "an OpenDocument presentation"},
+      {"office open xml", MakeZip({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<w/>"}}),
+       "is an Office Open XML document"},
+      {"other zip", MakeZip({{"readme.txt", "hello"}}), "is a ZIP package but not an OpenDocument"},
+      {"encrypted",
+       MakeZip({{"mimetype", test::kOds, true}, {"meta.xml", "\x13\x37"},
+                {"META-INF/manifest.xml", encryptedManifest}}),
+       "is encrypted: its properties are encrypted too and cannot be read without the password"},
+      {"bad manifest",
+       MakeZip({{"mimetype", test::kOds, true}, {"META-INF/manifest.xml", "<manifest:manifest"}}),
+       "is a damaged package: The package's manifest (META-INF/manifest.xml) is not well-formed"},
+      {"meta bomb", SmallPackage(test::MetaXmlWith(bomb)),
+       "its properties (meta.xml) inflates to more than 16 MiB"},
+      {"manifest bomb",
+       MakeZip({{"mimetype", test::kOds, true}, {"META-INF/manifest.xml", bomb}}),
+       "its manifest inflates to more than 16 MiB"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QString description = OpenFailure(c.bytes);
+    EXPECT_TRUE(description.startsWith("The file \"x.ods\" ")) << description.toStdString();
+    EXPECT_TRUE(description.contains(QString::fromUtf8(c.says))) << description.toStdString();
+  }
+}
+
+TEST(OdfPackageOpen, ReadsASpreadsheetAndATemplate) {
+  const auto ods = OdfPackage::OpenFile(test::FixturePath("sales.ods"));
+  EXPECT_FALSE(ods->isTemplate());
+  ASSERT_TRUE(ods->metaXml());
+  EXPECT_TRUE(ods->metaXml()->contains("<dc:title>Quarterly sales</dc:title>"));
+  EXPECT_EQ(ods->odfVersion(), "1.3");
+  EXPECT_TRUE(OdfPackage::OpenFile(test::FixturePath("sales.ots"))->isTemplate());
+  EXPECT_FALSE(OdfPackage::OpenBytes(SmallPackage(std::nullopt), "n.ods")->metaXml());
+}
+
+TEST(OdfPackageOpen, FoldersAndMissingFilesAreRefused) {
+  QTemporaryDir dir;
+  for (const QString& path : {dir.path(), dir.filePath("absent.ods")}) {
+    try {
+      OdfPackage::OpenFile(path);
+      ADD_FAILURE() << "opened " << path.toStdString();
+    } catch (const Failure& failure) {
+      EXPECT_TRUE(failure.description().contains("is a folder") ||
+                  failure.description().contains("No such file"))
+          << failure.description().toStdString();
+    }
+  }
+}
+
+TEST(OdfPackageSave, CopiesEveryOtherEntryRaw) {
+  const QByteArray source = test::ReadAll(test::FixturePath("sales.ods"));
+  const auto package = OdfPackage::OpenBytes(source, "sales.ods");
+  const QByteArray newMeta = test::MetaXmlWith("<dc:title>New</dc:title>");
+  const QByteArray saved = package->SaveBytes(newMeta);
+  const std::vector<RawEntry> before = RawEntries(source);
+  const std::vector<RawEntry> after = RawEntries(saved);
+  EXPECT_EQ(Names(after), Names(before));
+  EXPECT_EQ(Without(after, "meta.xml"), Without(before, "meta.xml"));
+  EXPECT_EQ(Inflated(saved, "meta.xml"), newMeta);
+  EXPECT_EQ(after.front().name, "mimetype");
+  EXPECT_EQ(after.front().method, 0);
+
+  // Nothing to change: the same entries throughout.
+  EXPECT_EQ(RawEntries(package->SaveBytes(std::nullopt)), before);
+}
+
+TEST(OdfPackageSave, ATemplateBecomesASpreadsheetAndNothingElseChanges) {
+  const QByteArray source = test::ReadAll(test::FixturePath("sales.ots"));
+  const QByteArray saved = OdfPackage::OpenBytes(source, "sales.ots")->SaveBytes(std::nullopt);
+  EXPECT_EQ(Inflated(saved, "mimetype"), QByteArray(test::kOds));
+  EXPECT_EQ(RawEntries(saved).front().method, 0);
+  QByteArray manifest = *Inflated(source, "META-INF/manifest.xml");
+  manifest.replace(test::kOts, test::kOds);
+  EXPECT_EQ(Inflated(saved, "META-INF/manifest.xml")->toStdString(), manifest.toStdString());
+  EXPECT_EQ(Names(RawEntries(saved)), Names(RawEntries(source)));
+  EXPECT_EQ(Without(Without(RawEntries(saved), "mimetype"), "META-INF/manifest.xml"),
+            Without(Without(RawEntries(source), "mimetype"), "META-INF/manifest.xml"));
+  EXPECT_FALSE(OdfPackage::OpenBytes(saved, "out.ods")->isTemplate());
+}
+
+struct MimetypeCase {
+  const char* label;
+  std::vector<ZipEntry> entries;
+};
+
+TEST(OdfPackageSave, MimetypeGoesFirstAndStored) {
+  const QByteArray manifest = ManifestXml(test::kOds, {"content.xml"});
+  const MimetypeCase cases[] = {
+      {"deflated", {{"mimetype", test::kOds}, {"content.xml", "<c/>"}, {"META-INF/manifest.xml", manifest}}},
+      {"late", {{"content.xml", "<c/>"}, {"mimetype", test::kOds, true}, {"META-INF/manifest.xml", manifest}}},
+      {"missing", {{"META-INF/manifest.xml", manifest}, {"content.xml", "<c/>"}}},
+      {"with a line end", {{"mimetype", QByteArray(test::kOds) + "\n", true}, {"content.xml", "<c/>"},
+                           {"META-INF/manifest.xml", manifest}}},
+  };
+  for (const MimetypeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QByteArray source = MakeZip(c.entries);
+    const QByteArray saved = OdfPackage::OpenBytes(source, "x.ods")->SaveBytes(std::nullopt);
+    const std::vector<RawEntry> after = RawEntries(saved);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front().name, "mimetype");
+    EXPECT_EQ(after.front().method, 0);
+    EXPECT_EQ(after.front().compressed, QByteArray(test::kOds));
+    // The rest in their own order, raw.
+    EXPECT_EQ(Without(after, "mimetype"), Without(RawEntries(source), "mimetype"));
+  }
+}
+
+TEST(OdfPackageSave, ADocumentSignatureIsLeftOutAndMacroSignaturesStay) {
+  std::vector<QByteArray> listed = {"content.xml", "META-INF/documentsignatures.xml"};
+  const QByteArray source = MakeZip({{"mimetype", test::kOds, true},
+                                     {"content.xml", "<c/>"},
+                                     {"META-INF/documentsignatures.xml", "<signatures/>"},
+                                     {"META-INF/macrosignatures.xml", "<signatures/>"},
+                                     {"META-INF/manifest.xml", ManifestXml(test::kOds, listed)}});
+  const QByteArray saved = OdfPackage::OpenBytes(source, "x.ods")->SaveBytes(std::nullopt);
+  EXPECT_EQ(Names(RawEntries(saved)),
+            (std::vector<QByteArray>{"mimetype", "content.xml", "META-INF/macrosignatures.xml",
+                                     "META-INF/manifest.xml"}));
+  EXPECT_EQ(*Inflated(saved, "META-INF/manifest.xml"), ManifestXml(test::kOds, {"content.xml"}));
+}
+
+TEST(OdfPackageSave, APackageWithoutMetaXmlGetsOneListedInTheManifest) {
+  const QByteArray source = SmallPackage(std::nullopt);
+  const QByteArray meta = test::MetaXmlWith("<dc:title>T</dc:title>");
+  const QByteArray saved = OdfPackage::OpenBytes(source, "x.ods")->SaveBytes(meta);
+  std::vector<QByteArray> names = Names(RawEntries(source));
+  names.push_back("meta.xml");
+  EXPECT_EQ(Names(RawEntries(saved)), names);
+  EXPECT_EQ(Inflated(saved, "meta.xml"), meta);
+  EXPECT_EQ(*Inflated(saved, "META-INF/manifest.xml"),
+            ManifestXml(test::kOds, {"content.xml", "styles.xml", "meta.xml"}));
+}
+
+TEST(OdfPackageSave, KeepsTheArchiveComment) {
+  const QByteArray source = MakeZip({{"mimetype", test::kOds, true}}, "made by us");
+  const QByteArray saved = OdfPackage::OpenBytes(source, "x.ods")->SaveBytes(std::nullopt);
+  EXPECT_TRUE(saved.endsWith("made by us"));
+}
+
+class OdfPackageSaveFile : public ::testing::Test {
+ protected:
+  QString Copy(const QString& fixture, const QString& name) {
+    const QString path = dir.filePath(name);
+    QFile::copy(test::FixturePath(fixture), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+  }
+  QStringList Listing() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+  QTemporaryDir dir;
+};
+
+TEST_F(OdfPackageSaveFile, WritesANewFileWithTheUsualPermissions) {
+  const mode_t old = ::umask(022);
+  const QString target = dir.filePath("out.ods");
+  OdfPackage::OpenFile(test::FixturePath("sales.ods"))
+      ->SaveFile(target, test::MetaXmlWith("<dc:title>x</dc:title>"));
+  ::umask(old);
+  EXPECT_EQ(Listing(), QStringList{"out.ods"});
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(Inflated(test::ReadAll(target), "meta.xml"), test::MetaXmlWith("<dc:title>x</dc:title>"));
+}
+
+TEST_F(OdfPackageSaveFile, ReplacesItsOwnSourceKeepingItsPermissions) {
+  const QString path = Copy("sales.ods", "Budget #1 100%.ods");
+  ::chmod(QFile::encodeName(path).constData(), 0640);
+  const QByteArray before = test::ReadAll(path);
+  const auto package = OdfPackage::OpenFile(path);
+  package->SaveFile(path, test::MetaXmlWith("<dc:title>mine</dc:title>"));
+  // Saving again reads the source as it was opened.
+  package->SaveFile(path, test::MetaXmlWith("<dc:title>again</dc:title>"));
+  const QByteArray after = test::ReadAll(path);
+  EXPECT_EQ(Without(RawEntries(after), "meta.xml"), Without(RawEntries(before), "meta.xml"));
+  EXPECT_EQ(Inflated(after, "meta.xml"), test::MetaXmlWith("<dc:title>again</dc:title>"));
+  EXPECT_EQ(Listing(), QStringList{"Budget #1 100%.ods"});
+  struct stat info {};
+  ::stat(QFile::encodeName(path).constData(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(OdfPackageSaveFile, AMissingFolderFailsAndCreatesNothing) {
+  try {
+    OdfPackage::OpenFile(test::FixturePath("sales.ods"))
+        ->SaveFile(dir.filePath("gone/out.ods"), std::nullopt);
+    ADD_FAILURE() << "saved into a missing folder";
+  } catch (const Failure& failure) {
+    EXPECT_TRUE(failure.description().contains("does not exist")) << failure.description().toStdString();
+  }
+  EXPECT_TRUE(Listing().isEmpty());
+}
+
+TEST_F(OdfPackageSaveFile, AReadOnlyTargetIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  const QString path = Copy("sales.ods", "locked.ods");
+  ::chmod(QFile::encodeName(path).constData(), 0444);
+  const QByteArray before = test::ReadAll(path);
+  EXPECT_THROW(OdfPackage::OpenFile(test::FixturePath("sales.ots"))->SaveFile(path, std::nullopt), Failure);
+  EXPECT_EQ(test::ReadAll(path), before);
+}
+
+// A full disk: writes beyond a few kilobytes fail the way they fail when the
+// disk is full. The old target stays whole and no temporary file is left.
+TEST_F(OdfPackageSaveFile, AFullDiskLeavesTheOldFileAndNoTemporaryOne) {
+  const QString target = Copy("sales.ods", "out.ods");
+  const QByteArray before = test::ReadAll(target);
+  const auto package = OdfPackage::OpenFile(test::FixturePath("sales.ots"));
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  QString description;
+  try {
+    package->SaveFile(target, test::MetaXmlWith("<dc:title>x</dc:title>"));
+  } catch (const Failure& failure) {
+    description = failure.description();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(description.isEmpty()) << "the save did not fail";
+  EXPECT_EQ(test::ReadAll(target), before);
+  EXPECT_EQ(Listing(), QStringList{"out.ods"});
+}
+
+// Killed in the middle of a save, again and again: the target is always the
+// old package or a complete new one.
+TEST_F(OdfPackageSaveFile, AKillNeverLeavesHalfAFile) {
+  QByteArray big(2 * 1024 * 1024, Qt::Uninitialized);
+  QRandomGenerator random(42);
+  random.fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+  const QString source = dir.filePath("big.ods");
+  test::WriteFile(source, MakeZip({{"mimetype", test::kOds, true},
+                                   {"Pictures/noise.bin", big, true},
+                                   {"META-INF/manifest.xml", ManifestXml(test::kOds, {})}}));
+  const QString target = dir.filePath("target.ods");
+  QFile::copy(source, target);
+  for (int round = 0; round < 8; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const auto package = OdfPackage::OpenFile(source);
+      for (int i = 0;; ++i)
+        package->SaveFile(target, test::MetaXmlWith("<dc:title>" + QByteArray::number(i) + "</dc:title>"));
+    }
+    ::usleep(static_cast<useconds_t>(5000 + random.bounded(40000)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_NO_THROW(OdfPackage::OpenFile(target)) << "round " << round;
+    EXPECT_EQ(RawEntries(test::ReadAll(target))[1].compressed, big) << "round " << round;
+  }
+  // Only hidden temporary files may be left beside it.
+  for (const QString& name : Listing())
+    EXPECT_TRUE(name == "big.ods" || name == "target.ods" || name.startsWith(".target.ods."))
+        << name.toStdString();
+}
+
+}  // namespace
+}  // namespace vm::office::builtin
