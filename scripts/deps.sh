@@ -4,6 +4,10 @@ VELLUMARK_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev qt6-qpa-plugins
   libzip-dev libpugixml-dev
+  # libzip's CMake package insists that its tools are installed
+  zipcmp zipmerge ziptool
+  # the fuzz target of the built-in engine
+  clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-calc-nogui libreoffice-dev
   fonts-liberation xvfb xauth
