@@ -1,0 +1,21 @@
+#pragma once
+// "Add All Calc File(s) In Folder": pick a folder and add every spreadsheet in
+// its tree.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace vm {
+
+class WindowPointer;
+
+inline const QString kAddWholeFolderTag =
+    QStringLiteral("in Tessary2021/08/31.Form1.PushButton4_Click ");
+
+// Asks for a folder (opening at the one chosen last), remembers it, and with
+// the hourglass shown appends every ".ods" file beneath it.
+void AddWholeFolder(QWidget* owner, WindowPointer& pointer,
+                    const std::function<void(const QString&)>& appendFile);
+
+}  // namespace vm

@@ -1,0 +1,50 @@
+#pragma once
+// Reading one folder's entries as the file system names them (bytes), for the
+// scan and the file listing. Internal to gather.
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+#include <sys/types.h>
+
+#include <vector>
+
+namespace vm::detail {
+
+enum class EntryKind { Folder, LinkedFolder, File, Other };
+
+struct FolderEntry {
+  QByteArray nativeName;
+  QString name;  // empty when nativeName is not valid UTF-8
+  EntryKind kind = EntryKind::Other;
+  dev_t device = 0;  // the link target's identity, for LinkedFolder
+  ino_t inode = 0;
+};
+
+struct FolderListing {
+  std::vector<FolderEntry> entries;  // sorted by name, case-insensitively
+  int error = 0;                     // errno of opening or reading; 0 when complete
+};
+
+// Lists a folder ("." and ".." left out). Entries read before a failure are kept.
+FolderListing ReadFolder(const QString& folder);
+
+// The bytes the file system uses for a path.
+QByteArray NativePath(const QString& path);
+// A name as text, or an empty text when it is not valid UTF-8.
+QString DecodeName(const QByteArray& nativeName);
+
+// A directory-listing wildcard ('*', '?'), case-insensitive.
+class NameMatcher {
+ public:
+  explicit NameMatcher(const QString& pattern);
+  bool Matches(const QString& name) const;
+
+ private:
+  bool everything_;
+  QRegularExpression wildcard_;
+};
+
+// The fault a test has set for listing this folder, or 0.
+int ListingFault(const QString& folder);
+
+}  // namespace vm::detail
