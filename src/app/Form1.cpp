@@ -8,6 +8,9 @@
 
 #include "app/AddFiles.h"
 #include "app/HomePage.h"
+#include "gather/AddWholeFolder.h"
+#include "gather/DropTarget.h"
+#include "gather/SampleFiles.h"
 #include "shell/AppTitle.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
@@ -15,6 +18,7 @@
 #include "shell/Layout.h"
 #include "shell/Program.h"
 #include "shell/ProgramIcon.h"
+#include "shell/Settings.h"
 #include "update/Form2.h"
 
 namespace vm {
@@ -55,6 +59,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   listView1_->setHeaderHidden(false);
   listView1_->installEventFilter(this);
   listView1_->viewport()->installEventFilter(this);
+  new DropTarget(listView1_, [this](const QString& path) { files_.AppendFile(path); });
   Place(listView1_, 120, 630, 7800, 2535);
 
   auto* add = AddButton("PushButton1", QStringLiteral("Add Calc File(s)"), 120, 3250, 3840);
@@ -95,6 +100,8 @@ QPushButton* Form1::AddButton(const char* name, const QString& caption, int left
 bool Form1::Form_Load() {
   Steps steps(Tag("Form_Load"));
   steps.Run(108, [] { VisitHomePageSometimes(); });
+  if (steps.Test(108, [] { return ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty(); }))
+    steps.Run(108, [] { SaveSampleList(); });
   steps.Run(126, [this] {
     setWindowTitle(kProductName);
     setWindowIcon(ProgramIcon());
@@ -137,7 +144,9 @@ void Form1::PushButton3_Click() {
   });
 }
 
-void Form1::PushButton4_Click() {}
+void Form1::PushButton4_Click() {
+  AddWholeFolder(this, pointer_, [this](const QString& path) { files_.AppendFile(path); });
+}
 
 void Form1::PushButton8_Click() {
   Steps steps(Tag("PushButton8_Click"));
@@ -146,7 +155,11 @@ void Form1::PushButton8_Click() {
   });
 }
 
-void Form1::PushButton9_Click() {}
+void Form1::PushButton9_Click() {
+  LoadSampleFiles(
+      this, [this](const QString& path) { return files_.ListContains(path); },
+      [this](const QString& path) { files_.AppendFile(path); });
+}
 
 int Form1::SelectedPosition() const {
   const auto selected = listView1_->selectionModel()->selectedRows();
