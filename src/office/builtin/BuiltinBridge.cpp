@@ -6,6 +6,7 @@
 
 #include "office/builtin/MetaXml.h"
 #include "office/builtin/OdfPackage.h"
+#include "office/builtin/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::office {
@@ -44,8 +45,8 @@ Shared Load(const QString& url) {
   try {
     document->meta = meta ? MetaXml::Parse(*meta) : MetaXml::Empty(document->package->odfVersion());
   } catch (const Failure& failure) {
-    throw Failure(QStringLiteral("The file \"%1\" cannot be opened. %2")
-                      .arg(QFileInfo(document->path).fileName(), failure.description()));
+    throw Failure(QStringLiteral("The file \"%1\" cannot be opened: %2.")
+                      .arg(QFileInfo(document->path).fileName(), builtin::Inner(failure.description())));
   }
   return document;
 }

@@ -6,9 +6,9 @@
 namespace vm::office::builtin {
 namespace {
 
-QString AttributeText(const pugi::xml_node& element, const char* local) {
-  return QString::fromUtf8(FindAttribute(element, kManifestNs, local).value());
-}
+// The manifest of the format that came before OpenDocument; read only to say
+// what a package is.
+constexpr char kLegacyManifestNs[] = "http://openoffice.org/2001/manifest";
 
 }  // namespace
 
@@ -19,33 +19,39 @@ Manifest::~Manifest() = default;
 
 Manifest Manifest::Parse(const QByteArray& bytes) {
   Manifest manifest;
-  const QString what = QStringLiteral("The package's manifest (META-INF/manifest.xml)");
+  const QString what = QStringLiteral("the manifest (META-INF/manifest.xml)");
   manifest.file_->Parse(bytes, what);
-  if (!IsElement(manifest.file_->root(), kManifestNs, "manifest"))
+  if (IsElement(manifest.file_->root(), kLegacyManifestNs, "manifest"))
+    manifest.ns_ = kLegacyManifestNs;
+  else if (!IsElement(manifest.file_->root(), kManifestNs, "manifest"))
     throw Failure(QStringLiteral("%1 does not begin with a manifest:manifest element.").arg(what));
   return manifest;
+}
+
+QString Manifest::attributeText(const pugi::xml_node& element, const char* local) const {
+  return QString::fromUtf8(FindAttribute(element, ns_, local).value());
 }
 
 pugi::xml_node Manifest::entry(const QString& path) const {
   const pugi::xml_node root = file_->root();
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (IsElement(child, kManifestNs, "file-entry") && AttributeText(child, "full-path") == path)
+    if (IsElement(child, ns_, "file-entry") && attributeText(child, "full-path") == path)
       return child;
   }
   return {};
 }
 
-QString Manifest::rootMediaType() const { return AttributeText(entry(QStringLiteral("/")), "media-type"); }
+QString Manifest::rootMediaType() const { return attributeText(entry(QStringLiteral("/")), "media-type"); }
 
 QString Manifest::version() const {
-  return AttributeText(file_->root(), "version");
+  return attributeText(file_->root(), "version");
 }
 
 bool Manifest::encrypted() const {
   const pugi::xml_node root = file_->root();
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (IsElement(child, kManifestNs, "file-entry") &&
-        FindChild(child, kManifestNs, "encryption-data"))
+    if (IsElement(child, ns_, "file-entry") &&
+        FindChild(child, ns_, "encryption-data"))
       return true;
   }
   return false;
@@ -54,7 +60,7 @@ bool Manifest::encrypted() const {
 bool Manifest::lists(const QString& path) const { return bool(entry(path)); }
 
 void Manifest::setRootMediaType(const QString& mediaType) {
-  pugi::xml_attribute attribute = FindAttribute(entry(QStringLiteral("/")), kManifestNs, "media-type");
+  pugi::xml_attribute attribute = FindAttribute(entry(QStringLiteral("/")), ns_, "media-type");
   if (!attribute || QString::fromUtf8(attribute.value()) == mediaType) return;
   attribute.set_value(mediaType.toUtf8().constData());
   changed_ = true;
@@ -65,7 +71,7 @@ void Manifest::addFileEntry(const QString& path, const QString& mediaType) {
   pugi::xml_node root = file_->root();
   pugi::xml_node last;
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
-    if (IsElement(child, kManifestNs, "file-entry")) last = child;
+    if (IsElement(child, ns_, "file-entry")) last = child;
   // Indented like the entry before it.
   pugi::xml_node indent = last ? last.previous_sibling() : pugi::xml_node();
   if (indent.type() == pugi::node_pcdata && QByteArray(indent.value()).trimmed().isEmpty()) {
@@ -73,7 +79,7 @@ void Manifest::addFileEntry(const QString& path, const QString& mediaType) {
     last.set_value(indent.value());
   }
   pugi::xml_node element = last ? root.insert_child_after("_", last) : root.append_child("_");
-  const QByteArray prefix = PrefixFor(element, kManifestNs, "manifest");
+  const QByteArray prefix = PrefixFor(element, ns_, "manifest");
   element.set_name((prefix + ":file-entry").constData());
   element.append_attribute((prefix + ":full-path").constData()) = path.toUtf8().constData();
   element.append_attribute((prefix + ":media-type").constData()) = mediaType.toUtf8().constData();

@@ -7,9 +7,9 @@
 #include <QString>
 #include <memory>
 
-namespace vm::office::builtin {
+#include "office/builtin/XmlTree.h"
 
-class XmlFile;
+namespace vm::office::builtin {
 
 class Manifest {
  public:
@@ -37,8 +37,10 @@ class Manifest {
  private:
   Manifest();
   pugi::xml_node entry(const QString& path) const;
+  QString attributeText(const pugi::xml_node& element, const char* local) const;
 
   std::unique_ptr<XmlFile> file_;
+  const char* ns_ = kManifestNs;  // the namespace this manifest's names are in
   bool changed_ = false;
 };
 

@@ -87,10 +87,10 @@ MetaXml::~MetaXml() = default;
 
 MetaXml MetaXml::Parse(const QByteArray& bytes) {
   MetaXml meta;
-  const QString what = QStringLiteral("The document's properties (meta.xml)");
+  const QString what = QStringLiteral("meta.xml, which holds the document's properties,");
   meta.file_->Parse(bytes, what);
   if (!IsElement(meta.file_->root(), kOfficeNs, "document-meta"))
-    throw Failure(QStringLiteral("%1 do not begin with an office:document-meta element.").arg(what));
+    throw Failure(QStringLiteral("%1 does not begin with an office:document-meta element.").arg(what));
   return meta;
 }
 

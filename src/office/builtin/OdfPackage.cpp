@@ -16,6 +16,7 @@
 #include "office/builtin/DurableReplace.h"
 #include "office/builtin/FileKind.h"
 #include "office/builtin/Manifest.h"
+#include "office/builtin/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::office::builtin {
@@ -207,7 +208,7 @@ void OdfPackage::Check() {
     try {
       manifest = Manifest::Parse(*manifest_);
     } catch (const Failure& failure) {
-      fail(QStringLiteral("is a damaged package: %1").arg(failure.description()));
+      fail(QStringLiteral("is a damaged package: %1").arg(Inner(failure.description())));
     }
     if (mediaType.isEmpty()) mediaType = manifest->rootMediaType();
     version_ = manifest->version();
@@ -223,7 +224,7 @@ void OdfPackage::Check() {
   }
   if (mediaType != QLatin1String(kSpreadsheetType) &&
       mediaType != QLatin1String(kSpreadsheetTemplateType))
-    fail(QStringLiteral("is another kind of document: %1, not a spreadsheet")
+    fail(QStringLiteral("is another kind of document: %1, not an OpenDocument spreadsheet")
              .arg(DocumentKindName(mediaType)));
   isTemplate_ = mediaType == QLatin1String(kSpreadsheetTemplateType);
   if (manifest && manifest->encrypted())

@@ -150,6 +150,10 @@ QByteArray PrefixFor(pugi::xml_node element, const char* ns, const char* preferr
   return prefix;
 }
 
+QString Inner(const QString& description) {
+  return description.endsWith(QLatin1Char('.')) ? description.chopped(1) : description;
+}
+
 QString ElementText(const pugi::xml_node& element) {
   QByteArray text;
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())

@@ -50,6 +50,9 @@ pugi::xml_attribute FindAttribute(const pugi::xml_node& element, const char* ns,
 // element itself.
 QByteArray PrefixFor(pugi::xml_node element, const char* ns, const char* preferred);
 
+// A description to go inside another one: without its final full stop.
+QString Inner(const QString& description);
+
 // Text content of an element: its text and CDATA children joined.
 QString ElementText(const pugi::xml_node& element);
 // Replaces every child of element with one text node (none for empty text).

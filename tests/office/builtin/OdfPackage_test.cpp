@@ -73,7 +73,7 @@ TEST(OdfPackageOpen, SaysWhatAFileIsWhenItIsNoSpreadsheet) {
       {"cut in half", sales.left(sales.size() / 2), "is a damaged package"},
       {"text document", SmallPackage(std::nullopt, "application/vnd.oasis.opendocument.text"),
        "is another kind of document: an OpenDocument text document "
-       "(application/vnd.oasis.opendocument.text), not a spreadsheet"},
+       "(application/vnd.oasis.opendocument.text), not an OpenDocument spreadsheet"},
       {"manifest decides",
        MakeZip({{"content.xml", "<x/>"},
                 {"META-INF/manifest.xml",
@@ -88,7 +88,7 @@ TEST(OdfPackageOpen, SaysWhatAFileIsWhenItIsNoSpreadsheet) {
        "is encrypted: its properties are encrypted too and cannot be read without the password"},
       {"bad manifest",
        MakeZip({{"mimetype", test::kOds, true}, {"META-INF/manifest.xml", "<manifest:manifest"}}),
-       "is a damaged package: The package's manifest (META-INF/manifest.xml) is not well-formed"},
+       "is a damaged package: the manifest (META-INF/manifest.xml) is not well-formed"},
       {"meta bomb", SmallPackage(test::MetaXmlWith(bomb)),
        "its properties (meta.xml) inflates to more than 16 MiB"},
       {"manifest bomb",

@@ -1,0 +1,50 @@
+// libFuzzer target: opens any bytes as a package, reads its properties, sets
+// new ones and rewrites it; the rewritten package must open again and read
+// back what was set. Refusals (vm::Failure) are fine, anything else is a find.
+#include <cstdint>
+#include <cstdlib>
+
+#include "office/builtin/MetaXml.h"
+#include "office/builtin/OdfPackage.h"
+#include "office/builtin/XmlTree.h"
+#include "shell/Failure.h"
+
+using namespace vm::office::builtin;
+
+namespace {
+
+constexpr MetaProperty kProperties[] = {MetaProperty::Title, MetaProperty::Subject,
+                                        MetaProperty::Keywords, MetaProperty::Description};
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  // A text from the input's last bytes, so that odd texts get tried too.
+  QString fromInput = QString::fromUtf8(bytes.right(48));
+  if (FindUnstorableCharacter(fromInput) >= 0) fromInput = QStringLiteral("plain");
+  const QString texts[] = {fromInput, QStringLiteral(" a ,b,,\tc\r\n"), QString(),
+                           QStringLiteral("<&>\"'\r\n\ttab ]]>")};
+  try {
+    const auto package = OdfPackage::OpenBytes(bytes, QStringLiteral("fuzz.ods"));
+    MetaXml meta = package->metaXml() ? MetaXml::Parse(*package->metaXml())
+                                      : MetaXml::Empty(package->odfVersion());
+    for (MetaProperty property : kProperties) meta.value(property);
+    for (int i = 0; i < 4; ++i) meta.set(kProperties[i], texts[i]);
+    const QByteArray rewritten = package->SaveBytes(meta.Serialize());
+
+    const auto again = OdfPackage::OpenBytes(rewritten, QStringLiteral("out.ods"));
+    Check(!again->isTemplate() && again->metaXml().has_value());
+    const MetaXml check = MetaXml::Parse(*again->metaXml());
+    Check(check.value(MetaProperty::Title) == texts[0]);
+    Check(check.value(MetaProperty::Subject) == texts[1]);
+    Check(check.value(MetaProperty::Keywords) == SplitKeywords(texts[2]).join(QStringLiteral(", ")));
+    Check(check.value(MetaProperty::Description) == texts[3]);
+  } catch (const vm::Failure&) {
+  }
+  return 0;
+}
