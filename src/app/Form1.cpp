@@ -15,6 +15,7 @@
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
 #include "shell/FileTests.h"
+#include "shell/IsInstalled.h"
 #include "shell/Layout.h"
 #include "shell/Program.h"
 #include "shell/ProgramIcon.h"
@@ -109,7 +110,10 @@ bool Form1::Form_Load() {
   });
   steps.Run(128, [this] { files_.SetColumnHeader(QStringLiteral("Calc File(s)")); });
   steps.Run(130, [this] { listView1_->header()->resizeSection(0, Twips(7000)); });
-  return true;
+  // Without the office there is nothing this program can do.
+  bool officeReached = true;
+  steps.Run(132, [&] { officeReached = CheckOfficeInstalled(); });
+  return officeReached;
 }
 
 void Form1::PushButton1_Click() {

@@ -1,6 +1,7 @@
 #include "gather/AddFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -24,6 +25,8 @@ struct ScanState {
   std::set<std::pair<dev_t, ino_t>> followedLinks;
 };
 
+constexpr qint64 kListingYieldMilliseconds = 40;
+
 bool TooLong(const QString& path) { return detail::NativePath(path).size() >= PATH_MAX; }
 
 bool MaySearch(const QString& folder) {
@@ -39,10 +42,9 @@ bool IsRefusedOrGone(int error) {
 // Appends the subfolders of folder that may be collected; returns the errno of
 // a listing that failed (what was listed before stays appended), else 0.
 int EnumerateSubfolders(const QString& folder, QStringList& subfolders, ScanState& state) {
-  const detail::FolderListing listing = detail::ReadFolder(folder);
+  const detail::FolderListing listing = detail::ReadFolder(folder, detail::Wanted::Folders);
   for (const detail::FolderEntry& entry : listing.entries) {
     const bool linked = entry.kind == detail::EntryKind::LinkedFolder;
-    if (entry.kind != detail::EntryKind::Folder && !linked) continue;
     Yield();
     if (entry.nativeName.size() >= PATH_MAX || HasUnsafeChars(QByteArrayView(entry.nativeName))) continue;
     if (linked && !state.followedLinks.insert({entry.device, entry.inode}).second) continue;
@@ -51,7 +53,9 @@ int EnumerateSubfolders(const QString& folder, QStringList& subfolders, ScanStat
   return listing.error;
 }
 
-void Scan(QStringList& folders, bool recurse, ScanState& state) {
+// Returns how many of its own entries the set kept, before the deeper folders
+// were appended behind them.
+qsizetype Scan(QStringList& folders, bool recurse, ScanState& state) {
   Steps steps(kScanTag);
   QStringList subfolders;
   steps.Pass(100);
@@ -70,14 +74,25 @@ void Scan(QStringList& folders, bool recurse, ScanState& state) {
       });
     }
   }
+  const qsizetype kept = folders.size();
   // One call per level of depth, not per folder: the walk is breadth-first.
-  if (recurse && !subfolders.isEmpty()) steps.Run(114, [&] { Scan(subfolders, true, state); });
-  for (const QString& subfolder : std::as_const(subfolders)) {
+  qsizetype examined = subfolders.size();
+  if (recurse && !subfolders.isEmpty())
+    steps.Run(114, [&] { examined = Scan(subfolders, true, state); });
+  for (qsizetype i = 0; i < subfolders.size(); ++i) {
+    const QString& subfolder = subfolders.at(i);
+    // The deeper levels passed this test where they were collected; testing
+    // them again on every level above would cost folders times depth.
+    if (i >= examined) {
+      steps.Run(120, [&] { folders.append(subfolder); });
+      continue;
+    }
     if (!steps.Test(116, [&] { return IsFolder(subfolder); })) continue;
     steps.Run(116, [] { Yield(); });
     if (steps.Test(118, [&] { return MaySearch(subfolder); }))
       steps.Run(120, [&] { folders.append(subfolder); });
   }
+  return kept;
 }
 
 }  // namespace
@@ -90,17 +105,16 @@ void GetSubDirectories2016(QStringList& folders, bool recurse) {
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
   QString path = folder;
   if (!path.endsWith(QDir::separator())) path += QDir::separator();
-  const detail::FolderListing listing = detail::ReadFolder(path);
+  const detail::FolderListing listing = detail::ReadFolder(path, detail::Wanted::Files);
   if (listing.error == ENOENT || listing.error == ENOTDIR) return {};  // no folder, no names
   if (listing.error) throw Failure(QString::fromLocal8Bit(std::strerror(listing.error)));
   const detail::NameMatcher matcher(pattern);
   QStringList names;
   names.reserve(100);
-  for (const detail::FolderEntry& entry : listing.entries) {
-    // A name that is not valid UTF-8 could not be passed on, so it is never listed.
-    if (entry.kind != detail::EntryKind::File || entry.name.isEmpty()) continue;
-    if (matcher.Matches(entry.name)) names.append(entry.name);
-  }
+  // Only regular files are listed, so every name passes the file test; a name
+  // that is not valid UTF-8 could not be passed on and is never listed.
+  for (const detail::FolderEntry& entry : listing.entries)
+    if (!entry.name.isEmpty() && matcher.Matches(entry.name)) names.append(entry.name);
   return names;
 }
 
@@ -109,15 +123,25 @@ void AddFolderFiles(const QString& root, const QString& pattern,
   const QChar separator = QDir::separator();
   QStringList folders{FolderSetEntry(root, separator)};
   GetSubDirectories2016(folders, true);
+  // Listing ten thousand folders takes a while too, so the window repaints
+  // now and then; not after every folder, since a list view lays out all its
+  // rows again after appends.
+  QElapsedTimer sinceYield;
+  sinceYield.start();
   for (const QString& entry : std::as_const(folders)) {
+    if (sinceYield.hasExpired(kListingYieldMilliseconds)) {
+      Yield();
+      sinceYield.restart();
+    }
+    // The listing holds regular files only, so each name has passed the file
+    // test already, a moment ago.
     const QStringList names = GetFilesInFolder(entry.chopped(1), pattern);
     for (const QString& name : names) {
       if (name.startsWith(QLatin1Char('~'))) continue;  // an office's lock file
       const QString path = FilePathIn(entry, name, separator);
-      if (!IsFile(path)) continue;
       // Only a hidden name can carry the value 34.
       if (name.startsWith(QLatin1Char('.')) && IsSkippedFileValue(AttributeValue(path))) continue;
-      appendFile(NormalizePath(path));
+      appendFile(NormalizePath(path, separator));
     }
   }
 }

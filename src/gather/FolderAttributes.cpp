@@ -114,11 +114,18 @@ namespace detail {
 NameMatcher::NameMatcher(const QString& pattern)
     // "*.*" is every name on Windows, also one without a dot.
     : everything_(pattern == QLatin1String("*") || pattern == QLatin1String("*.*")) {
-  if (!everything_) wildcard_ = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+  const QString rest = pattern.mid(1);
+  if (pattern.startsWith(QLatin1Char('*')) && !rest.contains(QLatin1Char('*')) &&
+      !rest.contains(QLatin1Char('?')) && !rest.contains(QLatin1Char('[')))
+    suffix_ = rest;  // "*.ods", the usual case, is a plain ending
+  else if (!everything_)
+    wildcard_ = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
 }
 
 bool NameMatcher::Matches(const QString& name) const {
-  return everything_ || wildcard_.match(name).hasMatch();
+  if (everything_) return true;
+  if (!suffix_.isNull()) return name.endsWith(suffix_, Qt::CaseInsensitive);
+  return wildcard_.match(name).hasMatch();
 }
 
 }  // namespace detail

@@ -65,6 +65,9 @@ namespace detail {
 QByteArray NativePath(const QString& path) { return QFile::encodeName(path); }
 
 QString DecodeName(const QByteArray& nativeName) {
+  const bool ascii = std::all_of(nativeName.begin(), nativeName.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return QString::fromLatin1(nativeName);  // most names, and quick
   // Strict and stateless, keeping a leading U+FEFF, so that a name that decodes
   // encodes back to the very same bytes.
   QStringDecoder decoder(QStringDecoder::Utf8,
@@ -75,7 +78,7 @@ QString DecodeName(const QByteArray& nativeName) {
 
 int ListingFault(const QString& folder) { return Fault() ? Fault()(folder) : 0; }
 
-FolderListing ReadFolder(const QString& folder) {
+FolderListing ReadFolder(const QString& folder, Wanted wanted) {
   FolderListing listing;
   if (const int fault = ListingFault(folder)) {
     listing.error = fault;
@@ -96,10 +99,17 @@ FolderListing ReadFolder(const QString& folder) {
     }
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    // What d_type rules out needs no further look.
+    if (wanted == Wanted::Folders && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
+        entry->d_type != DT_UNKNOWN)
+      continue;
+    if (wanted == Wanted::Files && entry->d_type == DT_DIR) continue;
     FolderEntry item;
+    Classify(fd, entry, item);
+    const bool isFolder = item.kind == EntryKind::Folder || item.kind == EntryKind::LinkedFolder;
+    if (wanted == Wanted::Folders ? !isFolder : item.kind != EntryKind::File) continue;
     item.nativeName = QByteArray(name);
     item.name = DecodeName(item.nativeName);
-    Classify(fd, entry, item);
     listing.entries.push_back(std::move(item));
   }
   closedir(dir);

@@ -15,7 +15,7 @@ enum class EntryKind { Folder, LinkedFolder, File, Other };
 struct FolderEntry {
   QByteArray nativeName;
   QString name;  // empty when nativeName is not valid UTF-8
-  EntryKind kind = EntryKind::Other;
+  EntryKind kind = EntryKind::Other;  // Folder, LinkedFolder or File
   dev_t device = 0;  // the link target's identity, for LinkedFolder
   ino_t inode = 0;
 };
@@ -25,8 +25,11 @@ struct FolderListing {
   int error = 0;                     // errno of opening or reading; 0 when complete
 };
 
-// Lists a folder ("." and ".." left out). Entries read before a failure are kept.
-FolderListing ReadFolder(const QString& folder);
+enum class Wanted { Folders, Files };
+// Lists the subfolders (a link to a folder counts) or the regular files (a
+// link to one counts) of a folder, "." and ".." left out. Entries read before
+// a failure are kept.
+FolderListing ReadFolder(const QString& folder, Wanted wanted);
 
 // The bytes the file system uses for a path.
 QByteArray NativePath(const QString& path);
@@ -41,6 +44,7 @@ class NameMatcher {
 
  private:
   bool everything_;
+  QString suffix_;
   QRegularExpression wildcard_;
 };
 

@@ -19,6 +19,7 @@
 #include "shell/Program.h"
 #include "shell/ProgramIcon.h"
 #include "shell/Settings.h"
+#include "update/BatchRun.h"
 
 namespace vm {
 namespace {
@@ -135,6 +136,7 @@ Form2::Form2(FileSource& files, QWidget* mainWindow) : files_(files), mainWindow
                                  pushButton1_, text13_, pushButton4_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
+  connect(pushButton1_, &QPushButton::clicked, this, &Form2::PushButton1_Click);
   connect(pushButton2_, &QPushButton::clicked, this, &Form2::PushButton2_Click);
   connect(pushButton4_, &QPushButton::clicked, this, &Form2::PushButton4_Click);
 }
@@ -229,7 +231,7 @@ void Form2::Form_Load() {
   steps.Run(142, [this] { Loading = false; });
 }
 
-void Form2::PushButton1_Click() {}
+void Form2::PushButton1_Click() { RunBatch(Busy, files_, *this, *this, this); }
 
 void Form2::PushButton2_Click() {
   Steps steps(Tag("PushButton2_Click"));

@@ -74,9 +74,8 @@ TEST_F(AddFolderTest, YieldsOncePerFolderSearchedSubfolderSeenAndFolderCollected
   int yields = 0;
   SetYieldHook([&] { ++yields; });
   Scan(QStringLiteral("R"));
-  // Searched: R, A, B, A1, B1; seen: A, B, A1, B1; collected: A1 and B1 by
-  // the second level, then A, B, A1 and B1 by the first.
-  EXPECT_EQ(yields, 5 + 4 + 2 + 4);
+  // Searched: R, A, B, A1, B1; seen: A, B, A1, B1; collected: A, B, A1, B1.
+  EXPECT_EQ(yields, 5 + 4 + 4);
 }
 
 TEST_F(AddFolderTest, AttributeValuesFollowTheLinuxMapping) {

@@ -1,0 +1,219 @@
+#include "update/BatchRun.h"
+
+#include <QDir>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "shell/AppTitle.h"
+#include "shell/Clock.h"
+#include "shell/ErrorBox.h"
+#include "shell/Failure.h"
+#include "shell/FileTests.h"
+#include "shell/Yield.h"
+#include "update/OfficeBridge.h"
+#include "update/OutputPath.h"
+#include "update/Writer.h"
+
+namespace vm {
+namespace {
+
+using office::Any;
+using office::PropertyValues;
+
+const QString kNotSet = QStringLiteral("Object variable or With block variable not set");
+
+// Calls through an empty reference fail the way the office's own objects do.
+template <typename T>
+T& Use(const std::shared_ptr<T>& object) {
+  if (!object) throw Failure(kNotSet);
+  return *object;
+}
+
+template <typename T>
+std::shared_ptr<T> As(const std::shared_ptr<office::Object>& object) {
+  if (!object) throw Failure(kNotSet);
+  auto typed = std::dynamic_pointer_cast<T>(object);
+  if (!typed) throw Failure(QStringLiteral("Type mismatch"));
+  return typed;
+}
+
+// What the office objects of the file in work are.
+struct OfficeObjects {
+  std::shared_ptr<office::ServiceManager> serviceManager;
+  std::shared_ptr<office::Desktop> desktop;
+  std::shared_ptr<office::Document> document;
+  std::shared_ptr<office::Dispatcher> dispatcher;
+  std::shared_ptr<office::Controller> controller;
+  std::shared_ptr<office::Frame> frame;
+  std::shared_ptr<office::DocumentInfo> documentInfo;
+};
+
+}  // namespace
+
+QString BatchRunTag() { return QStringLiteral("in Tessary2021/08/31.Form2.PushButton1_Click "); }
+
+void Pause(double seconds) {
+  const double start = SecondsSinceMidnight();
+  for (;;) {
+    const double now = SecondsSinceMidnight();
+    double elapsed = now - start;
+    if (now < start) elapsed += 86400;
+    if (!(elapsed < seconds)) return;
+    // Wake up now and then to read the clock again: it is the only judge.
+    const double remainingMs = (seconds - elapsed) * 1000;
+    WaitForEvents(static_cast<int>(std::clamp(std::ceil(remainingMs), 1.0, 100.0)));
+  }
+}
+
+void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choices,
+              ProgressDisplay& display, QWidget* owner) {
+  Steps steps(BatchRunTag());
+  if (busy) return;  // 100
+  steps.Run(102, [&] { busy = true; });
+
+  if (!steps.Test(104, [&] { return files.FileCount() > 0; })) {
+    steps.Run(254, [&] { ShowMessageBox(owner, QStringLiteral("No files added.")); });
+    steps.Run(256, [&] { busy = false; });
+    return;
+  }
+  if (!steps.Test(106, [&] { return IsFolder(choices.OutputFolder()); })) {
+    steps.Run(252, [&] {
+      ShowMessageBox(owner, QStringLiteral("Folder does not exist. Please select another folder."));
+    });
+    steps.Run(256, [&] { busy = false; });
+    return;
+  }
+
+  const QChar separator = QDir::separator();
+  OfficeObjects office;
+  // Slots 10 to 17 are never filled and go along as empty references.
+  PropertyValues properties(18);
+  PropertyValues saveArguments(2);
+
+  int last = 0;
+  steps.Run(112, [&] { last = files.FileCount(); });
+  for (int i = 1; i <= last; ++i) {
+    // A position the shrunken list no longer has leaves no path to work on.
+    QString source;
+    steps.Run(114, [&] { source = files.FileAt(i); });
+    steps.Run(116, [&] {
+      const int count = files.FileCount();
+      if (count == 0) throw Failure(QStringLiteral("Division by zero"));
+      display.SetProgressValue(static_cast<double>(i) / count * 100);
+    });
+    steps.Run(118, [&] {
+      display.SetProgressText(QStringLiteral("Processing: ") + GetFileName(source, separator));
+    });
+    steps.Run(120, [] { Yield(); });
+    steps.Run(122, [&] { display.SetHourglass(true); });
+
+    QString fileName, stem, outputPath;
+    steps.Run(124, [&] { fileName = GetFileName(source, separator); });
+    steps.Run(126, [&] { stem = OutputStem(source, separator); });
+    steps.Run(136, [&] { outputPath = OutputPath(choices.OutputFolder(), stem, separator); });
+
+    steps.Run(142, [&] { office.serviceManager = office::bridge().CreateServiceManager(); });
+    steps.Run(144, [&] {
+      office.desktop = As<office::Desktop>(Use(office.serviceManager)
+                                               .createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
+    });
+    // The objects that belong to one document start empty for every file: a
+    // failed open must not leave the previous file's frame to be saved under
+    // this file's name.
+    office.document.reset();
+    office.controller.reset();
+    office.frame.reset();
+    office.documentInfo.reset();
+    steps.Run(146, [&] {
+      office.document = Use(office.desktop)
+                            .loadComponentFromURL(FileUrl(source), QStringLiteral("_blank"), 0, {});
+    });
+    steps.Run(148, [&] {
+      office.dispatcher = As<office::Dispatcher>(Use(office.serviceManager)
+                                                     .createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
+    });
+    steps.Run(150, [&] { office.controller = Use(office.document).getCurrentController(); });
+    steps.Run(152, [&] { office.frame = Use(office.controller).getFrame(); });
+    steps.Run(154, [&] { office.documentInfo = Use(office.document).getDocumentInfo(); });
+    steps.Run(156, [] { Yield(); });
+    steps.Run(158, [] { Yield(); });
+
+    const auto record = [&](int label, std::size_t slot, const QString& name,
+                            const std::function<Any()>& value) {
+      steps.Run(label, [&] { properties[slot] = MakePropertyValue(name, value()); });
+    };
+    const auto current = [&](const QString& name) {
+      return [&office, name] { return Use(office.documentInfo).getPropertyValue(name); };
+    };
+    const auto text = [&](Property property) {
+      return [&choices, property] { return Any(choices.Text(property)); };
+    };
+
+    record(160, 0, QStringLiteral("Properties.UseUserData"), [] { return Any(true); });
+    record(162, 1, QStringLiteral("Properties.DeleteUserData"), [] { return Any(false); });
+
+    const QString title = QStringLiteral("Properties.Title");
+    if (steps.Test(164, [&] { return choices.UseFileNameAsTitle(); }))
+      record(170, 2, title, [&] { return Any(fileName); });
+    else if (steps.Test(172, [&] { return choices.ChangeTo(Property::Title); }))
+      record(178, 2, title, text(Property::Title));
+    else
+      record(180, 2, title, current(QStringLiteral("Title")));
+
+    const struct {
+      Property property;
+      int test;
+      std::size_t slot;
+      QString record;
+      QString info;
+    } others[] = {
+        {Property::Subject, 182, 3, QStringLiteral("Properties.Subject"), QStringLiteral("Subject")},
+        {Property::Keywords, 192, 4, QStringLiteral("Properties.KeyWords"),
+         QStringLiteral("KeyWords")},
+        {Property::Comments, 202, 5, QStringLiteral("Properties.Description"),
+         QStringLiteral("Description")},
+    };
+    for (const auto& other : others) {
+      if (steps.Test(other.test, [&] { return choices.ChangeTo(other.property); }))
+        record(other.test + 6, other.slot, other.record, text(other.property));
+      else
+        record(other.test + 8, other.slot, other.record, current(other.info));
+    }
+
+    record(212, 6, QStringLiteral("Properties.AutoReload"), [] { return Any(false); });
+    record(214, 7, QStringLiteral("Properties.AutoReloadTime"),
+           [] { return Any(std::int16_t{0}); });
+    record(216, 8, QStringLiteral("Properties.AutoReloadURL"), [] { return Any(QString()); });
+    record(218, 9, QStringLiteral("Properties.AutoReloadFrame"), [] { return Any(QString()); });
+
+    steps.Run(220, [&] {
+      Use(office.dispatcher)
+          .executeDispatch(office.frame, QStringLiteral(".uno:SetDocumentProperties"), QString(), 0,
+                           properties);
+    });
+    steps.Run(222, [&] {
+      saveArguments[0] = MakePropertyValue(QStringLiteral("URL"), Any(FileUrl(outputPath)));
+    });
+    steps.Run(224, [&] {
+      saveArguments[1] = MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
+    });
+    steps.Run(226, [&] {
+      Use(office.dispatcher)
+          .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0, saveArguments);
+    });
+    steps.Run(228, [] { Pause(office::bridge().PauseAfterSaveSeconds()); });
+    steps.Run(230, [] { Yield(); });
+    steps.Run(232, [] { Yield(); });
+    steps.Run(234, [&] { Use(office.document).close(true); });
+    steps.Run(236, [&] { office.document.reset(); });
+  }
+
+  steps.Run(240, [&] { display.SetHourglass(false); });
+  steps.Run(242, [&] { display.SetProgressValue(0); });
+  steps.Run(244, [&] { display.SetProgressText(QStringLiteral("Progress Bar")); });
+  steps.Run(250, [&] { ShowMessageBox(owner, QStringLiteral("Done.")); });
+  steps.Run(256, [&] { busy = false; });
+}
+
+}  // namespace vm

@@ -1,0 +1,29 @@
+#pragma once
+// The batch run behind "Start Changing Properties": for every file in the list
+// it opens the file in the office, sets Title, Subject, Keywords and Comments as
+// the property window says, saves it as an .ods spreadsheet into the output
+// folder and closes it. Every step that fails shows the error box and the run
+// goes on.
+#include <QString>
+
+#include "update/FileSource.h"
+#include "update/PropertyChoices.h"
+
+class QWidget;
+
+namespace vm {
+
+// The error tag of the run's error boxes.
+QString BatchRunTag();
+
+// busy is the property window's Busy flag: a click while it is set is ignored.
+// Choices are read for every file, so a change made during the run applies
+// from the next file on. owner is the window the messages belong to.
+void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choices,
+              ProgressDisplay& display, QWidget* owner);
+
+// Waits the given seconds by the time of day (across midnight too) while the
+// windows keep taking events; never returns early and never spins.
+void Pause(double seconds);
+
+}  // namespace vm

@@ -1,0 +1,28 @@
+#pragma once
+// Where the batch run saves a file, worked out from texts only. The separator
+// is a parameter so both path dialects (backslash and slash) can be checked.
+#include <QChar>
+#include <QString>
+
+namespace vm {
+
+// The text after the last separator; the whole text when there is none.
+QString GetFileName(const QString& path, QChar separator);
+
+// The source path up to and including the last '.' of its file name. Empty when
+// the file name has no '.': a dot in a folder name does not count, or the
+// result would be named after the folder.
+QString OutputStem(const QString& sourcePath, QChar separator);
+
+// The output folder, a separator and the stem's file name, with every separator
+// turned into '/', "ods" appended and each "//" collapsed once, left to right.
+QString OutputPath(const QString& outputFolder, const QString& stem, QChar separator);
+
+// OutputPath of OutputStem: the whole rule for one source.
+QString OutputPathFor(const QString& sourcePath, const QString& outputFolder, QChar separator);
+
+// A file URL with every character that needs it escaped (spaces, '#', '%',
+// non-ASCII), so the office finds exactly this file.
+QString FileUrl(const QString& localPath);
+
+}  // namespace vm

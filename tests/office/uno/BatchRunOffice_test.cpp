@@ -1,0 +1,246 @@
+// The batch run against the real office: corpus files and files made here,
+// each kind of choice, and what goes wrong on the way.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <map>
+#include <set>
+
+#include "OdfFiles.h"
+#include "TestOffice.h"
+#include "shell/Failure.h"
+#include "shell/Yield.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedUi.h"
+#include "support/TestEnvironment.h"
+#include "update/BatchRun.h"
+#include "update/OutputPath.h"
+
+namespace vm {
+namespace {
+
+class ListOfFiles final : public FileSource {
+ public:
+  int FileCount() const override { return static_cast<int>(paths.size()); }
+  QString FileAt(int position) const override {
+    if (position < 1 || position > paths.size()) throw Failure(QStringLiteral("Invalid key"));
+    return paths[position - 1];
+  }
+  QStringList paths;
+};
+
+struct Choices final : PropertyChoices {
+  bool UseFileNameAsTitle() const override { return useFileName; }
+  bool ChangeTo(Property property) const override { return texts.count(property) > 0; }
+  QString Text(Property property) const override {
+    const auto found = texts.find(property);
+    return found == texts.end() ? QString() : found->second;
+  }
+  QString OutputFolder() const override { return folder; }
+
+  bool useFileName = false;
+  std::map<Property, QString> texts;  // a text for each "Change to:"
+  QString folder;
+};
+
+struct Display final : ProgressDisplay {
+  void SetProgressValue(double percent) override { values.push_back(percent); }
+  void SetProgressText(const QString& text) override { texts << text; }
+  void SetHourglass(bool on) override { hourglass = on; }
+  std::vector<double> values;
+  QStringList texts;
+  bool hourglass = false;
+};
+
+const test::OdfMeta kMade = {QStringLiteral("Made title"),
+                             QStringLiteral("Made subject"),
+                             QStringLiteral("Made comments"),
+                             {QStringLiteral("one"), QStringLiteral("two words")},
+                             QStringLiteral("Ada Example"),
+                             QStringLiteral("2019-03-04T05:06:07"),
+                             QStringLiteral("7")};
+
+// Time stamps come back in the office's own precision.
+QString Seconds(const QString& stamp) { return stamp.left(19); }
+
+class BatchRunOfficeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(work.isValid());
+    output = work.path() + QStringLiteral("/out put #1");
+    ASSERT_TRUE(QDir().mkpath(output));
+    choices.folder = output + QLatin1Char('/');
+    test::TestOffice();
+  }
+  void TearDown() override { SetYieldHook({}); }
+
+  void Run() { RunBatch(busy, files, choices, display, nullptr); }
+  QString Made(const QString& relative, const test::OdfMeta& meta, bool asTemplate = false) {
+    const QString path = work.path() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    test::MakeSpreadsheet(path, meta, asTemplate);
+    return path;
+  }
+  QString Output(const QString& name) const { return output + QLatin1Char('/') + name; }
+  std::vector<int> ErrorLabels() {
+    std::vector<int> labels;
+    for (const auto& message : ui->messages) {
+      if (message.caption != QLatin1String("Application Error")) continue;
+      const qsizetype at = message.text.indexOf(QStringLiteral("at line "));
+      labels.push_back(message.text.mid(at + 8).section(QLatin1Char('\r'), 0, 0).toInt());
+    }
+    return labels;
+  }
+
+  test::ScriptedUiScope ui;
+  QTemporaryDir work;
+  QString output;
+  ListOfFiles files;
+  Choices choices;
+  Display display;
+  bool busy = false;
+};
+
+TEST_F(BatchRunOfficeTest, TwentyRealFilesComeOutWithTheChosenProperties) {
+  const QString corpus = test::CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus folder: skipping the real files";
+  const char* const chosen[] = {
+      "real/excel2013-author-snowman.ods", "real/excel2016-any-sheets.ods",
+      "real/gnumeric1109-oocalctest.ods",  "real/lo262-oocalctest-meta.ods",
+      "real/lo36-cellformat-desc.ods",     "real/lo40-pootle-de-title.ods",
+      "real/lo50-property-test.ods",       "real/lo643-macro.ods",
+      "real/ooo23-oocalctest-meta.ods",    "real/ooo24-oodoc-template.ods",
+      "real/so8-34619.ods",                "real/symphony30-large-1.2mb.ods",
+      "real/aoo401-12day.ods",             "real/odd-names/Arbeitszeit Überstunden.ods",
+      "real/odd-names/Björn’s Übersicht (2006).ods", "real/odd-names/Diagram & table.ods",
+      "real/odd-names/中文表格.ods",       "real/odd-names/évaluation encodage.ods",
+      "templates/odftoolkit-aoo4115.ots",  "templates/lpod-ooo31.ots"};
+  for (const char* name : chosen) files.paths << corpus + QLatin1Char('/') + QString::fromUtf8(name);
+  choices.useFileName = true;
+  choices.texts = {{Property::Subject, QString::fromUtf8("Quarterly figures – Q1 ✓")},
+                   {Property::Keywords, QStringLiteral(" alpha, beta ,, gamma ")}};
+  Run();
+
+  EXPECT_EQ(ErrorLabels(), std::vector<int>{});
+  ASSERT_FALSE(ui->messages.empty());
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(display.values.back(), 0);
+  EXPECT_EQ(display.values[display.values.size() - 2], 100);
+  EXPECT_EQ(display.texts.back(), QStringLiteral("Progress Bar"));
+  EXPECT_EQ(display.texts.front(), QStringLiteral("Processing: excel2013-author-snowman.ods"));
+  EXPECT_FALSE(display.hourglass);
+
+  auto desktop = std::dynamic_pointer_cast<office::Desktop>(
+      test::TestOffice().CreateServiceManager()->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
+  for (const QString& source : files.paths) {
+    const QString fileName = QFileInfo(source).fileName();
+    const QString target = OutputPathFor(source, choices.folder, QLatin1Char('/'));
+    const auto before = test::ReadOdf(source);
+    const auto after = test::ReadOdf(target);
+    ASSERT_TRUE(before && before->meta) << qPrintable(source);
+    ASSERT_TRUE(after && after->meta) << qPrintable(target);
+    EXPECT_EQ(after->mimetype, test::kSpreadsheetType) << qPrintable(target);
+    EXPECT_EQ(after->meta->title, fileName);
+    EXPECT_EQ(after->meta->subject, QString::fromUtf8("Quarterly figures – Q1 ✓"));
+    EXPECT_EQ(after->meta->keywords, (QStringList{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(after->meta->description, before->meta->description) << qPrintable(fileName);
+    EXPECT_EQ(after->meta->initialCreator, before->meta->initialCreator) << qPrintable(fileName);
+    EXPECT_EQ(Seconds(after->meta->creationDate), Seconds(before->meta->creationDate))
+        << qPrintable(fileName);
+
+    // And the office itself reads the new values back.
+    auto document = desktop->loadComponentFromURL(FileUrl(target), QStringLiteral("_blank"), 0, {});
+    auto info = document->getDocumentInfo();
+    EXPECT_EQ(info->getPropertyValue(QStringLiteral("Title")), office::Any(fileName));
+    EXPECT_EQ(info->getPropertyValue(QStringLiteral("KeyWords")), office::Any(QStringLiteral("alpha, beta, gamma")));
+    document->close(true);
+  }
+  EXPECT_TRUE(test::NoLockFiles(output));
+}
+
+TEST_F(BatchRunOfficeTest, EmptyChangeToClearsAndDoNotChangeKeepsOnMadeFiles) {
+  files.paths << Made(QString::fromUtf8("in #1 100% Ünïcødé/Bud get.ods"), kMade)
+              << Made(QStringLiteral("templates/Plan.2024.ots"), kMade, /*asTemplate=*/true);
+  choices.texts = {{Property::Title, QString()},
+                   {Property::Comments, QString::fromUtf8("Zeile 1\nZeile 2 – ü")}};
+  Run();
+  EXPECT_EQ(ErrorLabels(), std::vector<int>{});
+  for (const QString& name : {QStringLiteral("Bud get.ods"), QStringLiteral("Plan.2024.ods")}) {
+    const auto saved = test::ReadOdf(Output(name));
+    ASSERT_TRUE(saved && saved->meta) << qPrintable(name);
+    EXPECT_EQ(saved->mimetype, test::kSpreadsheetType);
+    EXPECT_EQ(saved->meta->title, QString());
+    EXPECT_EQ(saved->meta->subject, kMade.subject);
+    EXPECT_EQ(saved->meta->keywords, kMade.keywords);
+    EXPECT_EQ(saved->meta->description, QString::fromUtf8("Zeile 1\nZeile 2 – ü"));
+    EXPECT_EQ(saved->meta->initialCreator, kMade.initialCreator);
+    EXPECT_EQ(Seconds(saved->meta->creationDate), kMade.creationDate);
+  }
+  EXPECT_TRUE(test::NoLockFiles(output));
+  EXPECT_TRUE(test::NoLockFiles(work.path() + QString::fromUtf8("/in #1 100% Ünïcødé")));
+}
+
+TEST_F(BatchRunOfficeTest, AFileThatCannotBeOpenedIsReportedAndTheNextOneRuns) {
+  const QString broken = work.path() + QStringLiteral("/broken.ods");
+  test::WriteFile(broken, QByteArray("\x01\x02\x03\xff\xfe\x00\x00\x17", 8));
+  files.paths << broken << Made(QStringLiteral("fine.ods"), kMade);
+  choices.useFileName = true;
+  Run();
+  EXPECT_EQ(ErrorLabels(), (std::vector<int>{146, 150, 152, 154, 190, 200, 210, 220, 226, 234}));
+  EXPECT_TRUE(ui->messages[0].text.startsWith(
+      QStringLiteral("The office could not open the file as a spreadsheet")));
+  EXPECT_FALSE(QFileInfo::exists(Output(QStringLiteral("broken.ods"))));
+  EXPECT_EQ(test::ReadOdf(Output(QStringLiteral("fine.ods")))->meta->title, QStringLiteral("fine.ods"));
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+}
+
+TEST_F(BatchRunOfficeTest, AnOutputFolderThatVanished) {
+  files.paths << Made(QStringLiteral("one.ods"), kMade) << Made(QStringLiteral("two.ods"), kMade);
+  // Gone before the run: nothing is opened.
+  choices.folder = work.path() + QStringLiteral("/gone/");
+  Run();
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Folder does not exist. Please select another folder."));
+  EXPECT_TRUE(display.values.empty());
+
+  // Gone during the run: the office makes it again for the next save.
+  ui->messages.clear();
+  choices.folder = output + QLatin1Char('/');
+  SetYieldHook([&] {
+    if (QFileInfo::exists(Output(QStringLiteral("one.ods")))) QDir(output).removeRecursively();
+  });
+  Run();
+  EXPECT_EQ(ErrorLabels(), std::vector<int>{});
+  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("two.ods"))));
+}
+
+TEST_F(BatchRunOfficeTest, AnOfficeKilledMidRunFailsThatFileOnlyAndLeavesNoLocks) {
+  const QString middle = Made(QStringLiteral("middle/two.ods"), kMade);
+  files.paths << Made(QStringLiteral("one.ods"), kMade) << middle << Made(QStringLiteral("three.ods"), kMade);
+  long long killed = 0;
+  int yields = 0;
+  // Yields 1-5 belong to the first file; the seventh comes right after the
+  // second file has been opened.
+  SetYieldHook([&] {
+    if (++yields == 7) {
+      killed = test::TestOffice().OfficeProcessId();
+      test::KillOffice(test::TestOffice());
+    }
+  });
+  Run();
+  EXPECT_GT(killed, 0);
+  EXPECT_FALSE(test::ProcessExists(killed));
+  EXPECT_EQ(ErrorLabels(), (std::vector<int>{180, 190, 200, 210, 220, 226, 234}));
+  EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("The office has ended")));
+  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("one.ods"))));
+  EXPECT_FALSE(QFileInfo::exists(Output(QStringLiteral("two.ods"))));
+  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("three.ods"))));
+  EXPECT_NE(test::TestOffice().OfficeProcessId(), killed);
+  EXPECT_TRUE(test::NoLockFiles(QFileInfo(middle).absolutePath()));
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,29 @@
+#pragma once
+// Spreadsheets made for the tests, and what a saved one says about itself:
+// written and read with libzip and pugixml, never through the office.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vm::test {
+
+struct OdfMeta {
+  QString title, subject, description;
+  QStringList keywords;
+  QString initialCreator, creationDate;
+  QString editingCycles;
+};
+
+struct OdfFile {
+  QString mimetype;
+  std::optional<OdfMeta> meta;  // nothing when there is no meta.xml
+};
+
+// A small spreadsheet (or template) with these properties.
+void MakeSpreadsheet(const QString& path, const OdfMeta& meta, bool asTemplate = false);
+// Empty when the file is no ZIP package.
+std::optional<OdfFile> ReadOdf(const QString& path);
+
+inline const QString kSpreadsheetType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
+
+}  // namespace vm::test

@@ -1,0 +1,67 @@
+#include "TestOffice.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QThread>
+
+namespace vm::test {
+namespace {
+
+office::UnoBridge* installed = nullptr;
+
+class OfficeEnvironment final : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!installed) return;
+    const long long pid = installed->OfficeProcessId();
+    installed->Shutdown();
+    if (pid > 0) {
+      EXPECT_FALSE(ProcessExists(pid)) << "the office outlived its shutdown";
+    }
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
+
+}  // namespace
+
+office::UnoOptions TestOfficeOptions(const QString& profileName) {
+  office::UnoOptions options;
+  options.profileFolder = QStringLiteral(VELLUMARK_UNO_TEST_PROFILES "/") + profileName;
+  options.pauseAfterSaveSeconds = 0;
+  return options;
+}
+
+office::UnoBridge& TestOffice() {
+  if (!installed) {
+    auto bridge = std::make_unique<office::UnoBridge>(TestOfficeOptions(QStringLiteral("main")));
+    installed = bridge.get();
+    office::SetBridge(std::move(bridge));
+  }
+  return *installed;
+}
+
+bool ProcessExists(long long pid) {
+  // A zombie (ended, not yet reaped) counts as gone.
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close >= 0 && text.mid(close + 2, 1) != "Z";
+}
+
+void KillOffice(office::UnoBridge& bridge) {
+  const long long pid = bridge.OfficeProcessId();
+  ASSERT_GT(pid, 0);
+  ::kill(-static_cast<pid_t>(pid), SIGKILL);
+  for (int i = 0; i < 100 && ProcessExists(pid); ++i) QThread::msleep(50);
+}
+
+bool NoLockFiles(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".~lock.*")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+}  // namespace vm::test

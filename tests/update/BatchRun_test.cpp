@@ -1,0 +1,368 @@
+#include "update/BatchRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <map>
+#include <set>
+
+#include "shell/AppTitle.h"
+#include "shell/Clock.h"
+#include "shell/Failure.h"
+#include "shell/Yield.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedUi.h"
+#include "support/TestEnvironment.h"
+#include "update/FakeBridge.h"
+#include "update/OutputPath.h"
+
+namespace vm {
+namespace {
+
+const QString kTag = QStringLiteral("in Tessary2021/08/31.Form2.PushButton1_Click ");
+
+class ListOfFiles final : public FileSource {
+ public:
+  int FileCount() const override { return static_cast<int>(paths.size()); }
+  QString FileAt(int position) const override {
+    if (position < 1 || position > paths.size()) throw Failure(QStringLiteral("Invalid key"));
+    return paths[position - 1];
+  }
+  QStringList paths;
+};
+
+struct Choices final : PropertyChoices {
+  bool UseFileNameAsTitle() const override { return useFileName; }
+  bool ChangeTo(Property property) const override { return changeTo.count(property) > 0; }
+  QString Text(Property property) const override {
+    const auto found = texts.find(property);
+    return found == texts.end() ? QString() : found->second;
+  }
+  QString OutputFolder() const override { return folder; }
+
+  bool useFileName = false;
+  std::set<Property> changeTo;
+  std::map<Property, QString> texts;
+  QString folder;
+};
+
+// What the run showed, in order: "value 50", "text ...", "hourglass on".
+struct Display final : ProgressDisplay {
+  void SetProgressValue(double percent) override { events << QStringLiteral("value %1").arg(percent); }
+  void SetProgressText(const QString& text) override { events << QStringLiteral("text ") + text; }
+  void SetHourglass(bool on) override {
+    events << (on ? QStringLiteral("hourglass on") : QStringLiteral("hourglass off"));
+  }
+  QStringList events;
+};
+
+class BatchRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(out.isValid());
+    choices.folder = QDir::toNativeSeparators(out.path()) + QDir::separator();
+  }
+  void TearDown() override { SetYieldHook({}); }
+
+  void Run() { RunBatch(busy, files, choices, display, nullptr); }
+
+  // Adds a source with its current properties.
+  QString Source(const QString& path, const test::Properties& properties = {}) {
+    files.paths << path;
+    bridge.office.files[FileUrl(path)] = properties;
+    return path;
+  }
+  QString Saved(const QString& name) { return FileUrl(out.path() + QLatin1Char('/') + name); }
+
+  QStringList Messages() {
+    QStringList texts;
+    for (const auto& message : ui->messages) texts << message.text;
+    return texts;
+  }
+  // The labels of the error boxes, in order.
+  std::vector<int> ErrorLabels() {
+    std::vector<int> labels;
+    for (const auto& message : ui->messages) {
+      if (message.caption != QLatin1String("Application Error")) continue;
+      const qsizetype at = message.text.indexOf(QStringLiteral("at line "));
+      labels.push_back(message.text.mid(at + 8).section(QLatin1Char('\r'), 0, 0).toInt());
+    }
+    return labels;
+  }
+
+  test::ScriptedUiScope ui;
+  test::FakeBridgeScope bridge;
+  QTemporaryDir out;
+  ListOfFiles files;
+  Choices choices;
+  Display display;
+  bool busy = false;
+};
+
+TEST_F(BatchRunTest, EmptyListSaysSoAndTouchesNothing) {
+  SetAppTitle();
+  for (int click = 0; click < 2; ++click) Run();
+  ASSERT_EQ(ui->messages.size(), 2u);  // the second click works like the first
+  for (const auto& message : ui->messages) {
+    EXPECT_EQ(message.text, QStringLiteral("No files added."));
+    EXPECT_EQ(message.caption, AppTitle());
+    EXPECT_EQ(message.buttons, Buttons::Ok);
+    EXPECT_EQ(message.icon, Icon::None);
+  }
+  EXPECT_FALSE(busy);
+  EXPECT_TRUE(bridge.office.calls.isEmpty());
+  EXPECT_EQ(bridge.office.serviceManagers, 0);
+  EXPECT_TRUE(display.events.isEmpty());
+}
+
+TEST_F(BatchRunTest, MissingOutputFolderStopsBeforeAnyFileOpens) {
+  Source(QStringLiteral("/data/Budget.ods"));
+  const QString plainFile = out.path() + QStringLiteral("/file");
+  test::WriteFile(plainFile, "x");
+  for (const QString& folder : {out.path() + QStringLiteral("/gone/"), plainFile, QString()}) {
+    ui->messages.clear();
+    choices.folder = folder;
+    Run();
+    EXPECT_EQ(Messages(),
+              QStringList{QStringLiteral("Folder does not exist. Please select another folder.")})
+        << qPrintable(folder);
+    EXPECT_FALSE(busy);
+  }
+  EXPECT_EQ(bridge.office.serviceManagers, 0);
+}
+
+TEST_F(BatchRunTest, ClickWhileBusyIsIgnored) {
+  Source(QStringLiteral("/data/Budget.ods"));
+  busy = true;
+  Run();
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(ui->messages.empty());
+  EXPECT_EQ(bridge.office.serviceManagers, 0);
+}
+
+TEST_F(BatchRunTest, SecondClickDuringTheRunIsIgnored) {
+  Source(QStringLiteral("/data/a.ods"));
+  Source(QStringLiteral("/data/b.ods"));
+  int clicks = 0;
+  SetYieldHook([&] {
+    if (clicks++ < 3) Run();
+    EXPECT_TRUE(busy);
+  });
+  Run();
+  EXPECT_GT(clicks, 3);
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
+  EXPECT_EQ(bridge.office.saved.size(), 2u);
+  EXPECT_FALSE(busy);
+}
+
+TEST_F(BatchRunTest, EveryFileIsOpenedChangedSavedAndClosedInTurn) {
+  Source(QStringLiteral("/data/Budget.ods"));
+  Source(QStringLiteral("/data/Plan.2021.ots"));
+  Run();
+
+  EXPECT_EQ(display.events,
+            (QStringList{"value 50", "text Processing: Budget.ods", "hourglass on", "value 100",
+                         "text Processing: Plan.2021.ots", "hourglass on", "hourglass off",
+                         "value 0", "text Progress Bar"}));
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
+  EXPECT_FALSE(busy);
+
+  const QStringList oneFile = {
+      "createInstance com.sun.star.frame.Desktop",
+      "load " + FileUrl(QStringLiteral("/data/Budget.ods")) + " _blank 0 0",
+      "createInstance com.sun.star.frame.DispatchHelper",
+      "getCurrentController",
+      "getFrame",
+      "getDocumentInfo",
+      "getPropertyValue Title",
+      "getPropertyValue Subject",
+      "getPropertyValue KeyWords",
+      "getPropertyValue Description",
+      "dispatch .uno:SetDocumentProperties '' 0",
+      "dispatch .uno:SaveAs '' 0",
+      "close true"};
+  ASSERT_EQ(bridge.office.calls.size(), 2 * oneFile.size());
+  EXPECT_EQ(bridge.office.calls.mid(0, oneFile.size()), oneFile);
+  EXPECT_EQ(bridge.office.openDocuments, 0);
+  // A service manager for the file and one for each of the 12 records.
+  EXPECT_EQ(bridge.office.serviceManagers, 2 * 13);
+
+  ASSERT_EQ(bridge.office.propertyDispatches.size(), 2u);
+  const office::PropertyValues& properties = bridge.office.propertyDispatches[0];
+  ASSERT_EQ(properties.size(), 18u);
+  const std::vector<std::pair<QString, office::Any>> expected = {
+      {"Properties.UseUserData", true},         {"Properties.DeleteUserData", false},
+      {"Properties.Title", QString()},          {"Properties.Subject", QString()},
+      {"Properties.KeyWords", QString()},       {"Properties.Description", QString()},
+      {"Properties.AutoReload", false},         {"Properties.AutoReloadTime", std::int16_t{0}},
+      {"Properties.AutoReloadURL", QString()},  {"Properties.AutoReloadFrame", QString()}};
+  for (std::size_t slot = 0; slot < expected.size(); ++slot) {
+    ASSERT_TRUE(properties[slot].has_value()) << slot;
+    EXPECT_EQ(properties[slot]->Name, expected[slot].first);
+    EXPECT_EQ(properties[slot]->Value, expected[slot].second) << slot;
+  }
+  for (std::size_t slot = 10; slot < 18; ++slot) EXPECT_FALSE(properties[slot].has_value()) << slot;
+
+  ASSERT_EQ(bridge.office.saveDispatches.size(), 2u);
+  const office::PropertyValues& save = bridge.office.saveDispatches[1];
+  ASSERT_EQ(save.size(), 2u);
+  EXPECT_EQ(save[0]->Name, QStringLiteral("URL"));
+  EXPECT_EQ(save[0]->Value, office::Any(Saved(QStringLiteral("Plan.2021.ods"))));
+  EXPECT_EQ(save[1]->Name, QStringLiteral("FilterName"));
+  EXPECT_EQ(save[1]->Value, office::Any(QStringLiteral("calc8")));
+}
+
+struct ChoiceCase {
+  const char* name;
+  bool useFileName;
+  std::set<Property> changeTo;
+  std::map<Property, QString> texts;
+  test::Properties expected;
+};
+
+TEST_F(BatchRunTest, EachChoiceGivesItsValue) {
+  const test::Properties current = {{"Title", "Old title"},
+                                    {"Subject", "Old subject"},
+                                    {"KeyWords", "old, words"},
+                                    {"Description", ""}};
+  const std::map<Property, QString> typed = {{Property::Title, "New title"},
+                                             {Property::Subject, " New subject "},
+                                             {Property::Keywords, "a, b"},
+                                             {Property::Comments, "Line 1\nLine 2"}};
+  const ChoiceCase cases[] = {
+      {"nothing changes", false, {}, typed, current},
+      {"file name as title", true, {}, typed,
+       {{"Title", "Budget.ots"}, {"Subject", "Old subject"}, {"KeyWords", "old, words"}, {"Description", ""}}},
+      {"file name wins over Change to", true, {Property::Title}, typed,
+       {{"Title", "Budget.ots"}, {"Subject", "Old subject"}, {"KeyWords", "old, words"}, {"Description", ""}}},
+      {"everything typed, untrimmed", false,
+       {Property::Title, Property::Subject, Property::Keywords, Property::Comments}, typed,
+       {{"Title", "New title"}, {"Subject", " New subject "}, {"KeyWords", "a, b"}, {"Description", "Line 1\nLine 2"}}},
+      {"empty boxes clear", false,
+       {Property::Title, Property::Subject, Property::Keywords, Property::Comments}, {},
+       {{"Title", ""}, {"Subject", ""}, {"KeyWords", ""}, {"Description", ""}}},
+  };
+  for (const ChoiceCase& c : cases) {
+    bridge.office.saved.clear();
+    files.paths.clear();
+    Source(QStringLiteral("/data/Budget.ots"), current);
+    choices.useFileName = c.useFileName;
+    choices.changeTo = c.changeTo;
+    choices.texts = c.texts;
+    Run();
+    EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("Budget.ods"))], c.expected) << c.name;
+  }
+  EXPECT_EQ(ErrorLabels(), std::vector<int>{});
+}
+
+TEST_F(BatchRunTest, ChoicesAreReadAgainForEveryFile) {
+  Source(QStringLiteral("/data/one.ods"));
+  Source(QStringLiteral("/data/two.ods"));
+  choices.changeTo = {Property::Subject};
+  choices.texts[Property::Subject] = QStringLiteral("first");
+  SetYieldHook([&] {
+    if (bridge.office.saved.size() == 1) choices.texts[Property::Subject] = QStringLiteral("second");
+  });
+  Run();
+  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("one.ods"))]["Subject"], QStringLiteral("first"));
+  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("two.ods"))]["Subject"], QStringLiteral("second"));
+}
+
+TEST_F(BatchRunTest, FileThatCannotBeOpenedReportsEachStepThatFailsAndTheRunGoesOn) {
+  const QString broken = Source(QStringLiteral("/data/broken.ods"));
+  Source(QStringLiteral("/data/fine.ods"));
+  bridge.office.unopenable.insert(FileUrl(broken));
+  Run();
+  EXPECT_EQ(ErrorLabels(), (std::vector<int>{146, 150, 152, 154, 180, 190, 200, 210, 220, 226, 234}));
+  ASSERT_FALSE(ui->messages.empty());
+  EXPECT_EQ(ui->messages[0].text.section(QStringLiteral("\r\n"), 0, 0),
+            QStringLiteral("Cannot open ") + FileUrl(broken));
+  EXPECT_TRUE(ui->messages[0].text.contains(kTag + QStringLiteral("at line 146\r\r")));
+  EXPECT_TRUE(ui->messages[1].text.startsWith(test::fake::kNotSet + QStringLiteral("\r\n")));
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+  // The broken file's steps never touch the next file's output.
+  EXPECT_EQ(bridge.office.saved.size(), 1u);
+  EXPECT_EQ(bridge.office.saved.count(Saved(QStringLiteral("fine.ods"))), 1u);
+}
+
+TEST_F(BatchRunTest, OfficeOutOfReachFailsEveryOfficeStepButTheRunEnds) {
+  Source(QStringLiteral("/data/one.ods"));
+  bridge.office.reachable = false;
+  Run();
+  const std::vector<int> labels = ErrorLabels();
+  ASSERT_GE(labels.size(), 4u);
+  EXPECT_EQ(std::vector<int>(labels.begin(), labels.begin() + 4), (std::vector<int>{142, 144, 146, 148}));
+  EXPECT_EQ(ui->messages[0].text.section(QStringLiteral("\r\n"), 0, 0),
+            QStringLiteral("ActiveX component can't create object"));
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(display.events.mid(display.events.size() - 3),
+            (QStringList{"hourglass off", "value 0", "text Progress Bar"}));
+}
+
+TEST_F(BatchRunTest, PositionPastTheShrunkenListFailsAtItsFirstStep) {
+  Source(QStringLiteral("/data/one.ods"));
+  Source(QStringLiteral("/data/two.ods"));
+  SetYieldHook([&] {
+    if (files.paths.size() == 2) files.paths.removeLast();
+  });
+  Run();
+  const std::vector<int> labels = ErrorLabels();
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.front(), 114);
+  EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("Invalid key\r\n")));
+  EXPECT_EQ(bridge.office.saved.size(), 1u);  // the pass without a path saves nothing
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+}
+
+TEST_F(BatchRunTest, TheBridgeSetsThePauseAfterSaving) {
+  Source(QStringLiteral("/data/one.ods"));
+  bridge.office.pause = 2;
+  double now = 1000;
+  int reads = 0;
+  SetClockForTest([&] {
+    ++reads;
+    return now;
+  });
+  // The clock only moves while the run waits for events.
+  SetYieldHook([&] { now += 0.25; });
+  Run();
+  SetClockForTest({});
+  EXPECT_GE(reads, 9);  // start, then eight quarter-second waits until two seconds have passed
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
+}
+
+TEST(PauseTest, WaitsTheWholeTimeAcrossMidnightWithoutReturningEarly) {
+  for (const double start : {1000.0, 86399.5}) {
+    double now = start;
+    std::vector<double> seen;
+    SetClockForTest([&] {
+      seen.push_back(now);
+      return now;
+    });
+    SetYieldHook([&] {
+      now += 0.3;
+      if (now >= 86400) now -= 86400;
+    });
+    Pause(1);
+    SetClockForTest({});
+    SetYieldHook({});
+    // 0.3, 0.6, 0.9 are not yet a second; 1.2 is.
+    EXPECT_EQ(seen.size(), 6u) << start;
+  }
+}
+
+TEST(PauseTest, ZeroSecondsReturnsAtOnce) {
+  int reads = 0;
+  SetClockForTest([&] {
+    ++reads;
+    return 5.0;
+  });
+  Pause(0);
+  SetClockForTest({});
+  EXPECT_EQ(reads, 2);
+}
+
+}  // namespace
+}  // namespace vm

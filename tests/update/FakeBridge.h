@@ -1,0 +1,208 @@
+#pragma once
+// A recording office for the batch run's unit tests: documents are property
+// maps keyed by URL, the two commands act on them, and every call is logged.
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "shell/Failure.h"
+#include "update/OfficeBridge.h"
+
+namespace vm::test {
+
+using Properties = std::map<QString, QString>;  // Title, Subject, KeyWords, Description
+
+struct FakeOffice {
+  // What the office holds before the run, by URL; a URL missing here opens as
+  // a document with empty properties unless it is unopenable.
+  std::map<QString, Properties> files;
+  std::set<QString> unopenable;
+  bool reachable = true;
+  double pause = 0;
+
+  // What happened.
+  QStringList calls;
+  std::vector<office::PropertyValues> propertyDispatches;
+  std::vector<office::PropertyValues> saveDispatches;
+  std::map<QString, Properties> saved;  // by URL
+  int serviceManagers = 0;
+  int openDocuments = 0;
+
+  void Log(const QString& call) { calls << call; }
+};
+
+namespace fake {
+
+inline const QString kNotSet = QStringLiteral("Object variable or With block variable not set");
+
+struct Doc {
+  QString url;
+  Properties properties;
+  bool closed = false;
+};
+
+class FakeFrame final : public office::Frame {
+ public:
+  explicit FakeFrame(std::shared_ptr<Doc> doc) : doc(std::move(doc)) {}
+  std::shared_ptr<Doc> doc;
+};
+
+class FakeController final : public office::Controller {
+ public:
+  FakeController(FakeOffice& office, std::shared_ptr<Doc> doc) : office_(office), doc_(std::move(doc)) {}
+  std::shared_ptr<office::Frame> getFrame() override {
+    office_.Log(QStringLiteral("getFrame"));
+    return std::make_shared<FakeFrame>(doc_);
+  }
+
+ private:
+  FakeOffice& office_;
+  std::shared_ptr<Doc> doc_;
+};
+
+class FakeInfo final : public office::DocumentInfo {
+ public:
+  FakeInfo(FakeOffice& office, std::shared_ptr<Doc> doc) : office_(office), doc_(std::move(doc)) {}
+  office::Any getPropertyValue(const QString& name) override {
+    office_.Log(QStringLiteral("getPropertyValue ") + name);
+    if (doc_->closed) throw Failure(QStringLiteral("Document closed"));
+    return doc_->properties[name];
+  }
+
+ private:
+  FakeOffice& office_;
+  std::shared_ptr<Doc> doc_;
+};
+
+class FakeDocument final : public office::Document {
+ public:
+  FakeDocument(FakeOffice& office, std::shared_ptr<Doc> doc) : office_(office), doc_(std::move(doc)) {
+    ++office_.openDocuments;
+  }
+  std::shared_ptr<office::Controller> getCurrentController() override {
+    office_.Log(QStringLiteral("getCurrentController"));
+    return std::make_shared<FakeController>(office_, doc_);
+  }
+  std::shared_ptr<office::DocumentInfo> getDocumentInfo() override {
+    office_.Log(QStringLiteral("getDocumentInfo"));
+    return std::make_shared<FakeInfo>(office_, doc_);
+  }
+  void close(bool deliverOwnership) override {
+    office_.Log(QStringLiteral("close ") + (deliverOwnership ? QStringLiteral("true") : QStringLiteral("false")));
+    if (doc_->closed) throw Failure(QStringLiteral("Document closed"));
+    doc_->closed = true;
+    --office_.openDocuments;
+  }
+
+ private:
+  FakeOffice& office_;
+  std::shared_ptr<Doc> doc_;
+};
+
+class FakeDesktop final : public office::Desktop {
+ public:
+  explicit FakeDesktop(FakeOffice& office) : office_(office) {}
+  std::shared_ptr<office::Document> loadComponentFromURL(const QString& url, const QString& target,
+                                                         std::int16_t flags,
+                                                         const office::PropertyValues& args) override {
+    office_.Log(QStringLiteral("load %1 %2 %3 %4").arg(url, target).arg(flags).arg(args.size()));
+    // As the office does, an empty URL opens nothing.
+    if (url.isEmpty() || office_.unopenable.count(url))
+      throw Failure(QStringLiteral("Cannot open ") + url);
+    auto doc = std::make_shared<Doc>();
+    doc->url = url;
+    doc->properties = office_.files[url];
+    return std::make_shared<FakeDocument>(office_, doc);
+  }
+
+ private:
+  FakeOffice& office_;
+};
+
+inline QString Text(const office::Any& value) {
+  if (const auto* text = std::get_if<QString>(&value)) return *text;
+  throw Failure(QStringLiteral("Type mismatch"));
+}
+
+class FakeDispatcher final : public office::Dispatcher {
+ public:
+  explicit FakeDispatcher(FakeOffice& office) : office_(office) {}
+  office::Any executeDispatch(const std::shared_ptr<office::Frame>& frame, const QString& command,
+                              const QString& target, std::int16_t flags,
+                              const office::PropertyValues& args) override {
+    office_.Log(QStringLiteral("dispatch %1 '%2' %3").arg(command, target).arg(flags));
+    if (!frame) throw Failure(kNotSet);
+    auto& doc = *static_cast<FakeFrame&>(*frame).doc;
+    if (doc.closed) throw Failure(QStringLiteral("Document closed"));
+    if (command == QLatin1String(".uno:SetDocumentProperties")) {
+      office_.propertyDispatches.push_back(args);
+      for (const auto& record : args) {
+        if (!record || !record->Name.startsWith(QLatin1String("Properties."))) continue;
+        const QString name = record->Name.mid(11);
+        if (name == QLatin1String("Title") || name == QLatin1String("Subject") ||
+            name == QLatin1String("KeyWords") || name == QLatin1String("Description"))
+          doc.properties[name] = Text(record->Value);
+      }
+    } else if (command == QLatin1String(".uno:SaveAs")) {
+      office_.saveDispatches.push_back(args);
+      office_.saved[Text(args.at(0)->Value)] = doc.properties;
+    }
+    return {};
+  }
+
+ private:
+  FakeOffice& office_;
+};
+
+class FakeServiceManager final : public office::ServiceManager {
+ public:
+  explicit FakeServiceManager(FakeOffice& office) : office_(office) {}
+  std::shared_ptr<office::Object> createInstance(const QString& name) override {
+    office_.Log(QStringLiteral("createInstance ") + name);
+    if (name == QLatin1String("com.sun.star.frame.Desktop")) return std::make_shared<FakeDesktop>(office_);
+    if (name == QLatin1String("com.sun.star.frame.DispatchHelper"))
+      return std::make_shared<FakeDispatcher>(office_);
+    throw Failure(QStringLiteral("No such service"));
+  }
+  office::PropertyValue Bridge_GetStruct(const QString& name) override {
+    if (name != QLatin1String("com.sun.star.beans.PropertyValue")) throw Failure(QStringLiteral("No such struct"));
+    return {};
+  }
+
+ private:
+  FakeOffice& office_;
+};
+
+class FakeBridge final : public office::OfficeBridge {
+ public:
+  explicit FakeBridge(FakeOffice& office) : office_(office) {}
+  std::shared_ptr<office::ServiceManager> CreateServiceManager() override {
+    if (!office_.reachable) throw Failure(QStringLiteral("ActiveX component can't create object"));
+    ++office_.serviceManagers;
+    return std::make_shared<FakeServiceManager>(office_);
+  }
+  double PauseAfterSaveSeconds() const override { return office_.pause; }
+
+ private:
+  FakeOffice& office_;
+};
+
+}  // namespace fake
+
+// Installs a FakeBridge over the given office for the scope's lifetime.
+class FakeBridgeScope {
+ public:
+  FakeBridgeScope() : previous_(office::SetBridge(std::make_unique<fake::FakeBridge>(office))) {}
+  ~FakeBridgeScope() { office::SetBridge(std::move(previous_)); }
+  FakeBridgeScope(const FakeBridgeScope&) = delete;
+  FakeBridgeScope& operator=(const FakeBridgeScope&) = delete;
+
+  FakeOffice office;
+
+ private:
+  std::unique_ptr<office::OfficeBridge> previous_;
+};
+
+}  // namespace vm::test
