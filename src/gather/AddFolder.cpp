@@ -46,7 +46,8 @@ int EnumerateSubfolders(const QString& folder, QStringList& subfolders, ScanStat
   for (const detail::FolderEntry& entry : listing.entries) {
     const bool linked = entry.kind == detail::EntryKind::LinkedFolder;
     Yield();
-    if (entry.nativeName.size() >= PATH_MAX || HasUnsafeChars(QByteArrayView(entry.nativeName))) continue;
+    if (entry.nativeName.size() >= PATH_MAX || HasUnsafeChars(QByteArrayView(entry.nativeName)))
+      continue;
     if (linked && !state.followedLinks.insert({entry.device, entry.inode}).second) continue;
     subfolders.append(folder + entry.name + QDir::separator());
   }

@@ -1,11 +1,11 @@
 #pragma once
 // Reading one folder's entries as the file system names them (bytes), for the
 // scan and the file listing. Internal to gather.
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
-#include <sys/types.h>
-
 #include <vector>
 
 namespace vm::detail {
@@ -14,9 +14,9 @@ enum class EntryKind { Folder, LinkedFolder, File, Other };
 
 struct FolderEntry {
   QByteArray nativeName;
-  QString name;  // empty when nativeName is not valid UTF-8
+  QString name;                       // empty when nativeName is not valid UTF-8
   EntryKind kind = EntryKind::Other;  // Folder, LinkedFolder or File
-  dev_t device = 0;  // the link target's identity, for LinkedFolder
+  dev_t device = 0;                   // the link target's identity, for LinkedFolder
   ino_t inode = 0;
 };
 

@@ -51,8 +51,7 @@ class AddFolderTest : public ::testing::Test {
 TEST_F(AddFolderTest, WalksTheTreeBreadthFirst) {
   tree.Folder(QStringLiteral("R/A/A1"));
   tree.Folder(QStringLiteral("R/B/B1"));
-  EXPECT_EQ(Scan(QStringLiteral("R")),
-            tree.Entries({"R", "R/A", "R/B", "R/A/A1", "R/B/B1"}));
+  EXPECT_EQ(Scan(QStringLiteral("R")), tree.Entries({"R", "R/A", "R/B", "R/A/A1", "R/B/B1"}));
   EXPECT_TRUE(ui->messages.empty());
 }
 
@@ -107,7 +106,7 @@ TEST_F(AddFolderTest, AttributeValuesOfRealPaths) {
   tree.Link(QStringLiteral("R/.link"), tree.Path(QStringLiteral("R/plain")));
   tree.Link(QStringLiteral("R/gone"), tree.Path(QStringLiteral("R/nothing")));
   const std::pair<const char*, int> cases[] = {
-      {"R/plain", 16},  {"R/plain/", 16},  {"R/.hidden", 18}, {"R/.h.ods", 34},
+      {"R/plain", 16},   {"R/plain/", 16},   {"R/.hidden", 18}, {"R/.h.ods", 34},
       {"R/.ro.ods", 35}, {"R/.link/", 1042}, {"R/gone", 1024},
   };
   for (const auto& [relative, value] : cases)
@@ -138,10 +137,17 @@ TEST_F(AddFolderTest, HiddenFoldersAreSearchedAndCollected) {
 
 TEST_F(AddFolderTest, ARootIsRecognisedInBothDialects) {
   const std::tuple<const char*, char, bool> cases[] = {
-      {"/", '/', true},           {"//", '/', true},         {"///", '/', true},
-      {"/home", '/', false},      {"/home/", '/', false},    {"", '/', false},
-      {"D:\\", '\\', true},       {"D:\\\\", '\\', true},    {"D:", '\\', false},
-      {"D:\\Data\\", '\\', false}, {"\\\\server\\", '\\', false},
+      {"/", '/', true},
+      {"//", '/', true},
+      {"///", '/', true},
+      {"/home", '/', false},
+      {"/home/", '/', false},
+      {"", '/', false},
+      {"D:\\", '\\', true},
+      {"D:\\\\", '\\', true},
+      {"D:", '\\', false},
+      {"D:\\Data\\", '\\', false},
+      {"\\\\server\\", '\\', false},
   };
   for (const auto& [path, separator, root] : cases)
     EXPECT_EQ(IsRootFolder(QString::fromUtf8(path), QLatin1Char(separator)), root) << path;
@@ -182,12 +188,15 @@ TEST_F(AddFolderTest, UnsafeNamesAreRecognised) {
       {QString(QChar(0x9F)), true},
       {QString(QChar(0xD800)), true},  // a lone surrogate has no UTF-8 form
   };
-  for (const auto& [name, unsafe] : texts) EXPECT_EQ(HasUnsafeChars(name), unsafe) << qPrintable(name);
+  for (const auto& [name, unsafe] : texts)
+    EXPECT_EQ(HasUnsafeChars(name), unsafe) << qPrintable(name);
   const std::pair<QByteArray, bool> bytes[] = {
       {QByteArray(), false},
       {QByteArray("plain"), false},
       {QByteArray("caf\xc3\xa9"), false},
-      {QByteArray("\xef\xbb\xbf" "bom"), false},
+      {QByteArray("\xef\xbb\xbf"
+                  "bom"),
+       false},
       {QByteArray("latin1 caf\xe9"), true},
       {QByteArray("cut \xc3"), true},
       {QByteArray("overlong \xc0\xaf"), true},
@@ -220,15 +229,11 @@ TEST_F(AddFolderTest, UnsafeFoldersAreLeftOutWithEverythingBeneathThem) {
 }
 
 TEST_F(AddFolderTest, ARefusedSubfolderLeavesTheSetAndItsSiblingsAreStillSearched) {
-  tree.File(QStringLiteral("R/A/a.ods"));
-  tree.File(QStringLiteral("R/A/deep/d.ods"));
-  tree.File(QStringLiteral("R/B/b.ods"));
-  tree.File(QStringLiteral("R/C/c.ods"));
+  tree.Files({"R/A/a.ods", "R/A/deep/d.ods", "R/B/b.ods", "R/C/c.ods"});
   for (const int error : {EACCES, ENOENT}) {
     RefuseListing({tree.Path(QStringLiteral("R/B"))}, error);
     EXPECT_EQ(Scan(QStringLiteral("R")), tree.Entries({"R", "R/A", "R/C", "R/A/deep"})) << error;
-    EXPECT_EQ(Added(QStringLiteral("R")),
-              tree.Paths({"R/A/a.ods", "R/C/c.ods", "R/A/deep/d.ods"}));
+    EXPECT_EQ(Added(QStringLiteral("R")), tree.Paths({"R/A/a.ods", "R/C/c.ods", "R/A/deep/d.ods"}));
   }
   EXPECT_TRUE(ui->messages.empty());
 }
@@ -282,16 +287,11 @@ TEST_F(AddFolderTest, LinksToFoldersAreFollowedAndOtherLinksAreNot) {
 }
 
 TEST_F(AddFolderTest, LockFilesAndHiddenWritableFilesAreNotAdded) {
-  tree.File(QStringLiteral("R/a.ods"));
-  tree.File(QStringLiteral("R/B.ODS"));
-  tree.File(QStringLiteral("R/~lock.ods"));
-  tree.File(QStringLiteral("R/.hidden.ods"));
+  tree.Files({"R/a.ods", "R/B.ODS", "R/~lock.ods", "R/.hidden.ods"});
   const QString readOnly = tree.File(QStringLiteral("R/.readonly.ods"));
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
   tree.Link(QStringLiteral("R/.linked.ods"), tree.Path(QStringLiteral("R/a.ods")));
-  tree.File(QStringLiteral("R/template.ots"));
-  tree.File(QStringLiteral("R/notes.txt"));
-  tree.File(QStringLiteral("R/Sub/~$other.ods"));
+  tree.Files({"R/template.ots", "R/notes.txt", "R/Sub/~$other.ods"});
   EXPECT_EQ(Added(QStringLiteral("R")),
             tree.Paths({"R/.linked.ods", "R/.readonly.ods", "R/a.ods", "R/B.ODS"}));
   EXPECT_EQ(Added(QStringLiteral("R"), QStringLiteral("*.*")),
@@ -300,14 +300,8 @@ TEST_F(AddFolderTest, LockFilesAndHiddenWritableFilesAreNotAdded) {
 }
 
 TEST_F(AddFolderTest, ARealTreeGivesExactlyTheExpectedList) {
-  tree.File(QStringLiteral("R/a.ods"));
-  tree.File(QStringLiteral("R/.h.ods"));
-  tree.File(QStringLiteral("R/~a.ods"));
-  tree.File(QStringLiteral("R/t.ots"));
-  tree.File(QStringLiteral("R/.config/c.ods"));
-  tree.File(QStringLiteral("R/Denied/x.ods"));
-  tree.File(QStringLiteral("R/Sub/s.ods"));
-  tree.File(QStringLiteral("R/Sub/Deep/d.ods"));
+  tree.Files({"R/a.ods", "R/.h.ods", "R/~a.ods", "R/t.ots", "R/.config/c.ods", "R/Denied/x.ods",
+              "R/Sub/s.ods", "R/Sub/Deep/d.ods"});
   tree.Link(QStringLiteral("R/Link"), tree.Path(QStringLiteral("R/Sub")));
   RefuseListing({tree.Path(QStringLiteral("R/Denied"))}, EACCES);
   EXPECT_EQ(Added(QStringLiteral("R")),
@@ -366,7 +360,7 @@ TEST_F(AddFolderTest, AFolderPathBeyondThePlatformLimitIsNotSearched) {
   ::close(fds[0]);
   ASSERT_FALSE(folders.isEmpty());
   EXPECT_LT(QFile::encodeName(folders.back()).size(), PATH_MAX);
-  EXPECT_LT(folders.size(), levels + 1);  // the deepest levels were not reached
+  EXPECT_LT(folders.size(), levels + 1);        // the deepest levels were not reached
   EXPECT_EQ(added.size(), folders.size() - 1);  // one deep.ods per level reached
   EXPECT_TRUE(ui->messages.empty());
 }
@@ -381,15 +375,16 @@ TEST_F(AddFolderTest, FilesInAFolderMatchThePatternAndComeSorted) {
   EXPECT_EQ(GetFilesInFolder(folder, QStringLiteral("*.ods")),
             QStringList({".h.ods", "A.ODS", "b.ods", "link.ods", "~l.ods"}));
   EXPECT_EQ(GetFilesInFolder(folder + QLatin1Char('/'), QStringLiteral("*.*")),
-            QStringList({".h.ods", "A.ODS", "b.ods", "c.ots", "link.ods", "noext", "x.ods.bak",
-                         "~l.ods"}));
-  EXPECT_TRUE(GetFilesInFolder(tree.Path(QStringLiteral("missing")), QStringLiteral("*.*")).isEmpty());
+            QStringList(
+                {".h.ods", "A.ODS", "b.ods", "c.ots", "link.ods", "noext", "x.ods.bak", "~l.ods"}));
+  EXPECT_TRUE(
+      GetFilesInFolder(tree.Path(QStringLiteral("missing")), QStringLiteral("*.*")).isEmpty());
 }
 
 TEST_F(AddFolderTest, WildcardsFollowTheListingRules) {
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"a.ods", "*.ods", true},   {"A.ODS", "*.ods", true},    {"a.ots", "*.ods", false},
-      {"a.odsx", "*.ods", false}, {"noext", "*.*", true},      {"a.b", "*.*", true},
+      {"a.ods", "*.ods", true},   {"A.ODS", "*.ods", true},     {"a.ots", "*.ods", false},
+      {"a.odsx", "*.ods", false}, {"noext", "*.*", true},       {"a.b", "*.*", true},
       {"ab.ods", "?b.ods", true}, {"abc.ods", "?b.ods", false}, {"x", "*", true},
   };
   for (const auto& [name, pattern, match] : cases)

@@ -30,7 +30,9 @@ class AddWholeFolderTest : public ::testing::Test {
     for (int i = 1; i <= form.files().FileCount(); ++i) paths << form.files().FileAt(i);
     return paths;
   }
-  QString LastFolder() { return ReadSetting(QStringLiteral("LastFolder"), QStringLiteral("<none>")); }
+  QString LastFolder() {
+    return ReadSetting(QStringLiteral("LastFolder"), QStringLiteral("<none>"));
+  }
 
   test::ScriptedUiScope ui;
   GatherTree tree;
@@ -50,10 +52,7 @@ TEST_F(AddWholeFolderTest, CancellingChangesNothing) {
 }
 
 TEST_F(AddWholeFolderTest, AddsTheSpreadsheetsOfTheTreeAndRemembersTheFolder) {
-  tree.File(QStringLiteral("R/a.ods"));
-  tree.File(QStringLiteral("R/t.ots"));
-  tree.File(QStringLiteral("R/n.txt"));
-  tree.File(QStringLiteral("R/Sub/b.ods"));
+  tree.Files({"R/a.ods", "R/t.ots", "R/n.txt", "R/Sub/b.ods"});
   const QString root = tree.Path(QStringLiteral("R"));
   ui->folderChoices = {root, root};
   form.PushButton4_Click();
@@ -103,9 +102,7 @@ TEST_F(AddWholeFolderTest, DuringTheScanTheWindowIsBusyAndRefusesClearing) {
 }
 
 TEST_F(AddWholeFolderTest, AFailingListingIsReportedAndThePointerStillComesBack) {
-  tree.File(QStringLiteral("R/a.ods"));
-  tree.File(QStringLiteral("R/Bad/b.ods"));
-  tree.File(QStringLiteral("R/Good/c.ods"));
+  tree.Files({"R/a.ods", "R/Bad/b.ods", "R/Good/c.ods"});
   const QString bad = tree.Path(QStringLiteral("R/Bad"));
   SetListingFaultForTest([bad](const QString& folder) {
     return folder == bad || folder == bad + QLatin1Char('/') ? EIO : 0;
@@ -113,8 +110,8 @@ TEST_F(AddWholeFolderTest, AFailingListingIsReportedAndThePointerStillComesBack)
   ui->folderChoices = {tree.Path(QStringLiteral("R"))};
   form.PushButton4_Click();
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral(
-      "\r\nin Tessary2021/08/31.Form1.PushButton4_Click at line 112\r\r")));
+  EXPECT_TRUE(ui->messages[0].text.contains(
+      QStringLiteral("\r\nin Tessary2021/08/31.Form1.PushButton4_Click at line 112\r\r")));
   EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Application Error"));
   EXPECT_EQ(Listed(), tree.Paths({"R/a.ods"}));  // found before the failure
   EXPECT_FALSE(form.IsBusy());

@@ -110,15 +110,11 @@ TEST_F(DropTargetTest, DroppedFilesAreAppendedUnchanged) {
 }
 
 TEST_F(DropTargetTest, TwoFoldersAndAFileKeepTheDroppedOrder) {
-  tree.File(QStringLiteral("First/b.txt"));
-  tree.File(QStringLiteral("First/a.ods"));
-  tree.File(QStringLiteral("First/~lock.ods"));
-  tree.File(QStringLiteral("First/.hidden"));
-  tree.File(QStringLiteral("First/Sub/c.ots"));
-  tree.File(QStringLiteral("Second/z.ods"));
+  tree.Files({"First/b.txt", "First/a.ods", "First/~lock.ods", "First/.hidden", "First/Sub/c.ots",
+              "Second/z.ods"});
   const QString file = tree.File(QStringLiteral("single.csv"));
-  const auto data = FileDrag({tree.Path(QStringLiteral("First")),
-                              tree.Path(QStringLiteral("Second")), file});
+  const auto data =
+      FileDrag({tree.Path(QStringLiteral("First")), tree.Path(QStringLiteral("Second")), file});
   bool busyDuringScan = false;
   SetYieldHook([&] { busyDuringScan = busyDuringScan || form.IsBusy(); });
   EXPECT_TRUE(Drop(data.get()));

@@ -32,6 +32,9 @@ class GatherTree {
     WriteFile(Path(relative), bytes);
     return Path(relative);
   }
+  void Files(std::initializer_list<const char*> relatives) const {
+    for (const char* relative : relatives) File(QString::fromUtf8(relative));
+  }
   QString Link(const QString& relative, const QString& target) const {
     EXPECT_TRUE(QFile::link(target, Path(relative))) << qPrintable(relative);
     return Path(relative);

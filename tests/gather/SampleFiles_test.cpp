@@ -44,7 +44,8 @@ TEST(Scramble, RoundTripsAnyText) {
   const QString texts[] = {
       QString(),
       QStringLiteral("/opt/vellumark/Samples/Budget.ods"),
-      QStringLiteral("/opt/vellumark/Samples/Übersicht Lieferanten.ods|/opt/vellumark/Samples/b.ods"),
+      QStringLiteral(
+          "/opt/vellumark/Samples/Übersicht Lieferanten.ods|/opt/vellumark/Samples/b.ods"),
       QStringLiteral("日本語のファイル 😀.ods"),
       EveryLatin1Character(),
       QString(1000, QLatin1Char('~')),
@@ -94,7 +95,9 @@ class SampleFilesTest : public ::testing::Test {
     SetRandomForTest({});
     test::ClearSettings();
   }
-  QString Sample(const QString& name) { return tree.File(QStringLiteral("Program/Samples/") + name); }
+  QString Sample(const QString& name) {
+    return tree.File(QStringLiteral("Program/Samples/") + name);
+  }
   QString Snapshot() { return ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("<none>")); }
   QString Recorded() { return UnscrambleText(Snapshot(), kSampleKey); }
   void Start() {
@@ -113,8 +116,9 @@ class SampleFilesTest : public ::testing::Test {
 };
 
 TEST_F(SampleFilesTest, RecordsTheFullPathsOfTheSampleFiles) {
-  const QStringList samples = {Sample(QStringLiteral(".hidden.ods")), Sample(QStringLiteral("A.ods")),
-                               Sample(QStringLiteral("b.ots")), Sample(QStringLiteral("Ü.ods"))};
+  const QStringList samples = {Sample(QStringLiteral(".hidden.ods")),
+                               Sample(QStringLiteral("A.ods")), Sample(QStringLiteral("b.ots")),
+                               Sample(QStringLiteral("Ü.ods"))};
   tree.Folder(QStringLiteral("Program/Samples/folder"));
   SaveSampleList();
   EXPECT_EQ(Recorded(), samples.join(QLatin1Char('|')));
@@ -219,7 +223,8 @@ TEST_F(SampleFilesTest, AFailureIsReportedAndTheRestIsSkipped) {
       });
   EXPECT_EQ(appended, 1);
   ASSERT_EQ(ui->messages.size(), 1u);  // no question after the failure
-  EXPECT_EQ(ui->messages[0].text, ErrorBoxText(kSampleFilesTag, QStringLiteral("Out of memory"), 106));
+  EXPECT_EQ(ui->messages[0].text,
+            ErrorBoxText(kSampleFilesTag, QStringLiteral("Out of memory"), 106));
 }
 
 TEST(ShippedSamples, AreSmallSpreadsheetsOfOurOwn) {
