@@ -5,6 +5,8 @@
 // 18 KB spreadsheet; large: 20 spreadsheets of about 2 MB. Also the peak
 // memory a batch adds, for many files and for large ones.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
@@ -121,12 +123,14 @@ void ThroughEngine(OfficeBridge& bridge, const QString& source, const QString& t
 
 // The floor: read the file, write it beside the target, flush, rename.
 void PlainCopy(const QString& source, const QString& target) {
-  builtin::ReplaceDurably(target, [&](const QString& temporary) {
-    std::ifstream in(QFile::encodeName(source).toStdString(), std::ios::binary);
-    std::ofstream out(QFile::encodeName(temporary).toStdString(), std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.flush();
-    if (!out) throw vm::Failure(QStringLiteral("copy failed"));
+  builtin::ReplaceDurably(target, [&](int fd) {
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    char buffer[64 * 1024];
+    ssize_t got = 0;
+    while ((got = ::read(in, buffer, sizeof buffer)) > 0)
+      if (::write(fd, buffer, static_cast<size_t>(got)) != got) got = -1;
+    ::close(in);
+    if (got < 0) throw vm::Failure(QStringLiteral("copy failed"));
   });
 }
 

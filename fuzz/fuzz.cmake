@@ -17,9 +17,10 @@ if(VELLUMARK_FUZZ OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     ${PROJECT_SOURCE_DIR}/src/office/builtin/Manifest.cpp
     ${PROJECT_SOURCE_DIR}/src/office/builtin/MetaXml.cpp
     ${PROJECT_SOURCE_DIR}/src/office/builtin/OdfPackage.cpp
-    ${PROJECT_SOURCE_DIR}/src/office/builtin/XmlTree.cpp)
+    ${PROJECT_SOURCE_DIR}/src/office/builtin/XmlTree.cpp
+    ${PROJECT_SOURCE_DIR}/src/office/builtin/ZipSources.cpp)
   target_include_directories(odf_package_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(odf_package_fuzzer PRIVATE Qt6::Core libzip::zip pugixml::pugixml)
+  target_link_libraries(odf_package_fuzzer PRIVATE Qt6::Core libzip::zip pugixml::pugixml ZLIB::ZLIB)
   target_compile_options(odf_package_fuzzer PRIVATE -Wall -Wextra -g
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(odf_package_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -27,15 +27,6 @@ QString RandomSuffix() {
   return suffix;
 }
 
-void FlushFile(const QByteArray& path) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailWithErrno(QStringLiteral("The new file could not be flushed to disk"), errno);
-  const int result = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (result != 0) FailWithErrno(QStringLiteral("The new file could not be flushed to disk"), error);
-}
-
 // Makes the rename durable too; the file is complete either way, so a folder
 // that cannot be flushed is no failure.
 void FlushFolder(const QByteArray& path) {
@@ -47,7 +38,7 @@ void FlushFolder(const QByteArray& path) {
 
 }  // namespace
 
-void ReplaceDurably(const QString& target, const std::function<void(const QString&)>& write) {
+void ReplaceDurably(const QString& target, const std::function<void(int fd)>& write) {
   const QFileInfo info(target);
   const QString folder = info.absolutePath();
   if (!QFileInfo(folder).isDir())
@@ -70,7 +61,7 @@ void ReplaceDurably(const QString& target, const std::function<void(const QStrin
     temporary = folder + QStringLiteral("/.") + base + QLatin1Char('.') + RandomSuffix() +
                 QStringLiteral(".tmp");
     temporaryPath = QFile::encodeName(temporary);
-    fd = ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temporaryPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt > 100))
       FailWithErrno(QStringLiteral("No file can be created in the folder \"%1\"")
                         .arg(QDir::toNativeSeparators(folder)),
@@ -78,20 +69,23 @@ void ReplaceDurably(const QString& target, const std::function<void(const QStrin
   }
   struct stat fresh {};
   ::fstat(fd, &fresh);
-  ::close(fd);
   // A replaced file keeps its permissions; a new one gets what the umask allows.
   const mode_t mode = (exists ? existing.st_mode : fresh.st_mode) & 07777;
 
   try {
-    write(temporary);
-    if (::chmod(temporaryPath.constData(), mode) != 0)
+    write(fd);
+    if (mode != (fresh.st_mode & 07777) && ::fchmod(fd, mode) != 0)
       FailWithErrno(QStringLiteral("The new file's permissions could not be set"), errno);
-    FlushFile(temporaryPath);
+    if (::fsync(fd) != 0) FailWithErrno(QStringLiteral("The new file could not be flushed to disk"), errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) FailWithErrno(QStringLiteral("The new file could not be written"), errno);
     if (::rename(temporaryPath.constData(), targetPath.constData()) != 0)
       FailWithErrno(QStringLiteral("The new file could not be renamed to \"%1\"")
                         .arg(QDir::toNativeSeparators(target)),
                     errno);
   } catch (...) {
+    if (fd >= 0) ::close(fd);
     ::unlink(temporaryPath.constData());
     throw;
   }

@@ -11,12 +11,14 @@
 #include <QSet>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <list>
 
 #include "office/builtin/DurableReplace.h"
 #include "office/builtin/FileKind.h"
 #include "office/builtin/Manifest.h"
 #include "office/builtin/XmlTree.h"
+#include "office/builtin/ZipSources.h"
 #include "shell/Failure.h"
 
 namespace vm::office::builtin {
@@ -60,17 +62,9 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
     fail(S_ISDIR(info.st_mode) ? QStringLiteral("is a folder") : QStringLiteral("is not a regular file"));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  QByteArray head(kHeadSize, Qt::Uninitialized);
-  const ssize_t got = ::pread(fd, head.data(), static_cast<size_t>(head.size()), 0);
-  if (got < 0) {
-    const int error = errno;
+  if (info.st_size == 0) {
     ::close(fd);
-    fail(QStringLiteral("cannot be read: %1").arg(qt_error_string(error)));
-  }
-  head.truncate(got);
-  if (head.isEmpty()) {
-    ::close(fd);
-    fail(WhatIsNotAZip(head));
+    fail(WhatIsNotAZip(QByteArray()));
   }
   FILE* file = ::fdopen(fd, "rb");
   if (!file) {
@@ -87,6 +81,12 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
     fail(QStringLiteral("cannot be opened: %1").arg(text));
   }
   zip_error_fini(&error);
+  // The first bytes say what a file is that is no ZIP package.
+  const auto head = [fd] {
+    QByteArray bytes(kHeadSize, Qt::Uninitialized);
+    bytes.truncate(std::max<qsizetype>(0, ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
+    return bytes;
+  };
   return Open(source, head, name);
 }
 
@@ -100,28 +100,29 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
       zip_source_buffer_create(held.constData(), static_cast<zip_uint64_t>(held.size()), 0, &error);
   zip_error_fini(&error);
   if (!source) throw Failure(QStringLiteral("Out of memory."));
-  std::unique_ptr<OdfPackage> package = Open(source, held.left(kHeadSize), name);
+  std::unique_ptr<OdfPackage> package = Open(source, [&] { return held.left(kHeadSize); }, name);
   package->bytes_ = held;
   return package;
 }
 
-std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* source, const QByteArray& head,
+std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* source,
+                                             const std::function<QByteArray()>& head,
                                              const QString& name) {
   zip_error_t error;
   zip_error_init(&error);
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive) {
-    zip_source_free(source);
     const int code = zip_error_code_zip(&error);
     const QString text = ZipErrorText(&error);
     zip_error_fini(&error);
     QString why;
     if (code == ZIP_ER_NOZIP)
-      why = WhatIsNotAZip(head);
+      why = WhatIsNotAZip(head());
     else if (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN || code == ZIP_ER_MEMORY)
       why = QStringLiteral("cannot be read: %1").arg(text);
     else
       why = QStringLiteral("is a damaged package: %1").arg(text);
+    zip_source_free(source);
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name, why));
   }
   zip_error_fini(&error);
@@ -276,22 +277,35 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta)
     if (comment && commentLength > 0)
       zip_file_set_comment(out, added, comment, static_cast<zip_uint16_t>(commentLength), 0);
   };
-  auto addBuffer = [&](const char* name, QByteArray bytes, zip_int32_t method, qint64 timeOf) {
-    buffers.push_back(std::move(bytes));
-    const QByteArray& held = buffers.back();
-    zip_source_t* source =
-        zip_source_buffer(out, held.constData(), static_cast<zip_uint64_t>(held.size()), 0);
+  // A new entry: the mimetype stored, XML deflated. It takes the time of the
+  // entry it stands for, when there was one.
+  auto addEntry = [&](const char* name, QByteArray bytes, qint64 timeOf) {
+    std::time_t modified = std::time(nullptr);
+    zip_stat_t stat;
+    if (timeOf >= 0 && zip_stat_index(archive_, static_cast<zip_uint64_t>(timeOf), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_MTIME))
+      modified = stat.mtime;
+    const bool store = qstrcmp(name, kMimetype) == 0;
+    zip_source_t* source = nullptr;
+    if (store) {
+      buffers.push_back(std::move(bytes));
+      source = zip_source_buffer(out, buffers.back().constData(),
+                                 static_cast<zip_uint64_t>(buffers.back().size()), 0);
+    } else {
+      zip_error_t error;
+      zip_error_init(&error);
+      source = MakeDeflatedSource(bytes, modified, &error);
+      zip_error_fini(&error);
+    }
     if (!source) fail();
     const zip_int64_t to = zip_file_add(out, name, source, ZIP_FL_ENC_UTF_8);
     if (to < 0) {
       zip_source_free(source);
       fail();
     }
-    if (zip_set_file_compression(out, static_cast<zip_uint64_t>(to), method, 0) != 0) fail();
-    zip_stat_t stat;
-    if (timeOf >= 0 && zip_stat_index(archive_, static_cast<zip_uint64_t>(timeOf), 0, &stat) == 0 &&
-        (stat.valid & ZIP_STAT_MTIME))
-      zip_file_set_mtime(out, static_cast<zip_uint64_t>(to), stat.mtime, 0);
+    if (store && zip_set_file_compression(out, static_cast<zip_uint64_t>(to), ZIP_CM_STORE, 0) != 0)
+      fail();
+    zip_file_set_mtime(out, static_cast<zip_uint64_t>(to), modified, 0);
   };
 
   // The manifest changes only where it must: a template's type, a new
@@ -311,18 +325,18 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta)
   if (copyMimetype_)
     copyEntry(mimetype_);
   else
-    addBuffer(kMimetype, QByteArray(kSpreadsheetType), ZIP_CM_STORE, mimetype_);
+    addEntry(kMimetype, QByteArray(kSpreadsheetType), mimetype_);
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     if (i == mimetype_ || i == signatures_) continue;
     if (i == metaEntry_ && newMeta)
-      addBuffer(kMetaXml, *newMeta, ZIP_CM_DEFLATE, -1);
+      addEntry(kMetaXml, *newMeta, -1);
     else if (i == manifestEntry_ && newManifest)
-      addBuffer(kManifest, *newManifest, ZIP_CM_DEFLATE, manifestEntry_);
+      addEntry(kManifest, *newManifest, manifestEntry_);
     else
       copyEntry(i);
   }
-  if (metaEntry_ < 0 && newMeta) addBuffer(kMetaXml, *newMeta, ZIP_CM_DEFLATE, -1);
+  if (metaEntry_ < 0 && newMeta) addEntry(kMetaXml, *newMeta, -1);
 
   int commentLength = 0;
   const char* comment = zip_get_archive_comment(archive_, &commentLength, ZIP_FL_ENC_RAW);
@@ -333,17 +347,19 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta)
 }
 
 void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta) const {
-  ReplaceDurably(target, [&](const QString& temporary) {
-    int code = 0;
-    zip_t* out = zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ReplaceDurably(target, [&](int fd) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* file = MakeZipFileTarget(fd, &error);
+    zip_t* out = file ? zip_open_from_source(file, ZIP_TRUNCATE, &error) : nullptr;
     if (!out) {
-      zip_error_t error;
-      zip_error_init_with_code(&error, code);
+      if (file) zip_source_free(file);
       const QString text = ZipErrorText(&error);
       zip_error_fini(&error);
       throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.")
                         .arg(QDir::toNativeSeparators(target), text));
     }
+    zip_error_fini(&error);
     try {
       WriteInto(out, newMeta);
     } catch (...) {

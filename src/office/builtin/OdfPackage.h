@@ -4,6 +4,7 @@
 // compressed bytes, CRC and order.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,7 +41,9 @@ class OdfPackage {
 
  private:
   OdfPackage(zip* archive, QString name);
-  static std::unique_ptr<OdfPackage> Open(zip_source* source, const QByteArray& head,
+  // head gives the file's first bytes, for saying what a file is that no
+  // ZIP reader accepts.
+  static std::unique_ptr<OdfPackage> Open(zip_source* source, const std::function<QByteArray()>& head,
                                           const QString& name);
   void Check();
   QByteArray ReadEntry(qint64 index, qint64 limit, const QString& what) const;
