@@ -41,6 +41,27 @@ class BuiltinBridgeTest : public ::testing::Test {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return path;
   }
+  // The objects the batch run holds for one open document.
+  struct Session {
+    std::shared_ptr<ServiceManager> manager;
+    std::shared_ptr<Desktop> desktop;
+    std::shared_ptr<Dispatcher> dispatcher;
+    std::shared_ptr<Document> document;
+    std::shared_ptr<Frame> frame;
+    std::shared_ptr<DocumentInfo> info;
+  };
+  Session Open(const QString& url) {
+    Session session;
+    session.manager = bridge->CreateServiceManager();
+    session.desktop = std::dynamic_pointer_cast<Desktop>(
+        session.manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
+    session.dispatcher = std::dynamic_pointer_cast<Dispatcher>(
+        session.manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
+    session.document = session.desktop->loadComponentFromURL(url, QStringLiteral("_blank"), 0, {});
+    session.frame = session.document->getCurrentController()->getFrame();
+    session.info = session.document->getDocumentInfo();
+    return session;
+  }
   std::unique_ptr<OfficeBridge> bridge = MakeBuiltinBridge();
   QTemporaryDir dir;
 };
@@ -97,27 +118,16 @@ TEST_F(BuiltinBridgeTest, TakesFileUrlsOfAnyName) {
     test::ChangeProperties(*bridge, source, source, {"T", {}, {}, {}});
     EXPECT_EQ(test::ReadProperties(*bridge, source).title, "T");
     // Encoded to the last character, too.
-    auto manager = bridge->CreateServiceManager();
-    auto desktop = std::dynamic_pointer_cast<Desktop>(
-        manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-    auto document = desktop->loadComponentFromURL(
-        QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded(QUrl::FullyEncoded)),
-        QStringLiteral("_blank"), 0, {});
-    EXPECT_EQ(document->getDocumentInfo()->getPropertyValue(QStringLiteral("Title")), Any(QStringLiteral("T")));
-    document->close(true);
+    Session session = Open(QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded(QUrl::FullyEncoded)));
+    EXPECT_EQ(session.info->getPropertyValue(QStringLiteral("Title")), Any(QStringLiteral("T")));
+    session.document->close(true);
   }
 }
 
 TEST_F(BuiltinBridgeTest, TheInformationShowsChangesBeforeTheSave) {
-  auto manager = bridge->CreateServiceManager();
-  auto desktop = std::dynamic_pointer_cast<Desktop>(manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-  auto dispatcher = std::dynamic_pointer_cast<Dispatcher>(
-      manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
-  auto document = desktop->loadComponentFromURL(test::UrlOf(test::FixturePath("sales.ods")),
-                                                QStringLiteral("_blank"), 0, {});
-  auto info = document->getDocumentInfo();
-  dispatcher->executeDispatch(document->getCurrentController()->getFrame(),
-                              QStringLiteral(".uno:SetDocumentProperties"), QString(), 0,
+  Session session = Open(test::UrlOf(test::FixturePath("sales.ods")));
+  auto& [manager, desktop, dispatcher, document, frame, info] = session;
+  dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), QString(), 0,
                               {PropertyValue{QStringLiteral("Properties.Subject"), QStringLiteral("S")},
                                std::nullopt});
   EXPECT_EQ(info->getPropertyValue(QStringLiteral("Subject")), Any(QStringLiteral("S")));
@@ -126,14 +136,8 @@ TEST_F(BuiltinBridgeTest, TheInformationShowsChangesBeforeTheSave) {
 }
 
 TEST_F(BuiltinBridgeTest, RefusalsSayWhy) {
-  auto manager = bridge->CreateServiceManager();
-  auto desktop = std::dynamic_pointer_cast<Desktop>(manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-  auto dispatcher = std::dynamic_pointer_cast<Dispatcher>(
-      manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
-  auto document = desktop->loadComponentFromURL(test::UrlOf(test::FixturePath("sales.ods")),
-                                                QStringLiteral("_blank"), 0, {});
-  auto frame = document->getCurrentController()->getFrame();
-  auto info = document->getDocumentInfo();
+  Session session = Open(test::UrlOf(test::FixturePath("sales.ods")));
+  auto& [manager, desktop, dispatcher, document, frame, info] = session;
   const auto save = [&](const QString& url, const QString& filter) {
     dispatcher->executeDispatch(frame, QStringLiteral(".uno:SaveAs"), QString(), 0,
                                 {PropertyValue{QStringLiteral("URL"), url},
@@ -183,13 +187,8 @@ TEST_F(BuiltinBridgeTest, RefusalsSayWhy) {
 // The run goes on to the save after a failed properties dispatch: the output
 // then carries the old values, none of the new ones.
 TEST_F(BuiltinBridgeTest, AnUnstorableTextChangesNoPropertyAndTheSaveKeepsTheOldOnes) {
-  auto manager = bridge->CreateServiceManager();
-  auto desktop = std::dynamic_pointer_cast<Desktop>(manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-  auto dispatcher = std::dynamic_pointer_cast<Dispatcher>(
-      manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
-  auto document = desktop->loadComponentFromURL(test::UrlOf(test::FixturePath("sales.ods")),
-                                                QStringLiteral("_blank"), 0, {});
-  auto frame = document->getCurrentController()->getFrame();
+  Session session = Open(test::UrlOf(test::FixturePath("sales.ods")));
+  auto& [manager, desktop, dispatcher, document, frame, info] = session;
   const QString failure = FailureOf([&] {
     dispatcher->executeDispatch(
         frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0,
