@@ -8,10 +8,12 @@
 
 #include "app/AddFiles.h"
 #include "app/HomePage.h"
+#include "app/ListReorder.h"
 #include "gather/AddWholeFolder.h"
 #include "gather/DropTarget.h"
 #include "gather/SampleFiles.h"
 #include "shell/AppTitle.h"
+#include "shell/Appearance.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
 #include "shell/FileTests.h"
@@ -85,6 +87,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   connect(addAll, &QPushButton::clicked, this, &Form1::PushButton4_Click);
   connect(clear, &QPushButton::clicked, this, &Form1::PushButton8_Click);
   connect(samples, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+
+  InstallWindowLook(this, pointer_);
+  new ListReorder(listView1_, files_, pointer_);
 }
 
 Form1::~Form1() = default;
@@ -100,6 +105,9 @@ QPushButton* Form1::AddButton(const char* name, const QString& caption, int left
 
 bool Form1::Form_Load() {
   Steps steps(Tag("Form_Load"));
+  steps.Run(100, [this] { ApplyMainWindowLook(this); });
+  if (steps.Test(104, [] { return PathExists(ProgramFile(QStringLiteral("HAND-M.CUR"))); }))
+    steps.Run(106, [this] { pointer_.LoadCustomImage(ProgramFile(QStringLiteral("HAND-M.CUR"))); });
   steps.Run(108, [] { VisitHomePageSometimes(); });
   if (steps.Test(108, [] { return ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty(); }))
     steps.Run(108, [] { SaveSampleList(); });

@@ -5,14 +5,13 @@
 namespace vm {
 
 QIcon ProgramIcon() {
-  static const QIcon icon = [] {
-    QIcon loaded;
-    for (const int size : {32, 48, 128, 256}) {
-      const QString file = ProgramFile(QStringLiteral("icons/vellumark-%1.png").arg(size));
-      if (PathExists(file)) loaded.addFile(file, QSize(size, size));
-    }
-    return loaded;
-  }();
+  // Four pictures of one design beside the executable: 32 pixels with 24-bit
+  // colour, 48, 128 and 256 pixels with an alpha channel.
+  QIcon icon;
+  for (const int size : {32, 48, 128, 256}) {
+    const QString file = ProgramFile(QStringLiteral("icons/vellumark-%1.png").arg(size));
+    if (PathExists(file)) icon.addFile(file, QSize(size, size));
+  }
   return icon;
 }
 

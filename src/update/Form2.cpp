@@ -10,8 +10,8 @@
 #include <QStandardPaths>
 
 #include "gather/BrowseForFolder.h"
+#include "shell/Appearance.h"
 #include "shell/Constants.h"
-#include "shell/Cursors.h"
 #include "shell/ErrorBox.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
@@ -139,6 +139,8 @@ Form2::Form2(FileSource& files, QWidget* mainWindow) : files_(files), mainWindow
   connect(pushButton1_, &QPushButton::clicked, this, &Form2::PushButton1_Click);
   connect(pushButton2_, &QPushButton::clicked, this, &Form2::PushButton2_Click);
   connect(pushButton4_, &QPushButton::clicked, this, &Form2::PushButton4_Click);
+
+  InstallWindowLook(this, pointer_);
 }
 
 QGroupBox* Form2::AddFrame(const char* name, const QString& caption, int left, int top,
@@ -196,13 +198,11 @@ void Form2::WriteGroup(const Group& group) {
 void Form2::Form_Load() {
   Steps steps(Tag("Form_Load"));
   steps.Run(100, [this] { Loading = true; });
+  steps.Run(102, [this] { ApplyFaceColours(this); });
   steps.Run(104, [this] { setWindowIcon(ProgramIcon()); });
   if (steps.Test(108, [] { return PathExists(ProgramFile(QStringLiteral("HAND-M.CUR"))); })) {
     steps.Run(110, [this] {
-      if (auto cursor = LoadCursorFile(ProgramFile(QStringLiteral("HAND-M.CUR"))))
-        pointer_.SetCustomImage(*cursor);
-      else
-        throw Failure(QStringLiteral("Invalid picture"));
+      pointer_.LoadCustomImage(ProgramFile(QStringLiteral("HAND-M.CUR")));
     });
   }
   steps.Run(112, [this] { setWindowTitle(kProductName); });
