@@ -14,6 +14,7 @@
 #include "support/QtPrinters.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
+#include "update/BatchRunDoubles.h"
 #include "update/FakeBridge.h"
 #include "update/OutputPath.h"
 
@@ -22,40 +23,9 @@ namespace {
 
 const QString kTag = QStringLiteral("in Tessary2021/08/31.Form2.PushButton1_Click ");
 
-class ListOfFiles final : public FileSource {
- public:
-  int FileCount() const override { return static_cast<int>(paths.size()); }
-  QString FileAt(int position) const override {
-    if (position < 1 || position > paths.size()) throw Failure(QStringLiteral("Invalid key"));
-    return paths[position - 1];
-  }
-  QStringList paths;
-};
-
-struct Choices final : PropertyChoices {
-  bool UseFileNameAsTitle() const override { return useFileName; }
-  bool ChangeTo(Property property) const override { return changeTo.count(property) > 0; }
-  QString Text(Property property) const override {
-    const auto found = texts.find(property);
-    return found == texts.end() ? QString() : found->second;
-  }
-  QString OutputFolder() const override { return folder; }
-
-  bool useFileName = false;
-  std::set<Property> changeTo;
-  std::map<Property, QString> texts;
-  QString folder;
-};
-
-// What the run showed, in order: "value 50", "text ...", "hourglass on".
-struct Display final : ProgressDisplay {
-  void SetProgressValue(double percent) override { events << QStringLiteral("value %1").arg(percent); }
-  void SetProgressText(const QString& text) override { events << QStringLiteral("text ") + text; }
-  void SetHourglass(bool on) override {
-    events << (on ? QStringLiteral("hourglass on") : QStringLiteral("hourglass off"));
-  }
-  QStringList events;
-};
+using test::Choices;
+using test::Display;
+using test::ListOfFiles;
 
 class BatchRunTest : public ::testing::Test {
  protected:
@@ -80,16 +50,7 @@ class BatchRunTest : public ::testing::Test {
     for (const auto& message : ui->messages) texts << message.text;
     return texts;
   }
-  // The labels of the error boxes, in order.
-  std::vector<int> ErrorLabels() {
-    std::vector<int> labels;
-    for (const auto& message : ui->messages) {
-      if (message.caption != QLatin1String("Application Error")) continue;
-      const qsizetype at = message.text.indexOf(QStringLiteral("at line "));
-      labels.push_back(message.text.mid(at + 8).section(QLatin1Char('\r'), 0, 0).toInt());
-    }
-    return labels;
-  }
+  std::vector<int> ErrorLabels() { return test::ErrorLabels(*ui); }
 
   test::ScriptedUiScope ui;
   test::FakeBridgeScope bridge;

@@ -16,51 +16,17 @@
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/BatchRun.h"
+#include "update/BatchRunDoubles.h"
 #include "update/OutputPath.h"
 
 namespace vm {
 namespace {
 
-class ListOfFiles final : public FileSource {
- public:
-  int FileCount() const override { return static_cast<int>(paths.size()); }
-  QString FileAt(int position) const override {
-    if (position < 1 || position > paths.size()) throw Failure(QStringLiteral("Invalid key"));
-    return paths[position - 1];
-  }
-  QStringList paths;
-};
+using test::Choices;
+using test::Display;
+using test::ListOfFiles;
 
-struct Choices final : PropertyChoices {
-  bool UseFileNameAsTitle() const override { return useFileName; }
-  bool ChangeTo(Property property) const override { return texts.count(property) > 0; }
-  QString Text(Property property) const override {
-    const auto found = texts.find(property);
-    return found == texts.end() ? QString() : found->second;
-  }
-  QString OutputFolder() const override { return folder; }
-
-  bool useFileName = false;
-  std::map<Property, QString> texts;  // a text for each "Change to:"
-  QString folder;
-};
-
-struct Display final : ProgressDisplay {
-  void SetProgressValue(double percent) override { values.push_back(percent); }
-  void SetProgressText(const QString& text) override { texts << text; }
-  void SetHourglass(bool on) override { hourglass = on; }
-  std::vector<double> values;
-  QStringList texts;
-  bool hourglass = false;
-};
-
-const test::OdfMeta kMade = {QStringLiteral("Made title"),
-                             QStringLiteral("Made subject"),
-                             QStringLiteral("Made comments"),
-                             {QStringLiteral("one"), QStringLiteral("two words")},
-                             QStringLiteral("Ada Example"),
-                             QStringLiteral("2019-03-04T05:06:07"),
-                             QStringLiteral("7")};
+const test::OdfMeta& kMade = test::kMadeMeta;
 
 // Time stamps come back in the office's own precision.
 QString Seconds(const QString& stamp) { return stamp.left(19); }
@@ -84,15 +50,7 @@ class BatchRunOfficeTest : public ::testing::Test {
     return path;
   }
   QString Output(const QString& name) const { return output + QLatin1Char('/') + name; }
-  std::vector<int> ErrorLabels() {
-    std::vector<int> labels;
-    for (const auto& message : ui->messages) {
-      if (message.caption != QLatin1String("Application Error")) continue;
-      const qsizetype at = message.text.indexOf(QStringLiteral("at line "));
-      labels.push_back(message.text.mid(at + 8).section(QLatin1Char('\r'), 0, 0).toInt());
-    }
-    return labels;
-  }
+  std::vector<int> ErrorLabels() { return test::ErrorLabels(*ui); }
 
   test::ScriptedUiScope ui;
   QTemporaryDir work;
@@ -119,6 +77,7 @@ TEST_F(BatchRunOfficeTest, TwentyRealFilesComeOutWithTheChosenProperties) {
       "templates/odftoolkit-aoo4115.ots",  "templates/lpod-ooo31.ots"};
   for (const char* name : chosen) files.paths << corpus + QLatin1Char('/') + QString::fromUtf8(name);
   choices.useFileName = true;
+  choices.changeTo = {Property::Subject, Property::Keywords};
   choices.texts = {{Property::Subject, QString::fromUtf8("Quarterly figures – Q1 ✓")},
                    {Property::Keywords, QStringLiteral(" alpha, beta ,, gamma ")}};
   Run();
@@ -127,11 +86,11 @@ TEST_F(BatchRunOfficeTest, TwentyRealFilesComeOutWithTheChosenProperties) {
   ASSERT_FALSE(ui->messages.empty());
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
   EXPECT_FALSE(busy);
-  EXPECT_EQ(display.values.back(), 0);
-  EXPECT_EQ(display.values[display.values.size() - 2], 100);
-  EXPECT_EQ(display.texts.back(), QStringLiteral("Progress Bar"));
-  EXPECT_EQ(display.texts.front(), QStringLiteral("Processing: excel2013-author-snowman.ods"));
-  EXPECT_FALSE(display.hourglass);
+  EXPECT_EQ(display.events.mid(0, 3), (QStringList{"value 5", "text Processing: excel2013-author-snowman.ods",
+                                                  "hourglass on"}));
+  EXPECT_EQ(display.events.mid(display.events.size() - 6),
+            (QStringList{"value 100", "text Processing: lpod-ooo31.ots", "hourglass on",
+                         "hourglass off", "value 0", "text Progress Bar"}));
 
   auto desktop = std::dynamic_pointer_cast<office::Desktop>(
       test::TestOffice().CreateServiceManager()->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
@@ -164,8 +123,8 @@ TEST_F(BatchRunOfficeTest, TwentyRealFilesComeOutWithTheChosenProperties) {
 TEST_F(BatchRunOfficeTest, EmptyChangeToClearsAndDoNotChangeKeepsOnMadeFiles) {
   files.paths << Made(QString::fromUtf8("in #1 100% Ünïcødé/Bud get.ods"), kMade)
               << Made(QStringLiteral("templates/Plan.2024.ots"), kMade, /*asTemplate=*/true);
-  choices.texts = {{Property::Title, QString()},
-                   {Property::Comments, QString::fromUtf8("Zeile 1\nZeile 2 – ü")}};
+  choices.changeTo = {Property::Title, Property::Comments};
+  choices.texts = {{Property::Comments, QString::fromUtf8("Zeile 1\nZeile 2 – ü")}};
   Run();
   EXPECT_EQ(ErrorLabels(), std::vector<int>{});
   for (const QString& name : {QStringLiteral("Bud get.ods"), QStringLiteral("Plan.2024.ods")}) {
@@ -203,7 +162,7 @@ TEST_F(BatchRunOfficeTest, AnOutputFolderThatVanished) {
   choices.folder = work.path() + QStringLiteral("/gone/");
   Run();
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Folder does not exist. Please select another folder."));
-  EXPECT_TRUE(display.values.empty());
+  EXPECT_TRUE(display.events.isEmpty());
 
   // Gone during the run: the office makes it again for the next save.
   ui->messages.clear();

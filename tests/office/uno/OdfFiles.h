@@ -19,6 +19,15 @@ struct OdfFile {
   std::optional<OdfMeta> meta;  // nothing when there is no meta.xml
 };
 
+// What the files made here say about themselves unless a test says otherwise.
+inline const OdfMeta kMadeMeta = {QStringLiteral("Made title"),
+                                  QStringLiteral("Made subject"),
+                                  QStringLiteral("Made comments"),
+                                  {QStringLiteral("one"), QStringLiteral("two words")},
+                                  QStringLiteral("Ada Example"),
+                                  QStringLiteral("2019-03-04T05:06:07"),
+                                  QStringLiteral("7")};
+
 // A small spreadsheet (or template) with these properties.
 void MakeSpreadsheet(const QString& path, const OdfMeta& meta, bool asTemplate = false);
 // Empty when the file is no ZIP package.

@@ -25,13 +25,7 @@ using office::Any;
 using office::PropertyValue;
 using office::PropertyValues;
 
-const test::OdfMeta kMade = {QStringLiteral("Made title"),
-                       QStringLiteral("Made subject"),
-                       QStringLiteral("Made comments"),
-                       {QStringLiteral("one"), QStringLiteral("two")},
-                       QStringLiteral("Ada Example"),
-                       QStringLiteral("2019-03-04T05:06:07"),
-                       QStringLiteral("7")};
+const test::OdfMeta& kMade = test::kMadeMeta;
 
 QString FailureOf(const std::function<void()>& action) {
   try {
@@ -102,7 +96,7 @@ TEST_F(UnoBridgeTest, ReadsAndChangesPropertiesAndSavesUnderAnAwkwardName) {
   auto info = opened.document->getDocumentInfo();
   EXPECT_EQ(info->getPropertyValue(QStringLiteral("Title")), Any(QStringLiteral("Made title")));
   EXPECT_EQ(info->getPropertyValue(QStringLiteral("subject")), Any(QStringLiteral("Made subject")));
-  EXPECT_EQ(info->getPropertyValue(QStringLiteral("KeyWords")), Any(QStringLiteral("one, two")));
+  EXPECT_EQ(info->getPropertyValue(QStringLiteral("KeyWords")), Any(QStringLiteral("one, two words")));
   EXPECT_EQ(info->getPropertyValue(QStringLiteral("Description")), Any(QStringLiteral("Made comments")));
   EXPECT_FALSE(FailureOf([&] { info->getPropertyValue(QStringLiteral("Colour")); }).isEmpty());
 
