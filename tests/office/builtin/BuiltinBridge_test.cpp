@@ -17,7 +17,6 @@
 namespace vm::office {
 namespace {
 
-using test::Choices;
 using test::FourValues;
 
 const FourValues kSales{"Quarterly sales", "Sales by region", "sales, regions",

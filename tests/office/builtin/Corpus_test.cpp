@@ -18,14 +18,14 @@
 namespace vm::office {
 namespace {
 
-using test::Choices;
+using test::EngineChoices;
 using test::FourValues;
 using test::RawEntries;
 using test::RawEntry;
 
 // Texts with what tends to go wrong: line ends, tabs, markup, non-ASCII,
 // blanks around keywords.
-const Choices kChoices{QStringLiteral("Corpus run – Überschrift"), QStringLiteral("Line one\nLine two"),
+const EngineChoices kChoices{QStringLiteral("Corpus run – Überschrift"), QStringLiteral("Line one\nLine two"),
                        QStringLiteral(" alpha , beta,,γ "), QStringLiteral("Tab\there & <there> \"quoted\"\r\n")};
 const FourValues kExpected{*kChoices.title, *kChoices.subject, QStringLiteral("alpha, beta, γ"),
                            *kChoices.description};

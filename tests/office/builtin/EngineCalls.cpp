@@ -39,7 +39,7 @@ PropertyValue Record(const QString& name, const Any& value) { return {name, valu
 QString UrlOf(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
 
 void ChangeProperties(OfficeBridge& bridge, const QString& source, const QString& output,
-                      const Choices& choices) {
+                      const EngineChoices& choices) {
   Opened opened = Open(bridge, source);
   struct Closer {
     Document& document;

@@ -11,7 +11,7 @@
 namespace vm::test {
 
 // A property's choice: a text for "Change to:", none for "Do not change".
-struct Choices {
+struct EngineChoices {
   std::optional<QString> title, subject, keywords, description;
 };
 
@@ -31,7 +31,7 @@ QString UrlOf(const QString& path);
 // Throws vm::Failure from the first call that fails (the document is closed
 // all the same).
 void ChangeProperties(office::OfficeBridge& bridge, const QString& source, const QString& output,
-                      const Choices& choices);
+                      const EngineChoices& choices);
 FourValues ReadProperties(office::OfficeBridge& bridge, const QString& path);
 
 }  // namespace vm::test

@@ -55,7 +55,7 @@ TEST(LibreOfficeCheck, OpensEveryOutputWithTheNewProperties) {
   const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
 
-  const test::Choices choices{QStringLiteral("Checked – Überschrift"), QStringLiteral("Line one\nLine two"),
+  const test::EngineChoices choices{QStringLiteral("Checked – Überschrift"), QStringLiteral("Line one\nLine two"),
                               QStringLiteral("alpha, beta ,γ"), QStringLiteral("Tab\there & <there>\r\nand a Windows line end")};
   const FourValues expected{*choices.title, *choices.subject, QStringLiteral("alpha, beta, γ"),
                             *choices.description};

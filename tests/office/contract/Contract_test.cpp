@@ -18,12 +18,12 @@
 namespace vm::office {
 namespace {
 
-using test::Choices;
+using test::EngineChoices;
 using test::FourValues;
 
 // The choices a file gets, in turn: every kind of change, and "Do not change"
 // that writes back what the file has.
-const Choices kChoiceTable[] = {
+const EngineChoices kChoiceTable[] = {
     {QStringLiteral("Contract title"), QStringLiteral("Subject line"), QStringLiteral("one, two ,three,,"),
      QStringLiteral("Comments\nover two lines")},
     {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
@@ -93,7 +93,7 @@ class Contract : public ::testing::Test {
       for (const QString& source : Files(folder)) {
         if (hang.contains(QFileInfo(source).fileName())) continue;
         SCOPED_TRACE(source.toStdString());
-        const Choices& choices = kChoiceTable[row++ % std::size(kChoiceTable)];
+        const EngineChoices& choices = kChoiceTable[row++ % std::size(kChoiceTable)];
         QStringList outputs;
         QStringList refusals;
         for (const Engine& engine : engines) {
