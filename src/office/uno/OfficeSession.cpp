@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <thread>
 
 #include "office/uno/LockFiles.h"
@@ -105,7 +106,7 @@ std::shared_ptr<OfficeSession> OfficeSession::Start(const SessionSettings& setti
 }
 
 OfficeSession::OfficeSession(const SessionSettings& settings, Watchdog& watchdog)
-    : settings_(settings), watchdog_(watchdog) {}
+    : settings_(settings), watchdog_(watchdog), callTimeout_(settings.callTimeout) {}
 
 OfficeSession::~OfficeSession() { End(); }
 
@@ -218,6 +219,9 @@ void OfficeSession::Touched(const QString& localPath) {
 void OfficeSession::End() {
   if (ended_) return;
   if (Alive()) {
+    // Ending must not keep the program waiting long: an office that does not
+    // close its documents soon is killed instead.
+    callTimeout_ = std::min(callTimeout_, std::chrono::milliseconds(10000));
     // Ending the office with documents open would leave their lock files.
     const auto documents = std::exchange(documents_, {});
     for (const auto& [id, document] : documents) {

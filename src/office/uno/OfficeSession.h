@@ -78,6 +78,7 @@ class OfficeSession {
 
   SessionSettings settings_;
   Watchdog& watchdog_;
+  std::chrono::milliseconds callTimeout_;
   OfficeProcess process_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   css::uno::Reference<css::bridge::XBridge> bridge_;
@@ -92,7 +93,7 @@ template <typename F>
 auto OfficeSession::Call(const QString& what, F&& call) -> decltype(call()) {
   if (!Alive()) throw Failure(EndedDescription());
   try {
-    WatchdogScope watch(watchdog_, settings_.callTimeout, KillOnExpiry());
+    WatchdogScope watch(watchdog_, callTimeout_, KillOnExpiry());
     return call();
   } catch (const css::lang::DisposedException& error) {
     if (ConnectionLost()) throw Failure(EndedDescription());
