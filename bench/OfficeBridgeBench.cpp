@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -99,12 +100,16 @@ long Kilobytes(const QString& statusFile, const char* field) {
 // One file through the whole bridge (as the run does it) and through the
 // office's own calls, alternately, so both see the same machine.
 void BM_PerFile(benchmark::State& state, const char* relative) {
-  const QString source = CorpusFile(relative);
-  if (source.isEmpty()) {
+  const QString original = CorpusFile(relative);
+  if (original.isEmpty()) {
     state.SkipWithError("corpus file not found");
     return;
   }
-  QTemporaryDir out;
+  // A copy of our own: the office puts a lock file beside what it opens, and
+  // someone else's office may have the shared file open.
+  QTemporaryDir in, out;
+  const QString source = in.path() + QLatin1Char('/') + QFileInfo(original).fileName();
+  QFile::copy(original, source);
   Files files;
   files.paths << source;
   Choices choices;
@@ -115,7 +120,11 @@ void BM_PerFile(benchmark::State& state, const char* relative) {
   std::vector<double> office, bridge;
   for (auto _ : state) {
     const auto start = Clock::now();
-    Bridge().DirectLoadAndStore(source, out.path() + QStringLiteral("/direct.ods"));
+    try {
+      Bridge().DirectLoadAndStore(source, out.path() + QStringLiteral("/direct.ods"));
+    } catch (const std::exception&) {
+      ++silentUi->failures;
+    }
     const auto middle = Clock::now();
     vm::RunBatch(busy, files, choices, display, nullptr);
     const auto end = Clock::now();
@@ -134,6 +143,40 @@ BENCHMARK_CAPTURE(BM_PerFile, small_45k, "real/lo252-issue4528.ods")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK_CAPTURE(BM_PerFile, large_1_2mb, "real/symphony30-large-1.2mb.ods")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What the bridge adds to a file beyond the office's own load and save: the
+// calls the run makes on an open document (controller, frame, the four reads,
+// setting the properties), each a round trip to the office.
+void BM_CallsOnAnOpenDocument(benchmark::State& state) {
+  const QString original = CorpusFile("real/lo252-issue4528.ods");
+  if (original.isEmpty()) {
+    state.SkipWithError("corpus file not found");
+    return;
+  }
+  QTemporaryDir in;
+  const QString source = in.path() + QStringLiteral("/calls.ods");
+  QFile::copy(original, source);
+  auto manager = Bridge().CreateServiceManager();
+  auto desktop = std::dynamic_pointer_cast<vm::office::Desktop>(
+      manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
+  auto dispatcher = std::dynamic_pointer_cast<vm::office::Dispatcher>(
+      manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
+  auto document = desktop->loadComponentFromURL(
+      QUrl::fromLocalFile(source).toString(QUrl::FullyEncoded), QStringLiteral("_blank"), 0, {});
+  vm::office::PropertyValues records(18);
+  for (auto _ : state) {
+    auto frame = document->getCurrentController()->getFrame();
+    auto info = document->getDocumentInfo();
+    int slot = 2;
+    for (const char* name : {"Title", "Subject", "KeyWords", "Description"}) {
+      records[slot++] = vm::office::PropertyValue{QStringLiteral("Properties.") + QLatin1String(name),
+                                                  info->getPropertyValue(QLatin1String(name))};
+    }
+    dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0, records);
+  }
+  document->close(true);
+}
+BENCHMARK(BM_CallsOnAnOpenDocument)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Starting the office and connecting to it, with its profile in place.
 void BM_OfficeStartUp(benchmark::State& state) {
