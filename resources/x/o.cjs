@@ -31,9 +31,6 @@ QTreeView {
   selection-background-color: #2f9174;
   selection-color: #ffffff;
 }
-QTreeView::item {
-  padding: 1px 2px;
-}
 QTreeView::item:hover {
   background-color: #e6f3ee;
 }
@@ -42,6 +39,9 @@ QTreeView::item:selected {
   color: #ffffff;
 }
 
+QHeaderView {
+  background-color: #f7fbf9;
+}
 QHeaderView::section {
   background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7fbf9, stop:1 #dcefe7);
   color: #1b3d33;

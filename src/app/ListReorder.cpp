@@ -12,11 +12,9 @@
 namespace vm {
 
 ListReorder::ListReorder(QAbstractItemView* list, FileList& files, WindowPointer& windowPointer)
-    : QObject(list),
-      list_(list),
-      files_(files),
-      windowPointer_(windowPointer),
-      screenPosition_([] { return QCursor::pos(); }) {
+    : QObject(list), list_(list), files_(files), windowPointer_(windowPointer), screenPosition_([] {
+        return QCursor::pos();
+      }) {
   // Movement without a pressed button must arrive too: it sets the window's
   // pointer back to the default.
   list_->viewport()->setMouseTracking(true);
@@ -63,8 +61,8 @@ void ListReorder::ListView1_MouseMove(int x, int y) {
   // Selecting must not scroll: only the screen rows below decide that.
   const bool autoScroll = list_->hasAutoScroll();
   list_->setAutoScroll(false);
-  list_->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
-                                                       QItemSelectionModel::Rows);
+  list_->selectionModel()->setCurrentIndex(
+      target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   list_->setAutoScroll(autoScroll);
   dragged_ = target;
 

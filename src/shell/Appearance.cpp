@@ -69,11 +69,10 @@ class HoverHandlers final : public QObject {
   QHash<QObject*, PointerState> states_;
 };
 
-void PaintFace(QWidget* widget, const QColor& face) {
+void SetFace(QWidget* widget, const QColor& face) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Window, face);
   widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
 }
 
 }  // namespace
@@ -94,12 +93,19 @@ void ApplyMainWindowLook(QWidget* mainWindow) {
 
 void ApplyFaceColours(QWidget* window) {
   const QColor face = FaceColour();
-  PaintFace(window, face);
+  SetFace(window, face);
+  window->setAutoFillBackground(true);
   for (QWidget* control : window->findChildren<QWidget*>()) {
     if (control->window() != window) continue;
-    if (qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control) ||
-        qobject_cast<QGroupBox*>(control) || qobject_cast<QLabel*>(control))
-      PaintFace(control, face);
+    if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+      SetFace(frame, face);
+      frame->setAutoFillBackground(true);
+    } else if (qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control) ||
+               qobject_cast<QLabel*>(control)) {
+      // They stand on a face-coloured frame or window: drawn through, they
+      // show the same face the style draws there, without a patch of their own.
+      SetFace(control, face);
+    }
   }
 }
 
@@ -120,8 +126,9 @@ void InstallWindowLook(QWidget* window, WindowPointer& pointer) {
   for (const HoverRow& row : kHoverTable) {
     if (windowName != QLatin1String(row.window)) continue;
     const QString name = QLatin1String(row.control);
-    QWidget* control =
-        name == windowName ? window : window->findChild<QWidget*>(name, Qt::FindChildrenRecursively);
+    QWidget* control = name == windowName
+                           ? window
+                           : window->findChild<QWidget*>(name, Qt::FindChildrenRecursively);
     if (control) handlers->Watch(control, row.state);
   }
 }

@@ -1,3 +1,5 @@
+#include "app/ListReorder.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QTreeView>
 
 #include "app/Form1.h"
-#include "app/ListReorder.h"
 #include "shell/FileTests.h"
 #include "shell/PointerPrinter.h"
 #include "support/QtPrinters.h"
@@ -131,7 +132,8 @@ TEST_F(ListReorderTest, MovingWithoutTheButtonChangesNothing) {
 TEST_F(ListReorderTest, AnEntryThatLeftTheListTakesNoPart) {
   const std::pair<const char*, std::function<void(FileList&)>> leavings[] = {
       {"removed", [](FileList& files) { files.RemoveAt(2); }},
-      {"cleared", [](FileList& files) {
+      {"cleared",
+       [](FileList& files) {
          files.ClearFiles();
          for (const char* text : {"a", "c", "d"}) files.AppendFile(QLatin1String(text));
        }},
@@ -174,17 +176,17 @@ struct ScrollCase {
 TEST_F(ListReorderTest, ScrollsOnlyBeyondTheScreenThresholds) {
   Fill(40);
   const ScrollCase cases[] = {
-      {0, true, true},      {304, true, true},    {305, true, false}, {364, true, false},
-      {365, true, false},   {365, false, true},   {1000, false, true}, {364, false, false},
-      {305, false, false},  {304, false, false},
+      {0, true, true},     {304, true, true},   {305, true, false},  {364, true, false},
+      {365, true, false},  {365, false, true},  {1000, false, true}, {364, false, false},
+      {305, false, false}, {304, false, false},
   };
   QTreeView* list = form.ListView1();
   for (const ScrollCase& c : cases) {
     screenY = c.screenY;
     const int target = 20;
     const int neighbour = c.up ? target - 1 : target + 1;
-    list->scrollTo(form.files().index(target - 1), c.up ? QAbstractItemView::PositionAtTop
-                                                        : QAbstractItemView::PositionAtBottom);
+    list->scrollTo(form.files().index(target - 1),
+                   c.up ? QAbstractItemView::PositionAtTop : QAbstractItemView::PositionAtBottom);
     ASSERT_TRUE(Visible(target));
     ASSERT_FALSE(Visible(neighbour));
     const int dragged = c.up ? target + 1 : target - 1;
@@ -193,14 +195,16 @@ TEST_F(ListReorderTest, ScrollsOnlyBeyondTheScreenThresholds) {
     MoveTo(target);
     Release(target);
     EXPECT_EQ(SelectedPosition(), target) << c.screenY;
-    EXPECT_EQ(Visible(neighbour), c.scrolls) << "screen row " << c.screenY << (c.up ? " up" : " down");
+    EXPECT_EQ(Visible(neighbour), c.scrolls)
+        << "screen row " << c.screenY << (c.up ? " up" : " down");
   }
 }
 
 TEST_F(ListReorderTest, AtTheEndsOfTheListThereIsNothingToScrollTo) {
   Fill(40);
   QTreeView* list = form.ListView1();
-  const std::tuple<int, int, int> ends[] = {{2, 1, 0}, {39, 40, 1000}};  // dragged, target, screen row
+  const std::tuple<int, int, int> ends[] = {{2, 1, 0},
+                                            {39, 40, 1000}};  // dragged, target, screen row
   for (const auto& [dragged, target, row] : ends) {
     screenY = row;
     list->scrollTo(form.files().index(target - 1));

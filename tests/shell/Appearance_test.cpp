@@ -1,3 +1,5 @@
+#include "shell/Appearance.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,11 +18,10 @@
 
 #include "app/FileList.h"
 #include "app/Form1.h"
-#include "shell/Appearance.h"
 #include "shell/Clock.h"
 #include "shell/FileTests.h"
-#include "shell/ProgramIcon.h"
 #include "shell/PointerPrinter.h"
+#include "shell/ProgramIcon.h"
 #include "support/OfficeStandIn.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedUi.h"
@@ -56,8 +57,13 @@ class AppearanceTest : public ::testing::Test {
     Provide(name, file.readAll());
   }
   static QColor Background(QWidget* widget) { return widget->palette().color(QPalette::Window); }
+  // The control's own background is the colour (drawn by itself, or by the
+  // face-coloured frame or window behind it).
   static bool Painted(QWidget* widget, const QColor& colour) {
-    return widget->autoFillBackground() && Background(widget) == colour;
+    if (!widget->testAttribute(Qt::WA_SetPalette) || Background(widget) != colour) return false;
+    for (QWidget* w = widget; w; w = w->parentWidget())
+      if (w->autoFillBackground()) return Background(w) == colour;
+    return false;
   }
 
   QTemporaryDir programFolder;
@@ -103,8 +109,6 @@ TEST_F(AppearanceTest, FaceColoursGoBehindOptionsCheckBoxesFramesAndLabelsOnly) 
   EXPECT_TRUE(Painted(&window, FaceColour()));
   for (const auto& [control, painted] : controls) {
     EXPECT_EQ(Painted(control, FaceColour()), painted) << control->metaObject()->className();
-    EXPECT_EQ(control->testAttribute(Qt::WA_SetPalette), painted)
-        << control->metaObject()->className();
   }
 }
 

@@ -1,3 +1,5 @@
+#include "shell/Pointer.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -7,7 +9,6 @@
 
 #include "shell/Cursors.h"
 #include "shell/Failure.h"
-#include "shell/Pointer.h"
 #include "shell/PointerPrinter.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
