@@ -30,7 +30,7 @@ void ListReorder::SetScreenPositionSource(std::function<QPoint()> source) {
 
 void ListReorder::SetListPointer(PointerState state, const QCursor& cursor) {
   listPointer_ = state;
-  windowPointer_.SetControlCursor(list_->viewport(), cursor);
+  windowPointer_.SetControlCursor(list_, cursor);
 }
 
 void ListReorder::ListView1_MouseDown() { buttonDown_ = true; }

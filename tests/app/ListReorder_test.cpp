@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -225,6 +226,8 @@ TEST_F(ListReorderTest, TheListShowsTheDragPointerUntilTheRelease) {
     Press(1);
     EXPECT_EQ(reorder->ListPointer(), PointerState::Custom);
     EXPECT_EQ(viewport->cursor().shape(), withPicture ? Qt::BitmapCursor : Qt::ArrowCursor);
+    // The pointer is the whole list's, its header included.
+    EXPECT_EQ(form.ListView1()->header()->cursor().shape(), viewport->cursor().shape());
     EXPECT_FALSE(form.ListView1()->dragEnabled());  // no drag out of the list
     // Without the picture the gesture works all the same.
     MoveTo(2);
