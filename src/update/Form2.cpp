@@ -147,6 +147,11 @@ QGroupBox* Form2::AddFrame(const char* name, const QString& caption, int left, i
                            int width, int height) {
   auto* frame = new QGroupBox(caption, this);
   frame->setObjectName(QLatin1String(name));
+  // The caption sits on the frame's top line, so the first row of a frame
+  // lies inside it as designed.
+  frame->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
   Place(frame, left, top, width, height);
   return frame;
 }
@@ -154,6 +159,7 @@ QGroupBox* Form2::AddFrame(const char* name, const QString& caption, int left, i
 QRadioButton* Form2::AddOption(QWidget* frame, const char* name, const QString& caption,
                                int left, int top, int width) {
   auto* option = new QRadioButton(caption, frame);
+  option->setFont(WindowFont());  // the frame's style sheet would otherwise reset it
   option->setObjectName(QLatin1String(name));
   Place(option, left, top, width, 255);
   return option;
@@ -162,6 +168,7 @@ QRadioButton* Form2::AddOption(QWidget* frame, const char* name, const QString& 
 QLineEdit* Form2::AddText(QWidget* frame, const char* name, const QString& accessibleName,
                           int left, int top, int width, int height) {
   auto* text = new QLineEdit(frame);
+  text->setFont(WindowFont());
   text->setObjectName(QLatin1String(name));
   text->setAccessibleName(accessibleName);
   Place(text, left, top, width, height);
