@@ -17,6 +17,7 @@ class FileList final : public QAbstractListModel, public FileSource {
   int FileCount() const override;
   QString FileAt(int position) const override;  // 1-based; fails outside the list
   bool ListContains(const QString& path) const;  // whole text, case-sensitive
+  QStringList Files() const { return paths_; }   // every path, in order
   void RemoveAt(int position);                   // 1-based
   void ClearFiles();
   // Exchanges the texts of two items (reordering by dragging).

@@ -31,9 +31,7 @@ class Form1Test : public ::testing::Test {
     form.ListView1()->setCurrentIndex(form.files().index(position - 1));
   }
   QStringList Paths() {
-    QStringList paths;
-    for (int i = 1; i <= form.files().FileCount(); ++i) paths << form.files().FileAt(i);
-    return paths;
+    return form.files().Files();
   }
 
   test::ScriptedUiScope ui;

@@ -26,9 +26,7 @@ class AddWholeFolderTest : public ::testing::Test {
     test::ClearSettings();
   }
   QStringList Listed() {
-    QStringList paths;
-    for (int i = 1; i <= form.files().FileCount(); ++i) paths << form.files().FileAt(i);
-    return paths;
+    return form.files().Files();
   }
   QString LastFolder() {
     return ReadSetting(QStringLiteral("LastFolder"), QStringLiteral("<none>"));

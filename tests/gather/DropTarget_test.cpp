@@ -59,9 +59,7 @@ class DropTargetTest : public ::testing::Test {
     return move.isAccepted();
   }
   QStringList Listed() {
-    QStringList paths;
-    for (int i = 1; i <= form.files().FileCount(); ++i) paths << form.files().FileAt(i);
-    return paths;
+    return form.files().Files();
   }
 
   test::ScriptedUiScope ui;

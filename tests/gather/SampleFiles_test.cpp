@@ -105,9 +105,7 @@ class SampleFilesTest : public ::testing::Test {
     form.Form_Load();
   }
   QStringList Listed(Form1& form) {
-    QStringList paths;
-    for (int i = 1; i <= form.files().FileCount(); ++i) paths << form.files().FileAt(i);
-    return paths;
+    return form.files().Files();
   }
 
   test::ScriptedUiScope ui;
