@@ -17,6 +17,7 @@ ListReorder::ListReorder(QAbstractItemView* list, FileList& files, WindowPointer
       }) {
   // Movement without a pressed button must arrive too: it sets the window's
   // pointer back to the default.
+  viewport_ = list_->viewport();
   list_->viewport()->setMouseTracking(true);
   list_->viewport()->installEventFilter(this);
   // The view selects the pressed entry first, then reports it.
@@ -80,7 +81,9 @@ void ListReorder::ListView1_MouseUp() {
 }
 
 bool ListReorder::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != list_->viewport()) return false;
+  // Compared with the viewport kept at the start: while the list is being
+  // destroyed it still sends events here but is no longer a view to ask.
+  if (watched != viewport_) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       ListView1_MouseDown();

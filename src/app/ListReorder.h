@@ -50,6 +50,7 @@ class ListReorder final : public QObject {
   void SetListPointer(PointerState state, const QCursor& cursor);
 
   QAbstractItemView* list_;
+  QObject* viewport_ = nullptr;  // only compared, never called
   FileList& files_;
   WindowPointer& windowPointer_;
   std::function<QPoint()> screenPosition_;
