@@ -80,6 +80,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   setTabOrder(next, clear);
   setTabOrder(clear, samples);
   setTabOrder(samples, help);
+  listView1_->setFocus();  // the window opens with the list focused
 
   connect(add, &QPushButton::clicked, this, &Form1::PushButton1_Click);
   connect(next, &QPushButton::clicked, this, &Form1::PushButton2_Click);

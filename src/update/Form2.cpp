@@ -135,6 +135,7 @@ Form2::Form2(FileSource& files, QWidget* mainWindow) : files_(files), mainWindow
                                  text8_,   option16_, option17_, progressBar1_, pushButton2_,
                                  pushButton1_, text13_, pushButton4_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  text1_->setFocus();  // the window opens in the Title box
 
   connect(pushButton1_, &QPushButton::clicked, this, &Form2::PushButton1_Click);
   connect(pushButton2_, &QPushButton::clicked, this, &Form2::PushButton2_Click);

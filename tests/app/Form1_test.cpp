@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
@@ -60,6 +61,9 @@ TEST_F(Form1Test, IsLaidOutAsDesigned) {
   EXPECT_EQ(form.ListView1()->geometry(), QRect(8, 42, 520, 169));
   EXPECT_TRUE(form.ListView1()->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
   // Focus order: the list first, then the Add buttons, Next, Clear, Samples, Help.
+  form.show();
+  QApplication::setActiveWindow(&form);
+  EXPECT_EQ(QApplication::focusWidget(), form.ListView1());  // focus starts at the list
   EXPECT_EQ(test::TabOrder(form.ListView1(), 7), (QStringList{"ListView1", "PushButton1", "PushButton4", "PushButton2",
                                 "PushButton8", "PushButton9", "PushButton3"}));
 }
