@@ -10,6 +10,7 @@
 #include "office/Engines.h"
 #include "office/builtin/EngineCalls.h"
 #include "office/builtin/Packages.h"
+#include "support/OpenedDocument.h"
 #include "shell/Failure.h"
 #include "shell/Settings.h"
 #include "support/TestEnvironment.h"
@@ -40,27 +41,8 @@ class BuiltinBridgeTest : public ::testing::Test {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return path;
   }
-  // The objects the batch run holds for one open document.
-  struct Session {
-    std::shared_ptr<ServiceManager> manager;
-    std::shared_ptr<Desktop> desktop;
-    std::shared_ptr<Dispatcher> dispatcher;
-    std::shared_ptr<Document> document;
-    std::shared_ptr<Frame> frame;
-    std::shared_ptr<DocumentInfo> info;
-  };
-  Session Open(const QString& url) {
-    Session session;
-    session.manager = bridge->CreateServiceManager();
-    session.desktop = std::dynamic_pointer_cast<Desktop>(
-        session.manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-    session.dispatcher = std::dynamic_pointer_cast<Dispatcher>(
-        session.manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
-    session.document = session.desktop->loadComponentFromURL(url, QStringLiteral("_blank"), 0, {});
-    session.frame = session.document->getCurrentController()->getFrame();
-    session.info = session.document->getDocumentInfo();
-    return session;
-  }
+  using Session = test::OpenedDocument;
+  Session Open(const QString& url) { return test::OpenDocument(*bridge, url); }
   std::unique_ptr<OfficeBridge> bridge = MakeBuiltinBridge();
   QTemporaryDir dir;
 };

@@ -3,34 +3,12 @@
 #include <QUrl>
 
 #include "shell/Failure.h"
+#include "support/OpenedDocument.h"
 
 namespace vm::test {
 namespace {
 
 using namespace office;
-
-template <typename T>
-std::shared_ptr<T> As(const std::shared_ptr<Object>& object) {
-  auto typed = std::dynamic_pointer_cast<T>(object);
-  if (!typed) throw Failure(QStringLiteral("The service is not what was asked for."));
-  return typed;
-}
-
-struct Opened {
-  std::shared_ptr<ServiceManager> manager;
-  std::shared_ptr<Document> document;
-  std::shared_ptr<DocumentInfo> info;
-};
-
-Opened Open(OfficeBridge& bridge, const QString& path) {
-  Opened opened;
-  opened.manager = bridge.CreateServiceManager();
-  auto desktop = As<Desktop>(opened.manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-  opened.document = desktop->loadComponentFromURL(UrlOf(path), QStringLiteral("_blank"), 0, {});
-  if (!opened.document) throw Failure(QStringLiteral("No document."));
-  opened.info = opened.document->getDocumentInfo();
-  return opened;
-}
 
 PropertyValue Record(const QString& name, const Any& value) { return {name, value}; }
 
@@ -40,7 +18,7 @@ QString UrlOf(const QString& path) { return QUrl::fromLocalFile(path).toString()
 
 void ChangeProperties(OfficeBridge& bridge, const QString& source, const QString& output,
                       const EngineChoices& choices) {
-  Opened opened = Open(bridge, source);
+  OpenedDocument opened = OpenDocument(bridge, UrlOf(source));
   struct Closer {
     Document& document;
     ~Closer() {
@@ -50,9 +28,8 @@ void ChangeProperties(OfficeBridge& bridge, const QString& source, const QString
       }
     }
   } closer{*opened.document};
-  auto dispatcher =
-      As<Dispatcher>(opened.manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
-  const std::shared_ptr<Frame> frame = opened.document->getCurrentController()->getFrame();
+  const std::shared_ptr<Dispatcher> dispatcher = opened.dispatcher;
+  const std::shared_ptr<Frame> frame = opened.frame;
   const auto value = [&](const std::optional<QString>& choice, const char* name) -> Any {
     return choice ? Any(*choice) : opened.info->getPropertyValue(QString::fromLatin1(name));
   };
@@ -76,7 +53,7 @@ void ChangeProperties(OfficeBridge& bridge, const QString& source, const QString
 }
 
 FourValues ReadProperties(OfficeBridge& bridge, const QString& path) {
-  Opened opened = Open(bridge, path);
+  OpenedDocument opened = OpenDocument(bridge, UrlOf(path));
   const auto text = [&](const char* name) {
     const Any value = opened.info->getPropertyValue(QString::fromLatin1(name));
     const QString* string = std::get_if<QString>(&value);

@@ -13,6 +13,7 @@
 #include "shell/Failure.h"
 #include "shell/Constants.h"
 #include "shell/IsInstalled.h"
+#include "support/OpenedDocument.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
@@ -36,25 +37,9 @@ QString FailureOf(const std::function<void()>& action) {
   return {};
 }
 
-// The bridge's objects for one document, as the batch run gets them.
-struct Opened {
-  std::shared_ptr<office::ServiceManager> manager;
-  std::shared_ptr<office::Document> document;
-  std::shared_ptr<office::Frame> frame;
-  std::shared_ptr<office::Dispatcher> dispatcher;
-};
+using Opened = test::OpenedDocument;
 
-Opened Open(const QString& path) {
-  Opened opened;
-  opened.manager = test::TestOffice().CreateServiceManager();
-  auto desktop = std::dynamic_pointer_cast<office::Desktop>(
-      opened.manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-  opened.document = desktop->loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, {});
-  opened.frame = opened.document->getCurrentController()->getFrame();
-  opened.dispatcher = std::dynamic_pointer_cast<office::Dispatcher>(
-      opened.manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
-  return opened;
-}
+Opened Open(const QString& path) { return test::OpenDocument(test::TestOffice(), FileUrl(path)); }
 
 void SaveAs(Opened& opened, const QString& path) {
   opened.dispatcher->executeDispatch(opened.frame, QStringLiteral(".uno:SaveAs"), {}, 0,
