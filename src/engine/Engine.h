@@ -1,0 +1,84 @@
+#pragma once
+// The document engine: what every front end asks of one spreadsheet file.
+// Open it, read and change Title, Subject, Keywords and Comments, save it as a
+// spreadsheet package, close it. Every failure throws vm::Failure with a
+// description a user can act on. No engine's own names appear here.
+#include <QString>
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace vm::engine {
+
+enum class Property { Title, Subject, Keywords, Comments };
+inline constexpr std::array<Property, 4> kProperties = {Property::Title, Property::Subject,
+                                                        Property::Keywords, Property::Comments};
+
+// The four texts as a document holds them; Keywords joined by the keyword rule.
+struct Properties {
+  QString title, subject, keywords, comments;
+  QString& operator[](Property property);
+  const QString& operator[](Property property) const;
+};
+
+// A group of changes, applied all or nothing. A property without a value stays
+// as it is; an empty text clears it.
+struct Changes {
+  std::optional<QString> title, subject, keywords, comments;
+  std::optional<QString>& operator[](Property property);
+  const std::optional<QString>& operator[](Property property) const;
+  bool empty() const;
+};
+
+// What a file says of its history, as stored (empty texts where it says
+// nothing). Dates are the stored ISO 8601 texts.
+struct History {
+  QString author;      // who made it first
+  QString created;
+  QString modifiedBy;  // who saved it last
+  QString modified;
+};
+
+// How a save names the package's kind.
+enum class SaveKind {
+  Spreadsheet,  // always a spreadsheet (.ods), also for a template source
+  SameKind,     // a template stays a template (replacing a file in place)
+};
+
+class Document {
+ public:
+  virtual ~Document() = default;
+
+  virtual Properties Read() const = 0;
+  virtual History ReadHistory() const { return {}; }
+  virtual bool IsTemplate() const { return false; }
+  // A signed package loses its signatures when it is saved with changes.
+  virtual bool IsSigned() const { return false; }
+
+  // Throws and changes nothing when any of the texts cannot be stored.
+  virtual void Apply(const Changes& changes) = 0;
+  // Writes the document to target: durably, all or nothing, replacing a link
+  // at target rather than writing through it. target may be the source itself.
+  virtual void SaveAs(const QString& targetPath, SaveKind kind = SaveKind::Spreadsheet) = 0;
+  // Releases the file. Reading or saving after this fails.
+  virtual void Close() = 0;
+
+  // How long the windows' run waits after saving this document before it
+  // closes it: an office may still be busy with the file.
+  virtual double PauseAfterSaveSeconds() const { return 0; }
+};
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  // Opens a local file. Fails with a description of what the file is when it
+  // cannot be worked on.
+  virtual std::unique_ptr<Document> Open(const QString& path) = 0;
+  // True when Open and the documents it returns may be used from several
+  // threads at once (one document per thread).
+  virtual bool ThreadSafe() const { return false; }
+  // Ends whatever the engine started (an office process). Called at exit.
+  virtual void Shutdown() {}
+};
+
+}  // namespace vm::engine
