@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vm::engine {
 
@@ -57,8 +58,10 @@ class Document {
 
   // Throws and changes nothing when any of the texts cannot be stored.
   virtual void Apply(const Changes& changes) = 0;
-  // Writes the document to target: durably, all or nothing, replacing a link
-  // at target rather than writing through it. target may be the source itself.
+  // Writes the document to target, all or nothing, replacing a link at target
+  // rather than writing through it. target may be the source itself. When it
+  // returns the new content is complete; the engine may still be making it
+  // durable (flush and rename) until Engine::FinishSaves.
   virtual void SaveAs(const QString& targetPath, SaveKind kind = SaveKind::Spreadsheet) = 0;
   // Releases the file. Reading or saving after this fails.
   virtual void Close() = 0;
@@ -66,6 +69,12 @@ class Document {
   // How long the windows' run waits after saving this document before it
   // closes it: an office may still be busy with the file.
   virtual double PauseAfterSaveSeconds() const { return 0; }
+};
+
+// A save that failed after SaveAs had returned (a late flush or rename).
+struct LateFailure {
+  QString targetPath;
+  QString description;
 };
 
 class Engine {
@@ -77,6 +86,9 @@ class Engine {
   // True when Open and the documents it returns may be used from several
   // threads at once (one document per thread).
   virtual bool ThreadSafe() const { return false; }
+  // Blocks until every save made so far is on disk, and tells which of them
+  // failed on the way. A run is done only after this.
+  virtual std::vector<LateFailure> FinishSaves() { return {}; }
   // Ends whatever the engine started (an office process). Called at exit.
   virtual void Shutdown() {}
 };
