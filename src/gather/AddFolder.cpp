@@ -1,5 +1,7 @@
 #include "gather/AddFolder.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <cerrno>
@@ -18,12 +20,21 @@
 namespace vm {
 namespace {
 
-// The folders that links have led to in this scan, by device and inode: a link
-// to a folder already entered through a link is not followed again, so a loop
-// is walked once and never endlessly.
+// The folders the scan started from and those links have led to, by device
+// and inode: a link to one of them is not followed again, so a loop is walked
+// once and never endlessly, and a link back to the chosen folder adds nothing
+// twice.
 struct ScanState {
-  std::set<std::pair<dev_t, ino_t>> followedLinks;
+  std::set<std::pair<dev_t, ino_t>> visited;
 };
+
+void MarkVisited(const QStringList& folders, ScanState& state) {
+  for (const QString& folder : folders) {
+    struct stat info {};
+    if (stat(detail::NativePath(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+      state.visited.insert({info.st_dev, info.st_ino});
+  }
+}
 
 constexpr qint64 kListingYieldMilliseconds = 40;
 
@@ -34,24 +45,20 @@ bool MaySearch(const QString& folder) {
   return MaySearchFolder(root, AttributeValue(folder));
 }
 
-// Such a folder leaves the set; any other listing failure keeps it.
-bool IsRefusedOrGone(int error) {
-  return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR;
-}
-
-// Appends the subfolders of folder that may be collected; returns the errno of
-// a listing that failed (what was listed before stays appended), else 0.
-int EnumerateSubfolders(const QString& folder, QStringList& subfolders, ScanState& state) {
+// Appends the subfolders of folder that may be collected; returns false when
+// the folder could not be entered or listed whole, or is a pseudo file system
+// (what was listed before a failure stays appended).
+bool EnumerateSubfolders(const QString& folder, QStringList& subfolders, ScanState& state) {
   const detail::FolderListing listing = detail::ReadFolder(folder, detail::Wanted::Folders);
   for (const detail::FolderEntry& entry : listing.entries) {
     const bool linked = entry.kind == detail::EntryKind::LinkedFolder;
     Yield();
     if (entry.nativeName.size() >= PATH_MAX || HasUnsafeChars(QByteArrayView(entry.nativeName)))
       continue;
-    if (linked && !state.followedLinks.insert({entry.device, entry.inode}).second) continue;
+    if (linked && !state.visited.insert({entry.device, entry.inode}).second) continue;
     subfolders.append(folder + entry.name + QDir::separator());
   }
-  return listing.error;
+  return listing.Complete();
 }
 
 // Returns how many of its own entries the set kept, before the deeper folders
@@ -66,9 +73,12 @@ qsizetype Scan(QStringList& folders, bool recurse, ScanState& state) {
     if (steps.Test(104, [&] { return TooLong(folder); })) continue;
     steps.Run(106, [] { Yield(); });
     if (!steps.Test(108, [&] { return MaySearch(folder); })) continue;
-    int error = 0;
-    steps.Run(110, [&] { error = EnumerateSubfolders(folder, subfolders, state); });
-    if (IsRefusedOrGone(error)) {
+    // A folder that cannot be entered or listed, for whatever reason (refused,
+    // gone, or a kernel view such as /proc/<pid>/net that fails with EINVAL),
+    // leaves the set, so that no later step tries it again.
+    bool listed = true;
+    steps.Run(110, [&] { listed = EnumerateSubfolders(folder, subfolders, state); });
+    if (!listed) {
       steps.Run(112, [&] {
         const qsizetype at = folders.indexOf(folder);
         if (at >= 0) folders.removeAt(at);
@@ -96,27 +106,43 @@ qsizetype Scan(QStringList& folders, bool recurse, ScanState& state) {
   return kept;
 }
 
+// The files of one folder, as GetFilesInFolder lists them, with the listing's
+// outcome.
+struct FileNames {
+  QStringList names;
+  detail::FolderListing listing;
+};
+
+FileNames ListFiles(const QString& folder, const QString& pattern) {
+  QString path = folder;
+  if (!path.endsWith(QDir::separator())) path += QDir::separator();
+  FileNames result;
+  result.listing = detail::ReadFolder(path, detail::Wanted::Files);
+  if (!result.listing.Complete()) return result;
+  const detail::NameMatcher matcher(pattern);
+  result.names.reserve(100);
+  // Only regular files are listed, so every name passes the file test; a name
+  // that is not valid UTF-8 could not be passed on and is never listed.
+  for (const detail::FolderEntry& entry : result.listing.entries)
+    if (!entry.name.isEmpty() && matcher.Matches(entry.name)) result.names.append(entry.name);
+  return result;
+}
+
 }  // namespace
 
 void GetSubDirectories2016(QStringList& folders, bool recurse) {
   ScanState state;
+  MarkVisited(folders, state);
   Scan(folders, recurse, state);
 }
 
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
-  QString path = folder;
-  if (!path.endsWith(QDir::separator())) path += QDir::separator();
-  const detail::FolderListing listing = detail::ReadFolder(path, detail::Wanted::Files);
-  if (listing.error == ENOENT || listing.error == ENOTDIR) return {};  // no folder, no names
-  if (listing.error) throw Failure(QString::fromLocal8Bit(std::strerror(listing.error)));
-  const detail::NameMatcher matcher(pattern);
-  QStringList names;
-  names.reserve(100);
-  // Only regular files are listed, so every name passes the file test; a name
-  // that is not valid UTF-8 could not be passed on and is never listed.
-  for (const detail::FolderEntry& entry : listing.entries)
-    if (!entry.name.isEmpty() && matcher.Matches(entry.name)) names.append(entry.name);
-  return names;
+  FileNames files = ListFiles(folder, pattern);
+  const int error = files.listing.error;
+  // No folder, or a kernel view: no documents.
+  if (error == ENOENT || error == ENOTDIR || files.listing.pseudoFileSystem) return {};
+  if (error) throw Failure(QString::fromLocal8Bit(std::strerror(error)));
+  return files.names;
 }
 
 void AddFolderFiles(const QString& root, const QString& pattern,
@@ -135,9 +161,10 @@ void AddFolderFiles(const QString& root, const QString& pattern,
       sinceYield.restart();
     }
     // The listing holds regular files only, so each name has passed the file
-    // test already, a moment ago.
-    const QStringList names = GetFilesInFolder(entry.chopped(1), pattern);
-    for (const QString& name : names) {
+    // test already, a moment ago. A folder that went away or turned
+    // unreadable since the scan is passed over like one the scan left out.
+    const FileNames files = ListFiles(entry.chopped(1), pattern);
+    for (const QString& name : files.names) {
       if (name.startsWith(QLatin1Char('~'))) continue;  // an office's lock file
       const QString path = FilePathIn(entry, name, separator);
       // Only a hidden name can carry the value 34.

@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 namespace vm {
@@ -74,15 +75,26 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
 bool MatchesPattern(const QString& name, const QString& pattern);
 
 // Appends to the folder set (every entry ends in a separator) every folder
-// beneath its entries that may be searched, breadth-first. Entries whose
-// listing is refused or gone are removed; failures are reported in the error
-// box under kScanTag and the scan goes on.
+// beneath its entries that may be searched, breadth-first. Entries that cannot
+// be entered or listed, for whatever reason, and entries on a pseudo file
+// system are removed; the set's own entries count as visited, so a link back
+// to one of them is not followed. Other failures are reported in the error box
+// under kScanTag and the scan goes on.
 void GetSubDirectories2016(QStringList& folders, bool recurse);
 
 // Scans the tree under root (no trailing separator) and passes every matching
-// file, path cleaned, to appendFile.
+// file, path cleaned, to appendFile. A folder whose files cannot be listed is
+// passed over in silence, like one the scan left out.
 void AddFolderFiles(const QString& root, const QString& pattern,
                     const std::function<void(const QString&)>& appendFile);
+
+// Kernel and system views mounted as folders (proc, sysfs, cgroup, devpts,
+// debugfs and the like), judged by the statfs type: they hold no documents,
+// and /proc alone leads back into every folder through each process's root
+// and working folder.
+bool IsPseudoFileSystem(std::uint32_t statfsType);
+// Lets a test give a folder a file system type (0: ask the system).
+void SetFileSystemTypeForTest(std::function<std::uint32_t(const QString& folder)> type);
 
 // Lets a test make the listing of a folder fail with an errno (0: list it), so
 // a refused folder can be tested also where the tests run as root.

@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <iterator>
 
 #include "gather/AddFolder.h"
 
@@ -18,6 +22,46 @@ namespace {
 std::function<int(const QString&)>& Fault() {
   static std::function<int(const QString&)> fault;
   return fault;
+}
+
+std::function<std::uint32_t(const QString&)>& TypeOverride() {
+  static std::function<std::uint32_t(const QString&)> type;
+  return type;
+}
+
+// Types that <linux/magic.h> does not name.
+constexpr std::uint32_t kConfigFsMagic = 0x62656570;
+constexpr std::uint32_t kFuseControlMagic = 0x65735543;
+constexpr std::uint32_t kMessageQueueMagic = 0x19800202;
+
+constexpr std::uint32_t kPseudoFileSystems[] = {
+    PROC_SUPER_MAGIC,     SYSFS_MAGIC,           CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+    DEVPTS_SUPER_MAGIC,   SECURITYFS_MAGIC,      DEBUGFS_MAGIC,      TRACEFS_MAGIC,
+    PSTOREFS_MAGIC,       BPF_FS_MAGIC,          kConfigFsMagic,     kMessageQueueMagic,
+    HUGETLBFS_MAGIC,      AUTOFS_SUPER_MAGIC,    kFuseControlMagic,  BINFMTFS_MAGIC,
+    EFIVARFS_MAGIC,       SELINUX_MAGIC,         SMACK_MAGIC,        NSFS_MAGIC,
+    RDTGROUP_SUPER_MAGIC, USBDEVICE_SUPER_MAGIC, XENFS_SUPER_MAGIC,
+};
+
+// Opens a folder for listing: it must be a folder, this user must be able to
+// enter it, and it must not be a pseudo file system.
+int OpenFolder(const QString& folder, detail::FolderListing& listing) {
+  const int fd = open(detail::NativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    listing.error = errno;
+    return -1;
+  }
+  if (IsPseudoFileSystem(detail::FileSystemTypeOf(fd, folder))) {
+    listing.pseudoFileSystem = true;
+  } else if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+    // Readable but not enterable: names could be listed, yet nothing named
+    // could be opened.
+    listing.error = errno;
+  } else {
+    return fd;
+  }
+  close(fd);
+  return -1;
 }
 
 // Resolves what an entry is; d_type spares a stat for most entries.
@@ -60,6 +104,15 @@ void SetListingFaultForTest(std::function<int(const QString& folder)> fault) {
   Fault() = std::move(fault);
 }
 
+void SetFileSystemTypeForTest(std::function<std::uint32_t(const QString& folder)> type) {
+  TypeOverride() = std::move(type);
+}
+
+bool IsPseudoFileSystem(std::uint32_t statfsType) {
+  return std::find(std::begin(kPseudoFileSystems), std::end(kPseudoFileSystems), statfsType) !=
+         std::end(kPseudoFileSystems);
+}
+
 namespace detail {
 
 QByteArray NativePath(const QString& path) { return QFile::encodeName(path); }
@@ -78,18 +131,28 @@ QString DecodeName(const QByteArray& nativeName) {
 
 int ListingFault(const QString& folder) { return Fault() ? Fault()(folder) : 0; }
 
+std::uint32_t FileSystemTypeOf(int folderFd, const QString& folder) {
+  if (TypeOverride())
+    if (const std::uint32_t type = TypeOverride()(folder)) return type;
+  struct statfs info {};
+  if (fstatfs(folderFd, &info) != 0) return 0;
+  return static_cast<std::uint32_t>(info.f_type);
+}
+
 FolderListing ReadFolder(const QString& folder, Wanted wanted) {
   FolderListing listing;
   if (const int fault = ListingFault(folder)) {
     listing.error = fault;
     return listing;
   }
-  DIR* dir = opendir(NativePath(folder).constData());
+  const int fd = OpenFolder(folder, listing);
+  if (fd < 0) return listing;
+  DIR* dir = fdopendir(fd);
   if (!dir) {
     listing.error = errno;
+    close(fd);
     return listing;
   }
-  const int fd = dirfd(dir);
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir);

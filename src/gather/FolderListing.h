@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 namespace vm::detail {
@@ -22,13 +23,16 @@ struct FolderEntry {
 
 struct FolderListing {
   std::vector<FolderEntry> entries;  // sorted by name, case-insensitively
-  int error = 0;                     // errno of opening or reading; 0 when complete
+  int error = 0;                     // errno of entering, opening or reading; 0 when complete
+  bool pseudoFileSystem = false;     // the kernel's own view of itself: not read at all
+  bool Complete() const { return error == 0 && !pseudoFileSystem; }
 };
 
 enum class Wanted { Folders, Files };
 // Lists the subfolders (a link to a folder counts) or the regular files (a
 // link to one counts) of a folder, "." and ".." left out. Entries read before
-// a failure are kept.
+// a failure are kept. A folder this user may read but not enter fails with
+// EACCES, since none of its entries could be opened.
 FolderListing ReadFolder(const QString& folder, Wanted wanted);
 
 // The bytes the file system uses for a path.
@@ -50,5 +54,8 @@ class NameMatcher {
 
 // The fault a test has set for listing this folder, or 0.
 int ListingFault(const QString& folder);
+
+// The statfs type of the open folder, or the one a test has set for it.
+std::uint32_t FileSystemTypeOf(int folderFd, const QString& folder);
 
 }  // namespace vm::detail

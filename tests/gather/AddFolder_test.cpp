@@ -246,17 +246,9 @@ TEST_F(AddFolderTest, ARefusedRootGivesNothingAndNoMessage) {
   EXPECT_TRUE(ui->messages.empty());
 }
 
-TEST_F(AddFolderTest, AnyOtherListingFailureKeepsTheFolderUnsearched) {
-  tree.Folder(QStringLiteral("R/A/inner"));
-  tree.Folder(QStringLiteral("R/B"));
-  RefuseListing({tree.Path(QStringLiteral("R/A"))}, EIO);
-  EXPECT_EQ(Scan(QStringLiteral("R")), tree.Entries({"R", "R/A", "R/B"}));
-  EXPECT_TRUE(ui->messages.empty());
-}
-
 TEST_F(AddFolderTest, AFolderWithoutPermissionsIsLeftOut) {
   if (test::RunningAsRoot())
-    GTEST_SKIP() << "root reads a folder of mode 000; the refused-listing tests cover this";
+    GTEST_SKIP() << "root enters any folder; scripts/test runs this as an ordinary user";
   tree.File(QStringLiteral("R/A/a.ods"));
   tree.File(QStringLiteral("R/B/b.ods"));
   const QString refused = tree.Path(QStringLiteral("R/A"));
@@ -267,13 +259,14 @@ TEST_F(AddFolderTest, AFolderWithoutPermissionsIsLeftOut) {
   EXPECT_TRUE(ui->messages.empty());
 }
 
-TEST_F(AddFolderTest, ALinkLoopIsFollowedOnce) {
-  tree.File(QStringLiteral("R/r.ods"));
+TEST_F(AddFolderTest, ALinkLoopBelowTheChosenFolderIsFollowedOnce) {
   tree.File(QStringLiteral("R/A/a.ods"));
-  tree.Link(QStringLiteral("R/A/up"), tree.Path(QStringLiteral("R")));
-  EXPECT_EQ(Scan(QStringLiteral("R")), tree.Entries({"R", "R/A", "R/A/up", "R/A/up/A"}));
+  tree.File(QStringLiteral("R/A/B/b.ods"));
+  tree.Link(QStringLiteral("R/A/B/up"), tree.Path(QStringLiteral("R/A")));
+  EXPECT_EQ(Scan(QStringLiteral("R")),
+            tree.Entries({"R", "R/A", "R/A/B", "R/A/B/up", "R/A/B/up/B"}));
   EXPECT_EQ(Added(QStringLiteral("R")),
-            tree.Paths({"R/r.ods", "R/A/a.ods", "R/A/up/r.ods", "R/A/up/A/a.ods"}));
+            tree.Paths({"R/A/a.ods", "R/A/B/b.ods", "R/A/B/up/a.ods", "R/A/B/up/B/b.ods"}));
 }
 
 TEST_F(AddFolderTest, LinksToFoldersAreFollowedAndOtherLinksAreNot) {

@@ -99,19 +99,18 @@ TEST_F(AddWholeFolderTest, DuringTheScanTheWindowIsBusyAndRefusesClearing) {
   EXPECT_EQ(form.files().FileCount(), 0);
 }
 
-TEST_F(AddWholeFolderTest, AFailingListingIsReportedAndThePointerStillComesBack) {
+TEST_F(AddWholeFolderTest, AFolderThatCannotBeListedIsLeftOutAndTheRestIsAdded) {
   tree.Files({"R/a.ods", "R/Bad/b.ods", "R/Good/c.ods"});
   const QString bad = tree.Path(QStringLiteral("R/Bad"));
+  // As /proc/<pid>/net answers another user: one such folder must not end the
+  // listing of all the others.
   SetListingFaultForTest([bad](const QString& folder) {
-    return folder == bad || folder == bad + QLatin1Char('/') ? EIO : 0;
+    return folder == bad || folder == bad + QLatin1Char('/') ? EINVAL : 0;
   });
   ui->folderChoices = {tree.Path(QStringLiteral("R"))};
   form.PushButton4_Click();
-  ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_TRUE(ui->messages[0].text.contains(
-      QStringLiteral("\r\nin Tessary2021/08/31.Form1.PushButton4_Click at line 112\r\r")));
-  EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Application Error"));
-  EXPECT_EQ(Listed(), tree.Paths({"R/a.ods"}));  // found before the failure
+  EXPECT_TRUE(ui->messages.empty());
+  EXPECT_EQ(Listed(), tree.Paths({"R/a.ods", "R/Good/c.ods"}));
   EXPECT_FALSE(form.IsBusy());
 }
 
