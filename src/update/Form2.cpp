@@ -16,6 +16,7 @@
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
 #include "shell/Layout.h"
+#include "shell/OptionGroup.h"
 #include "shell/Program.h"
 #include "shell/ProgramIcon.h"
 #include "shell/Settings.h"
@@ -136,6 +137,10 @@ Form2::Form2(FileSource& files, QWidget* mainWindow) : files_(files), mainWindow
                                  pushButton1_, text13_, pushButton4_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   text1_->setFocus();  // the window opens in the Title box
+  KeepTabStopOnSelectedOption({option1_, option2_, option3_});
+  KeepTabStopOnSelectedOption({option4_, option5_});
+  KeepTabStopOnSelectedOption({option14_, option15_});
+  KeepTabStopOnSelectedOption({option16_, option17_});
 
   connect(pushButton1_, &QPushButton::clicked, this, &Form2::PushButton1_Click);
   connect(pushButton2_, &QPushButton::clicked, this, &Form2::PushButton2_Click);
@@ -181,6 +186,7 @@ QPushButton* Form2::AddButton(QWidget* parent, const char* name, const QString& 
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QLatin1String(name));
   button->setFont(ButtonFont());
+  button->setAutoDefault(true);  // Enter presses the button that has the focus
   Place(button, left, top, width, height);
   return button;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -170,11 +171,52 @@ TEST_F(Form2Test, IsLaidOutAsDesignedWithNamedBoxes) {
     EXPECT_EQ(Box(*form, box)->accessibleName(), QString::fromUtf8(accessible));
   EXPECT_EQ(form->findChild<QPushButton*>(QStringLiteral("PushButton1"))->text(),
             QStringLiteral("Start Changing Properties"));
-  // Focus starts at the Title box and ends at the output folder's button.
+  // Focus starts at the Title box and ends at the output folder's button; of
+  // each option group only the selected option is a stop.
   EXPECT_EQ(test::TabOrder(Box(*form, "Text1"), 18),
-            (QStringList{"Text1", "Text2", "Option1", "Option2", "Option3", "Option4", "Option5",
-                         "Text7", "Option14", "Option15", "Text8", "Option16", "Option17",
-                         "PushButton2", "PushButton1", "Text13", "PushButton4"}));
+            (QStringList{"Text1", "Text2", "Option2", "Option5", "Text7", "Option14", "Text8",
+                         "Option16", "PushButton2", "PushButton1", "Text13", "PushButton4"}));
+}
+
+TEST_F(Form2Test, TabLandsOnTheSelectedOptionAndTheArrowsStillChoose) {
+  auto form = Loaded();
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  auto press = [&](QWidget* from, Qt::Key key) {
+    from->setFocus();
+    QTest::keyClick(from, key);
+    return form->focusWidget() ? form->focusWidget()->objectName() : QString();
+  };
+  EXPECT_EQ(press(Box(*form, "Text2"), Qt::Key_Tab), QStringLiteral("Option2"));
+  EXPECT_EQ(press(Box(*form, "Text7"), Qt::Key_Backtab), QStringLiteral("Option5"));
+  // Down from "Do not change" moves to and selects "Use filename as title"...
+  auto* doNotChange = form->findChild<QRadioButton*>(QStringLiteral("Option2"));
+  EXPECT_EQ(press(doNotChange, Qt::Key_Down), QStringLiteral("Option1"));
+  EXPECT_TRUE(Selected(*form, "Option1"));
+  EXPECT_FALSE(Selected(*form, "Option2"));
+  // ...which is then where Tab lands; typing a title moves it to "Change to:".
+  EXPECT_EQ(press(Box(*form, "Text2"), Qt::Key_Tab), QStringLiteral("Option1"));
+  QTest::keyClicks(Box(*form, "Text1"), QStringLiteral("T"));
+  EXPECT_EQ(press(Box(*form, "Text2"), Qt::Key_Tab), QStringLiteral("Option3"));
+  EXPECT_EQ(press(form->findChild<QRadioButton*>(QStringLiteral("Option3")), Qt::Key_Tab),
+            QStringLiteral("Option5"));
+}
+
+TEST_F(Form2Test, EnterAndReturnPressTheFocusedButton) {
+  auto form = Loaded();
+  mainWindow.hide();
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  auto* browse = form->findChild<QPushButton*>(QStringLiteral("PushButton4"));
+  browse->setFocus();
+  QTest::keyClick(browse, Qt::Key_Enter);
+  QTest::keyClick(browse, Qt::Key_Return);
+  EXPECT_EQ(ui->folderRequests.size(), 2u);
+  auto* back = form->findChild<QPushButton*>(QStringLiteral("PushButton2"));
+  back->setFocus();
+  QTest::keyClick(back, Qt::Key_Return);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(mainWindow.isVisible());
 }
 
 }  // namespace
