@@ -22,6 +22,7 @@
 #include "shell/Program.h"
 #include "shell/ProgramIcon.h"
 #include "shell/Settings.h"
+#include "shell/ToolTip.h"
 #include "update/Form2.h"
 
 namespace vm {
@@ -50,6 +51,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   listView1_->setObjectName(QStringLiteral("ListView1"));
   listView1_->setAccessibleName(QStringLiteral("Calc File(s)"));
   listView1_->setToolTip(kListHint);
+  WrapToolTipToWidth(listView1_);  // the hint is wider than the window
   listView1_->setModel(&files_);
   listView1_->setRootIsDecorated(false);
   listView1_->setUniformRowHeights(true);
@@ -100,6 +102,7 @@ QPushButton* Form1::AddButton(const char* name, const QString& caption, int left
   auto* button = new QPushButton(caption, this);
   button->setObjectName(QLatin1String(name));
   button->setFont(ButtonFont());
+  button->setAutoDefault(true);  // Enter presses the button that has the focus
   Place(button, left, top, width, 405);
   return button;
 }

@@ -1,8 +1,10 @@
 #include "shell/Layout.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace vm {
 
@@ -17,12 +19,72 @@ void MakeFixedWindow(QWidget* window, int clientWidth, int clientHeight) {
                          ~Qt::WindowMaximizeButtonHint);
 }
 
-void CentreOnScreen(QWidget* window) {
+namespace {
+
+void CentreNow(QWidget* window) {
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  window->move(frame.topLeft());
+  window->move(CentredFrameTopLeft(screen->availableGeometry(), window->frameGeometry().size()));
+}
+
+// Before a window is shown the window manager has not framed it, so its frame
+// is taken as the bare window and it would sit half a title bar too low.
+// Once the frame is known (or the user acts first) it is centred again, once.
+class FrameCentring final : public QObject {
+ public:
+  explicit FrameCentring(QWidget* window) : QObject(window), window_(window) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::KeyPress:
+        Done();
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Expose:
+      case QEvent::WindowActivate:
+      case QEvent::UpdateRequest:
+        if (FrameKnown()) {
+          CentreNow(window_);
+          Done();
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  bool FrameKnown() const {
+    const QWindow* handle = window_->windowHandle();
+    return window_->isVisible() && handle && !handle->frameMargins().isNull();
+  }
+  void Done() {
+    window_->removeEventFilter(this);
+    deleteLater();
+  }
+
+  QWidget* window_;
+};
+
+}  // namespace
+
+QPoint CentredFrameTopLeft(const QRect& available, const QSize& frame) {
+  QRect placed(QPoint(0, 0), frame);
+  placed.moveCenter(available.center());
+  return placed.topLeft();
+}
+
+void CentreOnScreen(QWidget* window) {
+  CentreNow(window);
+  if (!window->isVisible()) new FrameCentring(window);
 }
 
 static QFont Arial(double points) {

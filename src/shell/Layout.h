@@ -1,6 +1,9 @@
 #pragma once
 // Window layouts are designed in twips: 15 twips make one pixel at 96 dpi.
 #include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -12,6 +15,11 @@ constexpr int Twips(int twips) { return (twips + 7) / 15; }
 void Place(QWidget* control, int left, int top, int width, int height);
 // A window that cannot be resized or maximised, with a client area given in twips.
 void MakeFixedWindow(QWidget* window, int clientWidth, int clientHeight);
+// The top left corner that centres a window's frame (title bar and borders
+// included) in the screen's free area.
+QPoint CentredFrameTopLeft(const QRect& available, const QSize& frame);
+// Centres the window by its frame now, and once more when a window manager has
+// framed it: the frame's size is known only then.
 void CentreOnScreen(QWidget* window);
 
 // Arial bold 9 pt (Liberation Sans on Linux): the window font.

@@ -168,6 +168,25 @@ TEST_F(Form1Test, HelpShowsTheContactLine) {
   EXPECT_EQ(ui->messages[0].icon, Icon::None);
 }
 
+TEST_F(Form1Test, EnterAndReturnPressTheFocusedButton) {
+  form.show();
+  QApplication::setActiveWindow(&form);
+  const QString help = QStringLiteral("Questions? Please contact Team Kelvarin at ") + kContactPage;
+  const std::tuple<const char*, Qt::Key, QString> cases[] = {
+      {"PushButton3", Qt::Key_Return, help},
+      {"PushButton3", Qt::Key_Enter, help},
+      {"PushButton2", Qt::Key_Return, QStringLiteral("No files added.")},
+  };
+  for (const auto& [name, key, message] : cases) {
+    auto* button = form.findChild<QPushButton*>(QLatin1String(name));
+    button->setFocus();
+    const size_t before = ui->messages.size();
+    QTest::keyClick(button, key);
+    ASSERT_EQ(ui->messages.size(), before + 1) << name;
+    EXPECT_EQ(ui->messages.back().text, message) << name;
+  }
+}
+
 TEST_F(Form1Test, NextRefusesAnEmptyListAndIgnoresASecondPressWhileRunning) {
   form.show();
   int nested = 0;
