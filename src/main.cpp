@@ -3,10 +3,11 @@
 #include <QApplication>
 
 #include "app/Form1.h"
-#include "office/Engines.h"
-#include "shell/Layout.h"
+#include "gui/Layout.h"
+#include "gui/ProgramIcon.h"
+#include "gui/QtUi.h"
+#include "office/EngineChoice.h"
 #include "shell/Program.h"
-#include "shell/ProgramIcon.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("vellumark"));
   // Every box and dialog shows the program's icon, not a generic one.
   QApplication::setWindowIcon(vm::ProgramIcon());
-  vm::AtProgramEnd([] { vm::office::bridge().Shutdown(); });
+  vm::SetUi(vm::MakeQtUi());
+  vm::AtProgramEnd([] { vm::office::CurrentEngine().Shutdown(); });
 
   vm::Form1 form1;
   if (!form1.Form_Load()) vm::EndProgram(0);

@@ -11,10 +11,10 @@
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
 #include "shell/FileTests.h"
-#include "shell/Layout.h"
-#include "shell/MessageBoxLook.h"
-#include "shell/ProgramIcon.h"
-#include "shell/ToolTip.h"
+#include "gui/Layout.h"
+#include "gui/MessageBoxLook.h"
+#include "gui/ProgramIcon.h"
+#include "gui/ToolTip.h"
 
 namespace vm {
 namespace {
