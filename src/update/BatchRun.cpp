@@ -12,6 +12,7 @@
 #include "shell/FileTests.h"
 #include "shell/Yield.h"
 #include "update/OfficeBridge.h"
+#include "update/OutputGuard.h"
 #include "update/OutputPath.h"
 #include "update/Writer.h"
 
@@ -91,6 +92,8 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   PropertyValues properties(18);
   PropertyValues saveArguments(2);
 
+  OutputGuard outputs;
+
   int last = 0;
   steps.Run(112, [&] { last = files.FileCount(); });
   for (int i = 1; i <= last; ++i) {
@@ -112,11 +115,18 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     steps.Run(124, [&] { fileName = GetFileName(source, separator); });
     steps.Run(126, [&] { stem = OutputStem(source, separator); });
     steps.Run(136, [&] { outputPath = OutputPath(choices.OutputFolder(), stem, separator); });
+    // The output path is whole (140); before the office is asked for anything
+    // (142), make sure saving there loses nothing the run needs or made. A file
+    // that would is reported and left alone, and the run goes on.
+    const bool mayBeSaved = steps.Run(141, [&] {
+      if (const auto refusal = outputs.Claim(files, i, source, outputPath)) throw Failure(*refusal);
+    });
+    if (!mayBeSaved) continue;
 
     steps.Run(142, [&] { office.serviceManager = office::bridge().CreateServiceManager(); });
     steps.Run(144, [&] {
-      office.desktop = As<office::Desktop>(Use(office.serviceManager)
-                                               .createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
+      office.desktop = As<office::Desktop>(
+          Use(office.serviceManager).createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
     });
     // The objects that belong to one document start empty for every file: a
     // failed open must not leave the previous file's frame to be saved under
@@ -130,8 +140,9 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
                             .loadComponentFromURL(FileUrl(source), QStringLiteral("_blank"), 0, {});
     });
     steps.Run(148, [&] {
-      office.dispatcher = As<office::Dispatcher>(Use(office.serviceManager)
-                                                     .createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
+      office.dispatcher = As<office::Dispatcher>(
+          Use(office.serviceManager)
+              .createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
     });
     steps.Run(150, [&] { office.controller = Use(office.document).getCurrentController(); });
     steps.Run(152, [&] { office.frame = Use(office.controller).getFrame(); });
@@ -168,7 +179,8 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       QString record;
       QString info;
     } others[] = {
-        {Property::Subject, 182, 3, QStringLiteral("Properties.Subject"), QStringLiteral("Subject")},
+        {Property::Subject, 182, 3, QStringLiteral("Properties.Subject"),
+         QStringLiteral("Subject")},
         {Property::Keywords, 192, 4, QStringLiteral("Properties.KeyWords"),
          QStringLiteral("KeyWords")},
         {Property::Comments, 202, 5, QStringLiteral("Properties.Description"),
@@ -196,11 +208,13 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       saveArguments[0] = MakePropertyValue(QStringLiteral("URL"), Any(FileUrl(outputPath)));
     });
     steps.Run(224, [&] {
-      saveArguments[1] = MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
+      saveArguments[1] =
+          MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
     });
     steps.Run(226, [&] {
       Use(office.dispatcher)
-          .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0, saveArguments);
+          .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0,
+                           saveArguments);
     });
     steps.Run(228, [] { Pause(office::bridge().PauseAfterSaveSeconds()); });
     steps.Run(230, [] { Yield(); });
