@@ -41,13 +41,13 @@ bool& TroubleShown() {
 }
 
 // One box per run: a user typing a title must not meet a box per keystroke.
-void TellTroubleOnce(const QString& file, StoreUse use) {
+void TellTroubleOnce(const QString& file) {
   if (TroubleShown()) return;
   // Set before the box opens: events handled while it is open may write again.
   TroubleShown() = true;
   Attempt([&] {
-    ui().ShowMessage(nullptr, SettingsTroubleText(WhyStoreFails(file, use)), AppTitle(),
-                     Buttons::Ok, Icon::Warning);
+    ui().ShowMessage(nullptr, SettingsTroubleText(WhyStoreFails(file)), AppTitle(), Buttons::Ok,
+                     Icon::Warning);
   });
 }
 
@@ -75,10 +75,10 @@ QString SettingsFilePath() { return OpenStore()->fileName(); }
 QString ReadSetting(const QString& key, const QString& defaultValue) {
   if (const auto kept = Unsaved().constFind(key); kept != Unsaved().cend()) return *kept;
   const auto store = OpenStore();
-  if (store->status() != QSettings::NoError) {
-    TellTroubleOnce(store->fileName(), StoreUse::Read);
-    return defaultValue;
-  }
+  // The status also reports changes of this run that Qt still holds and cannot
+  // write, while the file itself reads well: what Qt has read is still good.
+  // A file that cannot be read at all leaves Qt with no keys, so the default.
+  if (store->status() != QSettings::NoError) TellTroubleOnce(store->fileName());
   return store->value(key, defaultValue).toString();
 }
 
@@ -88,7 +88,7 @@ void WriteSetting(const QString& key, const QString& value) {
   store->sync();  // QSettings writes through a temporary file and renames it
   if (store->status() != QSettings::NoError) {
     Unsaved().insert(key, value);
-    TellTroubleOnce(store->fileName(), StoreUse::Write);
+    TellTroubleOnce(store->fileName());
     return;
   }
   Unsaved().remove(key);

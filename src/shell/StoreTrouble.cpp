@@ -57,7 +57,7 @@ bool DiskIsFull(const QString& folder, qint64 fileSize) {
 
 }  // namespace
 
-QString WhyStoreFails(const QString& file, StoreUse use) {
+QString WhyStoreFails(const QString& file) {
   const QFileInfo info(file);
   const QString folder = info.absolutePath();
   const Ancestry ancestry = WalkUp(folder);
@@ -69,8 +69,6 @@ QString WhyStoreFails(const QString& file, StoreUse use) {
   if (info.exists()) {
     if (const QString why = Refusal(file, R_OK); !why.isEmpty())
       return QStringLiteral("the settings file %1 cannot be read (%2)").arg(file, why);
-    if (use == StoreUse::Read)
-      return QStringLiteral("the settings file %1 cannot be read").arg(file);
     if (const QString why = Refusal(file, W_OK); !why.isEmpty())
       return QStringLiteral("the settings file %1 cannot be written (%2)").arg(file, why);
   }

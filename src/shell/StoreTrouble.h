@@ -5,10 +5,8 @@
 
 namespace vm {
 
-enum class StoreUse { Read, Write };
-
 // Looks at the file, its folders and its disk, and names the first obstacle
 // found, for example "the folder /x cannot be written (permission denied)".
-QString WhyStoreFails(const QString& file, StoreUse use);
+QString WhyStoreFails(const QString& file);
 
 }  // namespace vm

@@ -125,8 +125,8 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
 
     steps.Run(142, [&] { office.serviceManager = office::bridge().CreateServiceManager(); });
     steps.Run(144, [&] {
-      office.desktop = As<office::Desktop>(
-          Use(office.serviceManager).createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
+      office.desktop = As<office::Desktop>(Use(office.serviceManager)
+                                               .createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
     });
     // The objects that belong to one document start empty for every file: a
     // failed open must not leave the previous file's frame to be saved under
@@ -140,9 +140,8 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
                             .loadComponentFromURL(FileUrl(source), QStringLiteral("_blank"), 0, {});
     });
     steps.Run(148, [&] {
-      office.dispatcher = As<office::Dispatcher>(
-          Use(office.serviceManager)
-              .createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
+      office.dispatcher = As<office::Dispatcher>(Use(office.serviceManager)
+                                                     .createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
     });
     steps.Run(150, [&] { office.controller = Use(office.document).getCurrentController(); });
     steps.Run(152, [&] { office.frame = Use(office.controller).getFrame(); });
@@ -179,8 +178,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       QString record;
       QString info;
     } others[] = {
-        {Property::Subject, 182, 3, QStringLiteral("Properties.Subject"),
-         QStringLiteral("Subject")},
+        {Property::Subject, 182, 3, QStringLiteral("Properties.Subject"), QStringLiteral("Subject")},
         {Property::Keywords, 192, 4, QStringLiteral("Properties.KeyWords"),
          QStringLiteral("KeyWords")},
         {Property::Comments, 202, 5, QStringLiteral("Properties.Description"),
@@ -208,13 +206,11 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       saveArguments[0] = MakePropertyValue(QStringLiteral("URL"), Any(FileUrl(outputPath)));
     });
     steps.Run(224, [&] {
-      saveArguments[1] =
-          MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
+      saveArguments[1] = MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
     });
     steps.Run(226, [&] {
       Use(office.dispatcher)
-          .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0,
-                           saveArguments);
+          .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0, saveArguments);
     });
     steps.Run(228, [] { Pause(office::bridge().PauseAfterSaveSeconds()); });
     steps.Run(230, [] { Yield(); });

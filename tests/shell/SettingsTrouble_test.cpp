@@ -36,11 +36,14 @@ TEST_P(SettingsTroubleTest, NothingFailsOneBoxSaysWhyAndTheRunKeepsWhatWasChosen
   EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QString()), QStringLiteral("Budget"));
   EXPECT_TRUE(ReadBoolSetting(QStringLiteral("Option3"), false));
   EXPECT_EQ(ReadSetting(QStringLiteral("Option2"), QStringLiteral("1")), QStringLiteral("1"));
+  // What the store holds still reads after writes failed, where it can be read.
+  EXPECT_EQ(ReadSetting(QStringLiteral("Text7"), QString()),
+            store.StaysReadable() ? QStringLiteral("stored keywords") : QString());
 
   // What the store held is left as it was.
   const QByteArray stored = store.StoredBytes();
   if (!stored.isEmpty()) {
-    EXPECT_EQ(stored, QByteArray("[Vellumark]\nText1=kept\n"));
+    EXPECT_EQ(stored, test::kStored);
   }
 
   ASSERT_EQ(ui->messages.size(), 1u);

@@ -27,6 +27,8 @@ void Fill(const QString& folder) {
 
 }  // namespace
 
+const QByteArray kStored = "[Vellumark]\nText1=kept\nText7=stored keywords\n";
+
 const char* NameOf(StoreFault fault) {
   switch (fault) {
     case StoreFault::FolderIsAFile:
@@ -71,9 +73,10 @@ void BrokenSettingsScope::Break() {
     case StoreFault::FileReadOnly:
     case StoreFault::FolderReadOnly:
     case StoreFault::FileUnreadable:
-      WriteFile(file_, "[Vellumark]\nText1=kept\n");
+      WriteFile(file_, kStored);
       if (fault_ == StoreFault::FileReadOnly) QFile::setPermissions(file_, QFileDevice::ReadOwner);
-      if (fault_ == StoreFault::FileUnreadable) QFile::setPermissions(file_, QFileDevice::WriteOwner);
+      if (fault_ == StoreFault::FileUnreadable)
+        QFile::setPermissions(file_, QFileDevice::WriteOwner);
       if (fault_ == StoreFault::FolderReadOnly)
         QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
       return;
@@ -85,9 +88,15 @@ void BrokenSettingsScope::Break() {
         return;
       }
       mounted_ = true;
+      WriteFile(file_, kStored);
       Fill(folder_);
       return;
   }
+}
+
+bool BrokenSettingsScope::StaysReadable() const {
+  return fault_ == StoreFault::FileReadOnly || fault_ == StoreFault::FolderReadOnly ||
+         fault_ == StoreFault::DiskFull;
 }
 
 QByteArray BrokenSettingsScope::StoredBytes() const {

@@ -53,6 +53,9 @@ TEST_P(Form2BrokenStoreTest, TypingAndClicksWorkWithOneBoxAndTheRunUsesWhatIsOnS
   QTest::mouseClick(Option(form, "Option16"), Qt::LeftButton);  // Comments back to "Do not change"
   Box(form, "Text13")->setText(QDir::toNativeSeparators(out.path()) + QDir::separator());
 
+  // Loading restored what the store holds, where it can be read.
+  EXPECT_EQ(form.Text(Property::Keywords),
+            store.StaysReadable() ? QStringLiteral("stored keywords") : QString());
   EXPECT_TRUE(form.UseFileNameAsTitle());
   EXPECT_TRUE(form.ChangeTo(Property::Subject));
   EXPECT_FALSE(form.ChangeTo(Property::Comments));
