@@ -119,7 +119,8 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     // (142), make sure saving there loses nothing the run needs or made. A file
     // that would is reported and left alone, and the run goes on.
     const bool mayBeSaved = steps.Run(141, [&] {
-      if (const auto refusal = outputs.Claim(files, i, source, outputPath)) throw Failure(*refusal);
+      if (const auto refusal = outputs.Refusal(files, i, source, outputPath))
+        throw Failure(*refusal);
     });
     if (!mayBeSaved) continue;
 
@@ -208,10 +209,11 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     steps.Run(224, [&] {
       saveArguments[1] = MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
     });
-    steps.Run(226, [&] {
+    const bool savedAs = steps.Run(226, [&] {
       Use(office.dispatcher)
           .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0, saveArguments);
     });
+    if (savedAs) outputs.Saved(source, outputPath);
     steps.Run(228, [] { Pause(office::bridge().PauseAfterSaveSeconds()); });
     steps.Run(230, [] { Yield(); });
     steps.Run(232, [] { Yield(); });

@@ -39,16 +39,15 @@ std::optional<QString> OutputGuard::PendingSourceAt(const FileSource& files, int
   return std::nullopt;
 }
 
-std::optional<QString> OutputGuard::Claim(const FileSource& files, int position,
-                                          const QString& source, const QString& outputPath) {
+std::optional<QString> OutputGuard::Refusal(const FileSource& files, int position,
+                                            const QString& source, const QString& outputPath) {
   const QString outputEntry = EntryOf(QFileInfo(outputPath));
   const QString replacing = Shown(source) + QStringLiteral(" would replace ") + Shown(outputPath);
-  if (const auto earlier = claimedOutputs_.constFind(outputEntry);
-      earlier != claimedOutputs_.cend()) {
+  if (const auto earlier = savedOutputs_.constFind(outputEntry); earlier != savedOutputs_.cend()) {
     if (IdentityOf(*earlier).entry == outputEntry)
       return replacing + QStringLiteral(", which this run already updated; skipped.");
     return replacing +
-           QStringLiteral(", which this run already made from %1; skipped.").arg(Shown(*earlier));
+           QStringLiteral(", which this run already saved from %1; skipped.").arg(Shown(*earlier));
   }
   // Only a file that is there can be a source still to be read.
   if (QFileInfo::exists(outputPath)) {
@@ -60,8 +59,11 @@ std::optional<QString> OutputGuard::Claim(const FileSource& files, int position,
                  .arg(Shown(*pending));
     }
   }
-  claimedOutputs_.insert(outputEntry, source);
   return std::nullopt;
+}
+
+void OutputGuard::Saved(const QString& source, const QString& outputPath) {
+  savedOutputs_.insert(EntryOf(QFileInfo(outputPath)), source);
 }
 
 }  // namespace vm

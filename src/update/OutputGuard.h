@@ -14,10 +14,13 @@ namespace vm {
 class OutputGuard {
  public:
   // Why the file at `position` of the list must not be saved to `outputPath`,
-  // in words for the user; nothing when it may. Claims the output when it may.
-  // A file may be saved over itself: that is how a folder is updated in place.
-  std::optional<QString> Claim(const FileSource& files, int position, const QString& source,
-                               const QString& outputPath);
+  // in words for the user; nothing when it may. A file may be saved over
+  // itself: that is how a folder is updated in place.
+  std::optional<QString> Refusal(const FileSource& files, int position, const QString& source,
+                                 const QString& outputPath);
+  // Notes a result the run saved. A save that failed made nothing worth
+  // keeping, so a later file may use that output.
+  void Saved(const QString& source, const QString& outputPath);
 
  private:
   struct Identity {
@@ -28,8 +31,8 @@ class OutputGuard {
   std::optional<QString> PendingSourceAt(const FileSource& files, int position,
                                          const QString& outputEntry);
 
-  QHash<QString, Identity> identities_;     // by path text, worked out once per run
-  QHash<QString, QString> claimedOutputs_;  // output entry -> the source saved there
+  QHash<QString, Identity> identities_;   // by path text, worked out once per run
+  QHash<QString, QString> savedOutputs_;  // output entry -> the source saved there
 };
 
 }  // namespace vm

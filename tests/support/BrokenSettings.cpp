@@ -40,7 +40,7 @@ const char* NameOf(StoreFault fault) {
     case StoreFault::FolderReadOnly:
       return "folder 0500";
     case StoreFault::FileUnreadable:
-      return "file 0000";
+      return "file 0200";
     case StoreFault::DiskFull:
       return "disk full";
   }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -305,6 +306,17 @@ TEST_F(BatchRunTest, AFileThatWouldReplaceASourceOrAResultIsSkippedAndTheRunGoes
   EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("Budget.ods"))]["Title"],
             QStringLiteral("spreadsheet"));
   EXPECT_FALSE(busy);
+}
+
+TEST_F(BatchRunTest, AFailedSaveLeavesItsOutputToTheNextFileOfThatName) {
+  const QString broken = Source(QStringLiteral("/data/a/Budget.ods"));
+  Source(QStringLiteral("/data/b/Budget.ods"), {{"Title", "second"}});
+  bridge.office.unopenable.insert(FileUrl(broken));
+  Run();
+  const std::vector<int> labels = ErrorLabels();
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), 141), 0);
+  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("Budget.ods"))]["Title"],
+            QStringLiteral("second"));
 }
 
 TEST_F(BatchRunTest, TheBridgeSetsThePauseAfterSaving) {

@@ -50,7 +50,9 @@ TEST_P(OutputGuardTest, RefusesOnlyWhatWouldLoseData) {
   ASSERT_EQ(c.refusals.size(), c.list.size());
   for (int position = 1; position <= files.FileCount(); ++position) {
     const QString source = files.FileAt(position);
-    const auto refusal = guard.Claim(files, position, source, OutputPathFor(source, folder, '/'));
+    const QString output = OutputPathFor(source, folder, '/');
+    const auto refusal = guard.Refusal(files, position, source, output);
+    if (!refusal) guard.Saved(source, output);
     QString expected = QString::fromUtf8(c.refusals[position - 1]);
     expected.replace(QLatin1Char('@'), dir.path());
     EXPECT_EQ(refusal.value_or(QString()), expected) << c.name << ", position " << position;
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "out",
                   {"",
                    "@/b/Budget.ods would replace @/out/Budget.ods, which this run already "
-                   "made from @/a/Budget.ods; skipped."}},
+                   "saved from @/a/Budget.ods; skipped."}},
         GuardCase{"different names, names differing in case only",
                   {"d/Budget.ods", "d/budget.ots", "d/Plan.ots"},
                   {"d/Budget.ods", "d/budget.ots", "d/Plan.ots"},
@@ -117,7 +119,7 @@ TEST(OutputGuard, ASourceTakenOffTheListDuringTheRunIsNoLongerKept) {
                  dir.filePath(QStringLiteral("Budget.ods"))};
   files.paths.removeLast();  // removed from the main window while the run yields
   OutputGuard guard;
-  EXPECT_EQ(guard.Claim(files, 1, files.paths[0], dir.filePath(QStringLiteral("Budget.ods"))),
+  EXPECT_EQ(guard.Refusal(files, 1, files.paths[0], dir.filePath(QStringLiteral("Budget.ods"))),
             std::nullopt);
 }
 
