@@ -4,8 +4,9 @@
 //
 // A store that cannot be read or written never stops the program: the first
 // time it fails in a run, one box tells the user that choices cannot be saved
-// and why; reads then give their defaults, and values that could not be saved
-// are kept in memory until the program ends, so the windows go on with them.
+// and why; reads give what the store holds, or their defaults where it cannot
+// be read; values that could not be saved are kept in memory until the program
+// ends, so the windows go on with them.
 #include <QString>
 #include <functional>
 
