@@ -5,6 +5,7 @@
 // a folder where the file must be) or a full tmpfs mounted over its folder.
 #include <QByteArray>
 #include <QString>
+#include <ostream>
 
 namespace vm::test {
 
@@ -18,6 +19,7 @@ enum class StoreFault {
 };
 
 const char* NameOf(StoreFault fault);
+inline void PrintTo(StoreFault fault, std::ostream* out) { *out << NameOf(fault); }
 
 // What the scope stores before it breaks the store, where a file can be made.
 extern const QByteArray kStored;
