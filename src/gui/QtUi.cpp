@@ -2,23 +2,33 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 
 #include "gui/MessageBoxLook.h"
 
 namespace vm {
 namespace {
 
+// Keeps the dialog's recent folders from other users for as long as it is open
+// and after it saved them.
+class PrivateDialogHistory {
+ public:
+  PrivateDialogHistory() { KeepQtSettingsPrivate(); }
+  ~PrivateDialogHistory() { KeepQtSettingsPrivate(); }
+  PrivateDialogHistory(const PrivateDialogHistory&) = delete;
+  PrivateDialogHistory& operator=(const PrivateDialogHistory&) = delete;
+};
+
 class QtUi final : public Ui {
  public:
   Answer ShowMessage(QWidget* owner, const QString& text, const QString& caption, Buttons buttons,
                      Icon icon) override {
-    QMessageBox box(
-        icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, caption, text,
-        buttons == Buttons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner);
-    DressMessageBox(box, text, caption);
-    const int answer = box.exec();
+    const auto box = BuildMessageBox(owner, text, caption, buttons, icon);
+    const int answer = box->exec();
     if (buttons == Buttons::Ok) return Answer::Ok;
     return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
   }
@@ -26,6 +36,7 @@ class QtUi final : public Ui {
   QStringList OpenFiles(QWidget* owner, const OpenFilesRequest& request) override {
     // The description is shown as it stands; the pattern list after it is what
     // Qt filters by and is hidden.
+    const PrivateDialogHistory history;
     const QString filter = request.filterDescription + QStringLiteral(" (") +
                            request.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     QStringList chosen = QFileDialog::getOpenFileNames(owner, request.title, QString(), filter,
@@ -37,6 +48,7 @@ class QtUi final : public Ui {
   }
 
   QString PickFolder(QWidget* owner, const QString& title, const QString& initialFolder) override {
+    const PrivateDialogHistory history;
     return QFileDialog::getExistingDirectory(owner, title, initialFolder,
                                              QFileDialog::ShowDirsOnly);
   }
@@ -45,6 +57,33 @@ class QtUi final : public Ui {
 };
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* owner, const QString& text,
+                                             const QString& caption, Buttons buttons, Icon icon) {
+  auto box = std::make_unique<QMessageBox>(
+      icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, caption, text,
+      buttons == Buttons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner);
+  box->setTextFormat(Qt::PlainText);
+  DressMessageBox(*box, text, caption);
+  return box;
+}
+
+QString QtSettingsFilePath() {
+  // The name and scope Qt's file dialog saves its state under.
+  return QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+}
+
+void KeepQtSettingsPrivate() {
+  const QString path = QtSettingsFilePath();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  // Created private when absent, so it is never readable by others at all.
+  if (!file.exists())
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  file.close();
+  if (file.exists()) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 std::unique_ptr<Ui> MakeQtUi() { return std::make_unique<QtUi>(); }
 

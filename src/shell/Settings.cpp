@@ -2,10 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 
+#include "shell/AppTitle.h"
 #include "shell/Constants.h"
+#include "shell/ErrorBox.h"
 #include "shell/Failure.h"
+#include "shell/StoreTrouble.h"
+#include "shell/Ui.h"
 
 namespace vm {
 namespace {
@@ -24,7 +29,41 @@ std::function<void(const QString&, const QString&)>& WriteObserver() {
   return observer;
 }
 
+// What this run chose but could not save, by key.
+QHash<QString, QString>& Unsaved() {
+  static QHash<QString, QString> values;
+  return values;
+}
+
+bool& TroubleShown() {
+  static bool shown = false;
+  return shown;
+}
+
+// One box per run: a user typing a title must not meet a box per keystroke.
+void TellTroubleOnce(const QString& file) {
+  if (TroubleShown()) return;
+  // Set before the box opens: events handled while it is open may write again.
+  TroubleShown() = true;
+  Attempt([&] {
+    ui().ShowMessage(nullptr, SettingsTroubleText(WhyStoreFails(file)), AppTitle(), Buttons::Ok,
+                     Icon::Warning);
+  });
+}
+
 }  // namespace
+
+QString SettingsTroubleText(const QString& why) {
+  return QStringLiteral("Your choices cannot be saved: ") + why + QStringLiteral(".\r\r") +
+         QStringLiteral(
+             "The windows go on with the values you see, and runs use them, but they are lost "
+             "when the program ends.");
+}
+
+void ResetSettingsRunStateForTest() {
+  Unsaved().clear();
+  TroubleShown() = false;
+}
 
 void SetSettingsWriteObserverForTest(
     std::function<void(const QString& key, const QString& value)> observer) {
@@ -34,9 +73,12 @@ void SetSettingsWriteObserverForTest(
 QString SettingsFilePath() { return OpenStore()->fileName(); }
 
 QString ReadSetting(const QString& key, const QString& defaultValue) {
+  if (const auto kept = Unsaved().constFind(key); kept != Unsaved().cend()) return *kept;
   const auto store = OpenStore();
-  if (store->status() != QSettings::NoError)
-    throw Failure(QStringLiteral("Cannot read the settings file ") + store->fileName());
+  // The status also reports changes of this run that Qt still holds and cannot
+  // write, while the file itself reads well: what Qt has read is still good.
+  // A file that cannot be read at all leaves Qt with no keys, so the default.
+  if (store->status() != QSettings::NoError) TellTroubleOnce(store->fileName());
   return store->value(key, defaultValue).toString();
 }
 
@@ -44,14 +86,18 @@ void WriteSetting(const QString& key, const QString& value) {
   const auto store = OpenStore();
   store->setValue(key, value);
   store->sync();  // QSettings writes through a temporary file and renames it
-  if (store->status() != QSettings::NoError)
-    throw Failure(QStringLiteral("Cannot write the settings file ") + store->fileName());
+  if (store->status() != QSettings::NoError) {
+    Unsaved().insert(key, value);
+    TellTroubleOnce(store->fileName());
+    return;
+  }
+  Unsaved().remove(key);
   // The store may hold the user's folder names and texts: only the user reads
   // it, and its folder keeps others out of the moment before the file's own
   // permissions are set.
   const QString folder = QFileInfo(store->fileName()).absolutePath();
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+  QFile::setPermissions(folder,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QFile::setPermissions(store->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (WriteObserver()) WriteObserver()(key, value);
 }

@@ -12,6 +12,7 @@
 #include "shell/FileTests.h"
 #include "shell/Yield.h"
 #include "update/OfficeBridge.h"
+#include "update/OutputGuard.h"
 #include "update/OutputPath.h"
 #include "update/Writer.h"
 
@@ -83,6 +84,8 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   PropertyValues properties(18);
   PropertyValues saveArguments(2);
 
+  OutputGuard outputs;
+
   int last = 0;
   steps.Run(112, [&] { last = files.FileCount(); });
   for (int i = 1; i <= last; ++i) {
@@ -104,6 +107,14 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     steps.Run(124, [&] { fileName = GetFileName(source, separator); });
     steps.Run(126, [&] { stem = OutputStem(source, separator); });
     steps.Run(136, [&] { outputPath = OutputPath(choices.OutputFolder(), stem, separator); });
+    // The output path is whole (140); before the office is asked for anything
+    // (142), make sure saving there loses nothing the run needs or made. A file
+    // that would is reported and left alone, and the run goes on.
+    const bool mayBeSaved = steps.Run(141, [&] {
+      if (const auto refusal = outputs.Refusal(files, i, source, outputPath))
+        throw Failure(*refusal);
+    });
+    if (!mayBeSaved) continue;
 
     steps.Run(142, [&] { office.serviceManager = office::bridge().CreateServiceManager(); });
     steps.Run(144, [&] { office.desktop = Use(office.serviceManager).createDesktop(); });
@@ -186,11 +197,12 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       saveArguments[1] =
           MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
     });
-    steps.Run(226, [&] {
+    const bool savedAs = steps.Run(226, [&] {
       Use(office.dispatcher)
           .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0,
                            saveArguments);
     });
+    if (savedAs) outputs.Saved(source, outputPath);
     steps.Run(228, [] { Pause(office::bridge().PauseAfterSaveSeconds()); });
     steps.Run(230, [] { Yield(); });
     steps.Run(232, [] { Yield(); });

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <limits>
 
 #include "gather/BrowseForFolder.h"
 #include "gui/Appearance.h"
@@ -41,6 +42,17 @@ void SetOptionValue(QRadioButton* option, bool selected) {
     option->setAutoExclusive(true);
   }
 }
+
+// Qt's event loop must never see an exception. These handlers only save
+// choices, and the store tells the user itself when it cannot.
+template <typename Handler>
+auto Guarded(Handler handler) {
+  return [handler](auto&&... args) { Attempt([&] { handler(args...); }); };
+}
+
+// A document property holds any length of text, so the boxes must not cut it
+// at the line edit's default of 32767 characters.
+constexpr int kLongestPropertyText = std::numeric_limits<int>::max();
 
 }  // namespace
 
@@ -132,7 +144,7 @@ Form2::Form2(FileSource& files, QWidget* mainWindow) : files_(files), mainWindow
   ConnectGroup(keywords_, QStringLiteral("Text7"));
   ConnectGroup(comments_, QStringLiteral("Text8"));
   connect(text13_, &QLineEdit::textChanged, this,
-          [](const QString& text) { WriteSetting(QStringLiteral("Text13"), text); });
+          Guarded([](const QString& text) { WriteSetting(QStringLiteral("Text13"), text); }));
 
   // Focus order: the Title box first, the output folder and its button last.
   const QList<QWidget*> order = {text1_,       text2_,    option1_,    option2_,      option3_,
@@ -197,16 +209,18 @@ QPushButton* Form2::AddButton(QWidget* parent, const char* name, const QString& 
 
 void Form2::ConnectGroup(Group& group, const QString& textKey) {
   for (auto& [option, key] : group.options) {
-    connect(option, &QRadioButton::toggled, this, [this, &group](bool selected) {
-      if (selected && !Loading) WriteGroup(group);
-    });
+    connect(option, &QRadioButton::toggled, this, Guarded([this, &group](bool selected) {
+              if (selected && !Loading) WriteGroup(group);
+            }));
   }
+  group.text->setMaxLength(kLongestPropertyText);
   // Typing selects "Change to:" (saving the group as a click would), then the
   // text itself is saved; this also runs when the program sets the text.
-  connect(group.text, &QLineEdit::textChanged, this, [&group, textKey](const QString& text) {
-    if (!text.isEmpty()) group.changeTo->setChecked(true);
-    WriteSetting(textKey, text);
-  });
+  connect(group.text, &QLineEdit::textChanged, this,
+          Guarded([&group, textKey](const QString& text) {
+            if (!text.isEmpty()) group.changeTo->setChecked(true);
+            WriteSetting(textKey, text);
+          }));
 }
 
 void Form2::WriteGroup(const Group& group) {

@@ -8,7 +8,10 @@
 
 namespace vm::test {
 
-void ClearSettings() { QFile::remove(SettingsFilePath()); }
+void ClearSettings() {
+  QFile::remove(SettingsFilePath());
+  ResetSettingsRunStateForTest();  // a fresh run: nothing kept, nothing told
+}
 
 QString CorpusDir() {
   const QString dir = QStringLiteral(VELLUMARK_CORPUS_DIR);

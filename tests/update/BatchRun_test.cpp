@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -299,6 +300,47 @@ TEST_F(BatchRunTest, PositionPastTheShrunkenListFailsAtItsFirstStep) {
   EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("Invalid key\r\n")));
   EXPECT_EQ(bridge.office.saved.size(), 1u);  // the pass without a path saves nothing
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+}
+
+TEST_F(BatchRunTest, AFileThatWouldReplaceASourceOrAResultIsSkippedAndTheRunGoesOn) {
+  QTemporaryDir other;
+  const QString here = out.path() + QLatin1Char('/');
+  for (const char* name : {"Budget.ots", "Budget.ods", "Plan.ods"})
+    test::WriteFile(here + QString::fromUtf8(name), "x");
+  test::WriteFile(other.filePath(QStringLiteral("Plan.ots")), "x");
+  Source(here + QStringLiteral("Budget.ots"), {{"Title", "template"}});
+  Source(here + QStringLiteral("Budget.ods"), {{"Title", "spreadsheet"}});
+  Source(here + QStringLiteral("Plan.ods"));
+  Source(other.filePath(QStringLiteral("Plan.ots")));
+  Run();
+
+  EXPECT_EQ(ErrorLabels(), (std::vector<int>{141, 141}));
+  const QStringList messages = Messages();
+  ASSERT_EQ(messages.size(), 3);
+  EXPECT_EQ(messages[0].section(QStringLiteral("\r\n"), 0, 0),
+            here + "Budget.ots would replace " + here +
+                "Budget.ods, which this run has still to read; skipped.");
+  EXPECT_EQ(messages[1].section(QStringLiteral("\r\n"), 0, 0),
+            other.filePath(QStringLiteral("Plan.ots")) + " would replace " + here +
+                "Plan.ods, which this run already updated; skipped.");
+  EXPECT_EQ(messages[2], QStringLiteral("Done."));
+  // The skipped files were never opened; the others were saved over themselves.
+  EXPECT_FALSE(bridge.office.calls.join('\n').contains(QStringLiteral(".ots")));
+  EXPECT_EQ(bridge.office.saved.size(), 2u);
+  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("Budget.ods"))]["Title"],
+            QStringLiteral("spreadsheet"));
+  EXPECT_FALSE(busy);
+}
+
+TEST_F(BatchRunTest, AFailedSaveLeavesItsOutputToTheNextFileOfThatName) {
+  const QString broken = Source(QStringLiteral("/data/a/Budget.ods"));
+  Source(QStringLiteral("/data/b/Budget.ods"), {{"Title", "second"}});
+  bridge.office.unopenable.insert(FileUrl(broken));
+  Run();
+  const std::vector<int> labels = ErrorLabels();
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), 141), 0);
+  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("Budget.ods"))]["Title"],
+            QStringLiteral("second"));
 }
 
 TEST_F(BatchRunTest, TheBridgeSetsThePauseAfterSaving) {

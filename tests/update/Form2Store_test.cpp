@@ -1,0 +1,127 @@
+// The property window with a store that fails, and with texts longer than a
+// line edit takes by default.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/FileList.h"
+#include "shell/Settings.h"
+#include "support/BrokenSettings.h"
+#include "support/ScriptedUi.h"
+#include "support/TestEnvironment.h"
+#include "update/FakeBridge.h"
+#include "update/Form2.h"
+#include "update/OutputPath.h"
+
+namespace vm {
+namespace {
+
+using test::StoreFault;
+
+QRadioButton* Option(Form2& form, const char* name) {
+  return form.findChild<QRadioButton*>(QLatin1String(name));
+}
+QLineEdit* Box(Form2& form, const char* name) {
+  return form.findChild<QLineEdit*>(QLatin1String(name));
+}
+
+class Form2BrokenStoreTest : public ::testing::TestWithParam<StoreFault> {
+ protected:
+  test::ScriptedUiScope ui;
+  test::FakeBridgeScope bridge;
+  FileList files;
+  QWidget mainWindow;
+};
+
+TEST_P(Form2BrokenStoreTest, TypingAndClicksWorkWithOneBoxAndTheRunUsesWhatIsOnScreen) {
+  test::BrokenSettingsScope store(GetParam());
+  if (!store.skipReason().isEmpty()) GTEST_SKIP() << store.skipReason().toStdString();
+  QTemporaryDir out;
+  const QString source = out.filePath(QStringLiteral("Budget.ots"));
+  test::WriteFile(source, "a template");
+  files.AppendFile(source);
+
+  Form2 form(files, &mainWindow);
+  form.Form_Load();
+  QTest::keyClicks(Box(form, "Text2"), QStringLiteral("Quarterly"));
+  QTest::keyClicks(Box(form, "Text8"), QStringLiteral("checked"));
+  QTest::mouseClick(Option(form, "Option1"), Qt::LeftButton);
+  QTest::mouseClick(Option(form, "Option16"), Qt::LeftButton);  // Comments back to "Do not change"
+  Box(form, "Text13")->setText(QDir::toNativeSeparators(out.path()) + QDir::separator());
+
+  // Loading restored what the store holds, where it can be read.
+  EXPECT_EQ(form.Text(Property::Keywords),
+            store.StaysReadable() ? QStringLiteral("stored keywords") : QString());
+  EXPECT_TRUE(form.UseFileNameAsTitle());
+  EXPECT_TRUE(form.ChangeTo(Property::Subject));
+  EXPECT_FALSE(form.ChangeTo(Property::Comments));
+  EXPECT_EQ(form.Text(Property::Subject), QStringLiteral("Quarterly"));
+  EXPECT_EQ(form.Text(Property::Comments), QStringLiteral("checked"));
+
+  form.PushButton1_Click();
+  const auto& saved = bridge.office.saved[FileUrl(out.filePath(QStringLiteral("Budget.ods")))];
+  EXPECT_EQ(saved.at(QStringLiteral("Title")), QStringLiteral("Budget.ots"));
+  EXPECT_EQ(saved.at(QStringLiteral("Subject")), QStringLiteral("Quarterly"));
+  EXPECT_EQ(saved.at(QStringLiteral("Description")), QString());  // the document's own, empty
+
+  ASSERT_EQ(ui->messages.size(), 2u);  // the store's one box, then "Done."
+  EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("Your choices cannot be saved: ")));
+  EXPECT_EQ(ui->messages[1].text, QStringLiteral("Done."));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, Form2BrokenStoreTest,
+                         ::testing::Values(StoreFault::FolderIsAFile, StoreFault::FileIsAFolder,
+                                           StoreFault::FileReadOnly, StoreFault::FolderReadOnly,
+                                           StoreFault::FileUnreadable, StoreFault::DiskFull),
+                         [](const auto& info) {
+                           QString name = QString::fromUtf8(test::NameOf(info.param));
+                           name.remove(QLatin1Char(' '));
+                           return name.toStdString();
+                         });
+
+class Form2LongTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ClearSettings(); }
+  void TearDown() override { test::ClearSettings(); }
+  test::ScriptedUiScope ui;
+  FileList files;
+  QWidget mainWindow;
+};
+
+TEST_F(Form2LongTextTest, TextsLongerThanALineEditsDefaultAreKeptWholeAndComeBackWhole) {
+  // A 1 MiB title, and each other box just past the old limit of 32767.
+  const std::tuple<const char*, Property, qsizetype> boxes[] = {
+      {"Text1", Property::Title, 1024 * 1024},
+      {"Text2", Property::Subject, 32768},
+      {"Text7", Property::Keywords, 32767},
+      {"Text8", Property::Comments, 40000}};
+  // Not one character repeated: a cut anywhere shows.
+  const auto textOf = [](qsizetype length) {
+    QString text;
+    for (qsizetype i = 0; text.size() < length; ++i) text += QString::number(i) + QChar(0x00E9);
+    text.truncate(length);
+    return text;
+  };
+  {
+    Form2 form(files, &mainWindow);
+    form.Form_Load();
+    for (const auto& [name, property, length] : boxes) {
+      Box(form, name)->setText(textOf(length));
+      EXPECT_EQ(form.Text(property), textOf(length)) << name;
+    }
+  }
+  Form2 reloaded(files, &mainWindow);
+  reloaded.Form_Load();  // loading writes each text back: it must not cut it
+  for (const auto& [name, property, length] : boxes) {
+    EXPECT_EQ(reloaded.Text(property), textOf(length)) << name;
+    EXPECT_EQ(ReadSetting(QString::fromUtf8(name), QString()), textOf(length)) << name;
+  }
+  EXPECT_TRUE(ui->messages.empty());
+}
+
+}  // namespace
+}  // namespace vm
