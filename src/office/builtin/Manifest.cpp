@@ -33,9 +33,11 @@ QString Manifest::attributeText(const pugi::xml_node& element, const char* local
 }
 
 pugi::xml_node Manifest::entry(const QString& path) const {
+  const QByteArray wanted = path.toUtf8();
   const pugi::xml_node root = file_->root();
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (IsElement(child, ns_, "file-entry") && attributeText(child, "full-path") == path)
+    if (IsElement(child, ns_, "file-entry") &&
+        wanted == FindAttribute(child, ns_, "full-path").value())
       return child;
   }
   return {};

@@ -13,6 +13,8 @@ struct zip_source;
 
 namespace vm::office::builtin {
 
+class SaveQueue;
+
 // meta.xml and the manifest are read into memory; no real document comes near
 // this, a ZIP bomb does.
 inline constexpr qint64 kMaxInflatedXml = 16 * 1024 * 1024;
@@ -36,6 +38,8 @@ class OdfPackage {
   // was opened from) with meta.xml replaced by newMeta, or kept as it is when
   // newMeta is none. The write is durable and all-or-nothing.
   void SaveFile(const QString& target, const std::optional<QByteArray>& newMeta) const;
+  // The same, durable once queue has flushed it; it is complete on return.
+  void SaveFile(const QString& target, const std::optional<QByteArray>& newMeta, SaveQueue& queue) const;
   // The same package as bytes.
   QByteArray SaveBytes(const std::optional<QByteArray>& newMeta) const;
 
@@ -48,6 +52,7 @@ class OdfPackage {
   void Check();
   QByteArray ReadEntry(qint64 index, qint64 limit, const QString& what) const;
   void WriteInto(zip* out, const std::optional<QByteArray>& newMeta) const;
+  void WriteFile(int fd, const QString& target, const std::optional<QByteArray>& newMeta) const;
 
   zip* archive_;
   QString name_;

@@ -128,7 +128,10 @@ class FileTarget {
 class Deflater {
  public:
   Deflater() {
-    ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    // The fastest level, and a small hash table, which every reset clears: the
+    // entries deflated here are a few kilobytes, and a better ratio saves
+    // nothing worth the time.
+    ok_ = deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 4, Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~Deflater() {
     if (ok_) deflateEnd(&stream_);
