@@ -24,18 +24,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "office/builtin/BuiltinBridge.h"
+#include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/DurableReplace.h"
-#include "office/builtin/MetaXml.h"
-#include "office/builtin/OdfPackage.h"
-#include "office/builtin/SaveQueue.h"
 #include "shell/Failure.h"
 
 namespace {
@@ -44,8 +40,7 @@ using Clock = std::chrono::steady_clock;
 using namespace vm::office;
 
 QString SmallSpreadsheet() {
-  const auto here = std::filesystem::path(__FILE__).parent_path();
-  return QString::fromStdString((here / "../tests/data/builtin/sales.ods").lexically_normal().string());
+  return QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.ods");
 }
 
 // The real spreadsheet with its content.xml replaced by a table of random
@@ -95,7 +90,7 @@ struct Batch {
   Batch(const QString& original, int count, const QString& root = {})
       : dir(root.isEmpty() ? QDir::tempPath() + QStringLiteral("/vellumark-bench-XXXXXX")
                            : root + QStringLiteral("/vellumark-bench-XXXXXX")) {
-    for (const char* folder : {"in", "engine", "serial", "group", "unflushed", "queued"})
+    for (const char* folder : {"in", "engine", "serial", "group", "unflushed"})
       QDir(dir.path()).mkpath(QString::fromLatin1(folder));
     for (int i = 0; i < count; ++i) {
       const QString name = QStringLiteral("%1.ods").arg(i, 4, 10, QLatin1Char('0'));
@@ -113,46 +108,26 @@ struct Batch {
   qint64 bytes = 0;
 };
 
-// One file the way the batch run drives the bridge.
-void ThroughEngine(OfficeBridge& bridge, const QString& source, const QString& target) {
-  auto manager = bridge.CreateServiceManager();
-  auto desktop = std::dynamic_pointer_cast<Desktop>(manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-  auto document = desktop->loadComponentFromURL(QUrl::fromLocalFile(source).toString(),
-                                                QStringLiteral("_blank"), 0, {});
-  auto dispatcher = std::dynamic_pointer_cast<Dispatcher>(
-      manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
-  auto frame = document->getCurrentController()->getFrame();
-  auto info = document->getDocumentInfo();
-  PropertyValues properties(18);
-  properties[0] = PropertyValue{QStringLiteral("Properties.UseUserData"), true};
-  properties[2] = PropertyValue{QStringLiteral("Properties.Title"), QStringLiteral("Benchmark title")};
-  properties[3] = PropertyValue{QStringLiteral("Properties.Subject"), info->getPropertyValue(QStringLiteral("Subject"))};
-  properties[4] = PropertyValue{QStringLiteral("Properties.KeyWords"), QStringLiteral("one, two, three")};
-  properties[5] = PropertyValue{QStringLiteral("Properties.Description"), info->getPropertyValue(QStringLiteral("Description"))};
-  dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0, properties);
-  dispatcher->executeDispatch(frame, QStringLiteral(".uno:SaveAs"), {}, 0,
-                              {PropertyValue{QStringLiteral("URL"), QUrl::fromLocalFile(target).toString()},
-                               PropertyValue{QStringLiteral("FilterName"), QStringLiteral("calc8")}});
-  document->close(true);
+// One file the way a run drives the engine: open, read the four properties,
+// change two, save, close.
+void ThroughEngine(vm::engine::Engine& engine, const QString& source, const QString& target) {
+  std::unique_ptr<vm::engine::Document> document = engine.Open(source);
+  const vm::engine::Properties before = document->Read();
+  vm::engine::Changes changes;
+  changes.title = QStringLiteral("Benchmark title");
+  changes.subject = before.subject;
+  changes.keywords = QStringLiteral("one, two, three");
+  changes.comments = before.comments;
+  document->Apply(changes);
+  document->SaveAs(target);
+  document->Close();
 }
 
 // The whole batch through the engine, done when every save is on disk.
 void EngineBatch(const Batch& batch) {
-  auto bridge = MakeBuiltinBridge();
-  for (const QString& name : batch.names) ThroughEngine(*bridge, batch.in(name), batch.out("engine", name));
-}
-
-// The same with the saves flushed by the queue.
-void QueuedBatch(const Batch& batch) {
-  builtin::SaveQueue queue;
-  for (const QString& name : batch.names) {
-    const auto package = builtin::OdfPackage::OpenFile(batch.in(name));
-    auto meta = builtin::MetaXml::Parse(*package->metaXml());
-    meta.set(builtin::MetaProperty::Title, QStringLiteral("Benchmark title"));
-    meta.set(builtin::MetaProperty::Keywords, QStringLiteral("one, two, three"));
-    package->SaveFile(batch.out("queued", name), meta.Serialize(), queue);
-  }
-  if (!queue.Finish().empty()) throw vm::Failure(QStringLiteral("a save failed"));
+  auto engine = MakeBuiltinEngine();
+  for (const QString& name : batch.names) ThroughEngine(*engine, batch.in(name), batch.out("engine", name));
+  if (!engine->FinishSaves().empty()) throw vm::Failure(QStringLiteral("a save failed"));
 }
 
 void CopyInto(int fd, const QString& source) {
@@ -210,9 +185,8 @@ void Throughput(benchmark::State& state, const Batch& batch) {
     void (*run)(const Batch&);
     double seconds = 0;
   };
-  std::array<Way, 5> ways = {Way{"engine", EngineBatch}, Way{"serial", SerialCopies},
-                             Way{"group", GroupCopies}, Way{"unflushed", UnflushedCopies},
-                             Way{"queued", QueuedBatch}};
+  std::array<Way, 4> ways = {Way{"engine", EngineBatch}, Way{"serial", SerialCopies},
+                             Way{"group", GroupCopies}, Way{"unflushed", UnflushedCopies}};
   for (auto _ : state) {
     for (std::size_t i = 0; i < ways.size(); ++i) {
       Way& way = ways[(i + static_cast<std::size_t>(turn)) % ways.size()];
@@ -228,8 +202,6 @@ void Throughput(benchmark::State& state, const Batch& batch) {
   state.counters["engine_to_serial"] = ways[1].seconds / ways[0].seconds;
   state.counters["engine_to_group"] = ways[2].seconds / ways[0].seconds;
   state.counters["engine_to_unflushed"] = ways[3].seconds / ways[0].seconds;
-  state.counters["queued_to_serial"] = ways[1].seconds / ways[4].seconds;
-  state.counters["queued_to_group"] = ways[2].seconds / ways[4].seconds;
   state.counters["MB_per_file"] = static_cast<double>(batch.bytes) / batch.names.size() / 1e6;
 }
 
@@ -276,13 +248,14 @@ long StatusKiB(const char* field) {
 
 // What a batch adds to the peak resident memory (the peak is reset first).
 long PeakGrowthKiB(const Batch& batch, int files) {
-  auto bridge = MakeBuiltinBridge();
+  auto engine = MakeBuiltinEngine();
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = StatusKiB("VmRSS:");
   for (int i = 0; i < files; ++i) {
     const QString& name = batch.names.at(i % batch.names.size());
-    ThroughEngine(*bridge, batch.in(name), batch.out("engine", name));
+    ThroughEngine(*engine, batch.in(name), batch.out("engine", name));
   }
+  engine->FinishSaves();
   return StatusKiB("VmHWM:") - before;
 }
 

@@ -25,7 +25,7 @@
 
 #include "office/builtin/MetaXml.h"
 #include "office/builtin/OdfPackage.h"
-#include "office/builtin/SaveQueue.h"
+#include "office/builtin/BuiltinEngine.h"
 #include "shell/Failure.h"
 
 namespace {
@@ -34,19 +34,23 @@ using namespace vm::office::builtin;
 
 QString Name(int i) { return QStringLiteral("%1.ods").arg(i, 5, 10, QLatin1Char('0')); }
 
-// The batch: each source gets the title and goes to out/, through the queue.
+// The batch: each source gets the title and goes to out/, through the
+// built-in engine as a run drives it.
 int SaveBatch(const QString& folder, int files, const QString& title) {
   const QDir work(folder);
-  SaveQueue queue;
+  const std::unique_ptr<vm::engine::Engine> engine = vm::office::MakeBuiltinEngine();
   for (int i = 0; i < files; ++i) {
-    const auto package = OdfPackage::OpenFile(work.filePath(QStringLiteral("in/") + Name(i)));
-    MetaXml meta = MetaXml::Parse(*package->metaXml());
-    meta.set(MetaProperty::Title, title);
-    package->SaveFile(work.filePath(QStringLiteral("out/") + Name(i)), meta.Serialize(), queue);
+    const std::unique_ptr<vm::engine::Document> document =
+        engine->Open(work.filePath(QStringLiteral("in/") + Name(i)));
+    vm::engine::Changes changes;
+    changes.title = title;
+    document->Apply(changes);
+    document->SaveAs(work.filePath(QStringLiteral("out/") + Name(i)));
+    document->Close();
     std::printf("%d\n", i);
     std::fflush(stdout);
   }
-  for (const LateSaveFailure& failure : queue.Finish())
+  for (const vm::engine::LateFailure& failure : engine->FinishSaves())
     std::fprintf(stderr, "%s\n", qPrintable(failure.description));
   std::printf("finished\n");
   std::fflush(stdout);
