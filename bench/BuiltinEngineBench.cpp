@@ -70,10 +70,10 @@ void MakeLargeSpreadsheet(const QString& from, const QString& to) {
   if (!source || !out) throw std::runtime_error("cannot make the large spreadsheet");
   for (zip_int64_t i = 0; i < zip_get_num_entries(source, 0); ++i) {
     const char* name = zip_get_name(source, static_cast<zip_uint64_t>(i), 0);
-    zip_source_t* data =
-        qstrcmp(name, "content.xml") == 0
-            ? zip_source_buffer(out, content.constData(), static_cast<zip_uint64_t>(content.size()), 0)
-            : zip_source_zip(out, source, static_cast<zip_uint64_t>(i), 0, 0, -1);
+    zip_source_t* data = qstrcmp(name, "content.xml") == 0
+                             ? zip_source_buffer(out, content.constData(),
+                                                 static_cast<zip_uint64_t>(content.size()), 0)
+                             : zip_source_zip(out, source, static_cast<zip_uint64_t>(i), 0, 0, -1);
     const zip_int64_t added = zip_file_add(out, name, data, ZIP_FL_ENC_UTF_8);
     zip_stat_t stat;
     zip_stat_index(source, static_cast<zip_uint64_t>(i), 0, &stat);
@@ -126,7 +126,8 @@ void ThroughEngine(vm::engine::Engine& engine, const QString& source, const QStr
 // The whole batch through the engine, done when every save is on disk.
 void EngineBatch(const Batch& batch) {
   auto engine = MakeBuiltinEngine();
-  for (const QString& name : batch.names) ThroughEngine(*engine, batch.in(name), batch.out("engine", name));
+  for (const QString& name : batch.names)
+    ThroughEngine(*engine, batch.in(name), batch.out("engine", name));
   if (!engine->FinishSaves().empty()) throw vm::Failure(QStringLiteral("a save failed"));
 }
 
@@ -197,8 +198,10 @@ void Throughput(benchmark::State& state, const Batch& batch) {
     ++turn;
     state.SetIterationTime(ways[0].seconds);
   }
-  const double files = static_cast<double>(batch.names.size()) * static_cast<double>(state.iterations());
-  for (const Way& way : ways) state.counters[std::string(way.name) + "_files_per_s"] = files / way.seconds;
+  const double files =
+      static_cast<double>(batch.names.size()) * static_cast<double>(state.iterations());
+  for (const Way& way : ways)
+    state.counters[std::string(way.name) + "_files_per_s"] = files / way.seconds;
   state.counters["engine_to_serial"] = ways[1].seconds / ways[0].seconds;
   state.counters["engine_to_group"] = ways[2].seconds / ways[0].seconds;
   state.counters["engine_to_unflushed"] = ways[3].seconds / ways[0].seconds;

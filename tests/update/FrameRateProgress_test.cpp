@@ -23,7 +23,8 @@ TEST(FrameRateProgress, ShowsABurstOfChangesAFrameAtATime) {
     progress->SetText(QStringLiteral("Processing: %1.ods").arg(i));
   }
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return bar.value() == 1000 && bar.format() == QLatin1String("Processing: 1000.ods"); }, 5000));
+      [&] { return bar.value() == 1000 && bar.format() == QLatin1String("Processing: 1000.ods"); },
+      5000));
   // Even a burst slowed to a second by a busy machine shows about 60 frames.
   EXPECT_LT(shown, 100);
 }

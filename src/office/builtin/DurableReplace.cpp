@@ -24,7 +24,8 @@ namespace {
 QByteArray RandomSuffix() {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   QByteArray suffix(kTemporarySuffixLength, Qt::Uninitialized);
-  for (char& letter : suffix) letter = letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+  for (char& letter : suffix)
+    letter = letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
   return suffix;
 }
 
@@ -81,7 +82,7 @@ void WrittenFile::Discard() {
 
 void WrittenFile::Commit() {
   try {
-    if (::fsync(fd_) != 0) 
+    if (::fsync(fd_) != 0)
       FailWithErrno(QStringLiteral("The new file \"%1\" could not be flushed to disk")
                         .arg(QDir::toNativeSeparators(target_)),
                     errno);
@@ -104,14 +105,17 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
   const QFileInfo info(target);
   const QString folder = info.absolutePath();
   if (!QFileInfo(folder).isDir())
-    throw Failure(QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder)));
+    throw Failure(
+        QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder)));
   const QByteArray targetPath = QFile::encodeName(info.absoluteFilePath());
   struct stat existing {};
   const bool exists = ::stat(targetPath.constData(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode))
-    throw Failure(QStringLiteral("\"%1\" is a folder, not a file.").arg(QDir::toNativeSeparators(target)));
+    throw Failure(
+        QStringLiteral("\"%1\" is a folder, not a file.").arg(QDir::toNativeSeparators(target)));
   if (exists && ::access(targetPath.constData(), W_OK) != 0)
-    throw Failure(QStringLiteral("The file \"%1\" is read-only.").arg(QDir::toNativeSeparators(target)));
+    throw Failure(
+        QStringLiteral("The file \"%1\" is read-only.").arg(QDir::toNativeSeparators(target)));
   // A link is replaced, not written through, and lends nothing of what it
   // points to.
   struct stat own {};

@@ -23,7 +23,8 @@ class WrittenFile {
 
  private:
   friend WrittenFile WriteBeside(const QString&, const std::function<void(int)>&);
-  WrittenFile(QString target, QByteArray targetPath, QByteArray temporaryPath, QByteArray folderPath, int fd);
+  WrittenFile(QString target, QByteArray targetPath, QByteArray temporaryPath,
+              QByteArray folderPath, int fd);
   void Discard();
 
   QString target_;

@@ -102,6 +102,9 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
     ::close(fd);
     fail(QStringLiteral("cannot be opened: %1").arg(qt_error_string(errno)));
   }
+  // Entries are copied a few kilobytes at a time; a larger buffer than
+  // stdio's own saves most of the reads.
+  std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
@@ -426,8 +429,8 @@ void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>
   ReplaceDurably(target, [&](int fd) { WriteFile(fd, target, newMeta, keepTemplate); });
 }
 
-void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta, bool keepTemplate,
-                          SaveQueue& queue) const {
+void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
+                          bool keepTemplate, SaveQueue& queue) const {
   queue.Replace(target, [&](int fd) { WriteFile(fd, target, newMeta, keepTemplate); });
 }
 

@@ -21,7 +21,7 @@ SaveQueue::~SaveQueue() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  workReady_.notify_all();
   for (std::thread& flusher : flushers_) flusher.join();
 }
 
@@ -34,7 +34,7 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
   const QString key = KeyOf(target);
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !onTheirWay_.contains(key) && onTheirWay_.size() < depth_; });
+    saveDone_.wait(lock, [&] { return !onTheirWay_.contains(key) && onTheirWay_.size() < depth_; });
     onTheirWay_.insert(key);
     StartFlushers();
   }
@@ -47,16 +47,16 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
       std::lock_guard lock(mutex_);
       onTheirWay_.remove(key);
     }
-    changed_.notify_all();
+    saveDone_.notify_all();
     throw;
   }
-  changed_.notify_all();
+  workReady_.notify_one();
 }
 
 void SaveQueue::RunFlusher() {
   for (;;) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+    workReady_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
     if (waiting_.empty()) return;
     Queued queued = std::move(waiting_.front());
     waiting_.pop_front();
@@ -73,19 +73,19 @@ void SaveQueue::RunFlusher() {
     onTheirWay_.remove(queued.key);
     if (!failure.isNull()) failures_.push_back({queued.file.target(), failure});
     lock.unlock();
-    changed_.notify_all();
+    saveDone_.notify_all();
   }
 }
 
 void SaveQueue::WaitFor(const QString& path) {
   const QString key = KeyOf(path);
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !onTheirWay_.contains(key); });
+  saveDone_.wait(lock, [&] { return !onTheirWay_.contains(key); });
 }
 
 std::vector<LateSaveFailure> SaveQueue::Finish() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return onTheirWay_.isEmpty(); });
+  saveDone_.wait(lock, [&] { return onTheirWay_.isEmpty(); });
   // Whatever a later batch finds beside its targets is worth a new look.
   ForgetFolderListings();
   return std::exchange(failures_, {});

@@ -57,7 +57,9 @@ class SaveQueue {
   const int flusherCount_;
   const int depth_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Apart, so that a new save wakes one flusher, not every thread that waits.
+  std::condition_variable workReady_;  // flushers wait here
+  std::condition_variable saveDone_;   // callers wait here
   std::deque<Queued> waiting_;
   QSet<QString> onTheirWay_;  // targets being written or waiting for the disk
   std::vector<LateSaveFailure> failures_;

@@ -42,7 +42,8 @@ QByteArray PrefixOf(const char* qualifiedName) {
 // element a lookup passes.
 std::string_view PrefixView(const char* qualifiedName) {
   const char* colon = std::strchr(qualifiedName, ':');
-  return colon ? std::string_view(qualifiedName, static_cast<size_t>(colon - qualifiedName)) : std::string_view();
+  return colon ? std::string_view(qualifiedName, static_cast<size_t>(colon - qualifiedName))
+               : std::string_view();
 }
 
 const char* LocalPart(const char* qualifiedName) {
@@ -72,7 +73,8 @@ const char* Resolve(pugi::xml_node node, std::string_view prefix) {
 }
 
 QByteArray ResolvePrefix(pugi::xml_node node, const QByteArray& prefix) {
-  return QByteArray(Resolve(node, std::string_view(prefix.constData(), static_cast<size_t>(prefix.size()))));
+  return QByteArray(
+      Resolve(node, std::string_view(prefix.constData(), static_cast<size_t>(prefix.size()))));
 }
 
 }  // namespace
@@ -138,7 +140,8 @@ QByteArray ElementNamespace(const pugi::xml_node& element) {
 bool IsElement(const pugi::xml_node& node, const char* ns, const char* local) {
   if (node.type() != pugi::node_element) return false;
   const char* name = node.name();
-  return std::strcmp(LocalPart(name), local) == 0 && std::strcmp(Resolve(node, PrefixView(name)), ns) == 0;
+  return std::strcmp(LocalPart(name), local) == 0 &&
+         std::strcmp(Resolve(node, PrefixView(name)), ns) == 0;
 }
 
 pugi::xml_node FindChild(const pugi::xml_node& parent, const char* ns, const char* local) {
@@ -192,8 +195,7 @@ QString ElementText(const pugi::xml_node& element) {
 
 void SetElementText(pugi::xml_node element, const QString& text) {
   while (pugi::xml_node child = element.first_child()) element.remove_child(child);
-  if (!text.isEmpty())
-    element.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
+  if (!text.isEmpty()) element.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
 }
 
 qsizetype FindUnstorableCharacter(const QString& text) {

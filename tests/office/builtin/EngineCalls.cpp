@@ -85,7 +85,8 @@ void ChangeProperties(engine::Engine& engine, const QString& source, const QStri
   document->Apply(changes);
   document->SaveAs(output);
   // On disk, as at the end of a run; a save that failed late fails here.
-  for (const engine::LateFailure& failure : engine.FinishSaves()) throw Failure(failure.description);
+  for (const engine::LateFailure& failure : engine.FinishSaves())
+    throw Failure(failure.description);
 }
 
 FourValues ReadProperties(engine::Engine& engine, const QString& path) {

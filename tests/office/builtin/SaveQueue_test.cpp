@@ -11,10 +11,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "office/builtin/Packages.h"
-#include "support/TestEnvironment.h"
 #include "office/builtin/DurableReplace.h"
+#include "office/builtin/Packages.h"
 #include "shell/Failure.h"
+#include "support/TestEnvironment.h"
 
 namespace vm::office::builtin {
 namespace {
@@ -22,9 +22,12 @@ namespace {
 class SaveQueueTest : public ::testing::Test {
  protected:
   QString Path(const QString& name) const { return dir.filePath(name); }
-  QStringList Listing() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+  QStringList Listing() const {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
   static std::function<void(int)> Writes(const QByteArray& bytes) {
-    return [bytes](int fd) { ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size()); };
+    return
+        [bytes](int fd) { ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size()); };
   }
   static mode_t ModeOf(const QString& path) {
     struct stat info {};
@@ -62,7 +65,8 @@ TEST_F(SaveQueueTest, ALateFailureNamesItsFile) {
   const std::vector<LateSaveFailure> failures = queue.Finish();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].target, blocked);
-  EXPECT_TRUE(failures[0].description.contains("blocked.ods")) << failures[0].description.toStdString();
+  EXPECT_TRUE(failures[0].description.contains("blocked.ods"))
+      << failures[0].description.toStdString();
   EXPECT_EQ(Listing(), QStringList{"fine.ods"});
   EXPECT_TRUE(queue.Finish().empty()) << "a failure is told once";
 }
@@ -72,8 +76,9 @@ TEST_F(SaveQueueTest, ALateFailureNamesItsFile) {
 TEST_F(SaveQueueTest, AFailingWriteThrowsAtOnceAndKeepsTheOldFile) {
   test::WriteFile(Path("out.ods"), "old");
   SaveQueue queue;
-  EXPECT_THROW(queue.Replace(Path("out.ods"), [](int) { throw Failure(QStringLiteral("disk full.")); }),
-               Failure);
+  EXPECT_THROW(
+      queue.Replace(Path("out.ods"), [](int) { throw Failure(QStringLiteral("disk full.")); }),
+      Failure);
   EXPECT_EQ(test::ReadAll(Path("out.ods")), "old");
   queue.Replace(Path("out.ods"), Writes("new"));
   queue.WaitFor(Path("out.ods"));
@@ -105,8 +110,9 @@ TEST_F(SaveQueueTest, ANewFileTakesItsModeFromARegularFileOnly) {
 // Hidden files beside a target: ours that nobody holds go when the target is
 // written; one that a running save holds, other targets' and other names stay.
 TEST_F(SaveQueueTest, AStaleTemporaryFileGoesWhenItsTargetIsWritten) {
-  for (const char* name : {".out.ods.Ab3dEf7h.tmp", ".out.ods.Zz9yYx8w.tmp", ".other.ods.Ab3dEf7h.tmp",
-                           ".out.ods.tmp", ".out.ods.short.tmp", "out.ods.Ab3dEf7h.tmp"})
+  for (const char* name :
+       {".out.ods.Ab3dEf7h.tmp", ".out.ods.Zz9yYx8w.tmp", ".other.ods.Ab3dEf7h.tmp", ".out.ods.tmp",
+        ".out.ods.short.tmp", "out.ods.Ab3dEf7h.tmp"})
     test::WriteFile(Path(name), "left");
   const int held = ::open(QFile::encodeName(Path(".out.ods.Zz9yYx8w.tmp")).constData(), O_RDONLY);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -114,8 +120,9 @@ TEST_F(SaveQueueTest, AStaleTemporaryFileGoesWhenItsTargetIsWritten) {
   queue.Replace(Path("out.ods"), Writes("new"));
   EXPECT_TRUE(queue.Finish().empty());
   ::close(held);
-  EXPECT_EQ(Listing(), (QStringList{".other.ods.Ab3dEf7h.tmp", ".out.ods.Zz9yYx8w.tmp", ".out.ods.short.tmp",
-                                    ".out.ods.tmp", "out.ods", "out.ods.Ab3dEf7h.tmp"}));
+  EXPECT_EQ(Listing(),
+            (QStringList{".other.ods.Ab3dEf7h.tmp", ".out.ods.Zz9yYx8w.tmp", ".out.ods.short.tmp",
+                         ".out.ods.tmp", "out.ods", "out.ods.Ab3dEf7h.tmp"}));
 }
 
 // Batches of durable saves killed at random points, a few times; the bench
@@ -125,8 +132,8 @@ TEST(SaveQueueKill, EveryOutputIsOldAbsentOrCompleteAndNew) {
   QProcess check;
   check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   check.start(QStringLiteral(VELLUMARK_SAVE_KILL_CHECK),
-              {work.path(), test::FixturePath("sales.ods"), QStringLiteral("300"), QStringLiteral("3"),
-               QString::number(::getpid())});
+              {work.path(), test::FixturePath("sales.ods"), QStringLiteral("300"),
+               QStringLiteral("3"), QString::number(::getpid())});
   ASSERT_TRUE(check.waitForFinished(600000));
   const QByteArray said = check.readAllStandardOutput();
   EXPECT_EQ(check.exitCode(), 0) << said.toStdString();

@@ -23,9 +23,9 @@
 #include <map>
 #include <optional>
 
+#include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/MetaXml.h"
 #include "office/builtin/OdfPackage.h"
-#include "office/builtin/BuiltinEngine.h"
 #include "shell/Failure.h"
 
 namespace {
@@ -60,7 +60,8 @@ int SaveBatch(const QString& folder, int files, const QString& title) {
 // Every entry read to its end, which checks each CRC.
 bool EntriesWhole(const QString& path) {
   int error = 0;
-  zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* archive =
+      zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!archive) return false;
   bool whole = true;
   char buffer[64 * 1024];
@@ -100,8 +101,8 @@ Batch StartBatch(const QString& folder, int files, const QString& title) {
     const QByteArray work = QFile::encodeName(folder);
     const QByteArray count = QByteArray::number(files);
     const QByteArray text = title.toUtf8();
-    ::execl("/proc/self/exe", "vellumark_save_kill_check", "--save", work.constData(), count.constData(),
-            text.constData(), static_cast<char*>(nullptr));
+    ::execl("/proc/self/exe", "vellumark_save_kill_check", "--save", work.constData(),
+            count.constData(), text.constData(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(ends[1]);
@@ -123,7 +124,8 @@ bool RunBatch(const QString& folder, int files, const QString& title, int killAf
   Batch batch = StartBatch(folder, files, title);
   int saves = 0;
   bool finished = false;
-  for (QByteArray report = NextReport(batch.reports); !report.isEmpty(); report = NextReport(batch.reports)) {
+  for (QByteArray report = NextReport(batch.reports); !report.isEmpty();
+       report = NextReport(batch.reports)) {
     if (report == "finished") finished = true;
     if (++saves > killAfter && killAfter >= 0) {
       ::kill(batch.pid, SIGKILL);
@@ -150,7 +152,8 @@ int Check(const QString& folder, const QString& source, int files, int rounds, q
   const QDir work(folder);
   Prepare(work, source, files);
   std::map<int, std::optional<QString>> before;
-  for (int i = 0; i < files; ++i) before[i] = TitleOf(work.filePath(QStringLiteral("out/") + Name(i)));
+  for (int i = 0; i < files; ++i)
+    before[i] = TitleOf(work.filePath(QStringLiteral("out/") + Name(i)));
   QRandomGenerator random(seed);
   int wrong = 0, kept = 0, fresh = 0, absent = 0;
   for (int round = 0; round <= rounds; ++round) {
@@ -186,11 +189,12 @@ int Check(const QString& folder, const QString& source, int files, int rounds, q
   const QStringList left = QDir(work.filePath(QStringLiteral("out")))
                                .entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
   if (!left.isEmpty()) {
-    std::cerr << left.size() << " temporary files left, such as " << qPrintable(left.first()) << "\n";
+    std::cerr << left.size() << " temporary files left, such as " << qPrintable(left.first())
+              << "\n";
     ++wrong;
   }
-  std::cout << rounds << " kills; outputs after them: " << fresh << " new, " << kept << " old, " << absent
-            << " absent; " << wrong << " wrong\n";
+  std::cout << rounds << " kills; outputs after them: " << fresh << " new, " << kept << " old, "
+            << absent << " absent; " << wrong << " wrong\n";
   return wrong == 0 ? 0 : 1;
 }
 
@@ -207,7 +211,8 @@ int main(int argc, char** argv) {
     std::cerr << qPrintable(failure.description()) << "\n";
     return 2;
   }
-  std::cerr << "usage: vellumark_save_kill_check <work folder> <source .ods> <files> <rounds> [seed]\n"
-               "       vellumark_save_kill_check --save <work folder> <files> <title>\n";
+  std::cerr
+      << "usage: vellumark_save_kill_check <work folder> <source .ods> <files> <rounds> [seed]\n"
+         "       vellumark_save_kill_check --save <work folder> <files> <title>\n";
   return 2;
 }
