@@ -1,8 +1,15 @@
-// The built-in engine's throughput beside its floor, in the same run: files per
-// second through the windows' office objects over the engine (open, read the four properties, set
-// them, save, close) against a plain copy of the same files that is flushed to disk and renamed
-// into place as the engine's saves are. Small: 1,000 copies of a real 18 KB spreadsheet; large: 20
-// spreadsheets of about 2 MB. Also the peak memory a batch adds, for many files and for large ones.
+// The built-in engine's throughput beside its floors, in the same run: files
+// per second through the engine (open, read the four properties, set them,
+// save, close, and at the end wait until every save is on disk) against plain
+// copies of the same files written beside the target and renamed into place:
+// - flushed one after another, as a save that waits for its own flush;
+// - flushed by 8 writers at once, which lets the file system commit them
+//   together (the group-commit floor);
+// - not flushed at all (what the disk can do without durability).
+// Small: 1,000 copies of a real 18 KB spreadsheet; large: 20 spreadsheets of
+// about 2 MB; each on the build's temporary folder and on a RAM disk
+// (/dev/shm), where the engine's CPU cost shows. Also the peak memory a batch
+// adds, for many files and for large ones.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,16 +21,18 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <array>
+#include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/DurableReplace.h"
 #include "shell/Failure.h"
-#include "update/EngineBridge.h"
 
 namespace {
 
@@ -31,9 +40,7 @@ using Clock = std::chrono::steady_clock;
 using namespace vm::office;
 
 QString SmallSpreadsheet() {
-  const auto here = std::filesystem::path(__FILE__).parent_path();
-  return QString::fromStdString(
-      (here / "../tests/data/builtin/sales.ods").lexically_normal().string());
+  return QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.ods");
 }
 
 // The real spreadsheet with its content.xml replaced by a table of random
@@ -77,12 +84,14 @@ void MakeLargeSpreadsheet(const QString& from, const QString& to) {
   zip_discard(source);
 }
 
-// Input files and the two output folders of one benchmark.
+// Input files and the output folders of one benchmark, in a temporary folder
+// under root (the system's temporary folder when empty).
 struct Batch {
-  Batch(const QString& original, int count) {
-    QDir(dir.path()).mkpath(QStringLiteral("in"));
-    QDir(dir.path()).mkpath(QStringLiteral("engine"));
-    QDir(dir.path()).mkpath(QStringLiteral("copy"));
+  Batch(const QString& original, int count, const QString& root = {})
+      : dir(root.isEmpty() ? QDir::tempPath() + QStringLiteral("/vellumark-bench-XXXXXX")
+                           : root + QStringLiteral("/vellumark-bench-XXXXXX")) {
+    for (const char* folder : {"in", "engine", "serial", "group", "unflushed"})
+      QDir(dir.path()).mkpath(QString::fromLatin1(folder));
     for (int i = 0; i < count; ++i) {
       const QString name = QStringLiteral("%1.ods").arg(i, 4, 10, QLatin1Char('0'));
       QFile::copy(original, dir.filePath(QStringLiteral("in/") + name));
@@ -99,85 +108,104 @@ struct Batch {
   qint64 bytes = 0;
 };
 
-// One file the way the batch run drives the bridge.
-void ThroughEngine(OfficeBridge& bridge, const QString& source, const QString& target) {
-  auto manager = bridge.CreateServiceManager();
-  auto desktop = manager->createDesktop();
-  auto document = desktop->loadComponentFromURL(QUrl::fromLocalFile(source).toString(),
-                                                QStringLiteral("_blank"), 0, {});
-  auto dispatcher = manager->createDispatchHelper();
-  auto frame = document->getCurrentController()->getFrame();
-  auto info = document->getDocumentInfo();
-  PropertyValues properties(18);
-  properties[0] = PropertyValue{QStringLiteral("Properties.UseUserData"), true};
-  properties[2] =
-      PropertyValue{QStringLiteral("Properties.Title"), QStringLiteral("Benchmark title")};
-  properties[3] = PropertyValue{QStringLiteral("Properties.Subject"),
-                                info->getPropertyValue(QStringLiteral("Subject"))};
-  properties[4] =
-      PropertyValue{QStringLiteral("Properties.KeyWords"), QStringLiteral("one, two, three")};
-  properties[5] = PropertyValue{QStringLiteral("Properties.Description"),
-                                info->getPropertyValue(QStringLiteral("Description"))};
-  dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0,
-                              properties);
-  dispatcher->executeDispatch(
-      frame, QStringLiteral(".uno:SaveAs"), {}, 0,
-      {PropertyValue{QStringLiteral("URL"), QUrl::fromLocalFile(target).toString()},
-       PropertyValue{QStringLiteral("FilterName"), QStringLiteral("calc8")}});
-  document->close(true);
+// One file the way a run drives the engine: open, read the four properties,
+// change two, save, close.
+void ThroughEngine(vm::engine::Engine& engine, const QString& source, const QString& target) {
+  std::unique_ptr<vm::engine::Document> document = engine.Open(source);
+  const vm::engine::Properties before = document->Read();
+  vm::engine::Changes changes;
+  changes.title = QStringLiteral("Benchmark title");
+  changes.subject = before.subject;
+  changes.keywords = QStringLiteral("one, two, three");
+  changes.comments = before.comments;
+  document->Apply(changes);
+  document->SaveAs(target);
+  document->Close();
 }
 
-// The floor: read the file, write it beside the target, flush, rename.
-void PlainCopy(const QString& source, const QString& target) {
-  builtin::ReplaceDurably(target, [&](int fd) {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    char buffer[64 * 1024];
-    ssize_t got = 0;
-    while ((got = ::read(in, buffer, sizeof buffer)) > 0)
-      if (::write(fd, buffer, static_cast<size_t>(got)) != got) got = -1;
-    ::close(in);
-    if (got < 0) throw vm::Failure(QStringLiteral("copy failed"));
-  });
+// The whole batch through the engine, done when every save is on disk.
+void EngineBatch(const Batch& batch) {
+  auto engine = MakeBuiltinEngine();
+  for (const QString& name : batch.names)
+    ThroughEngine(*engine, batch.in(name), batch.out("engine", name));
+  if (!engine->FinishSaves().empty()) throw vm::Failure(QStringLiteral("a save failed"));
+}
+
+void CopyInto(int fd, const QString& source) {
+  const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+  char buffer[64 * 1024];
+  ssize_t got = 0;
+  while ((got = ::read(in, buffer, sizeof buffer)) > 0)
+    if (::write(fd, buffer, static_cast<size_t>(got)) != got) got = -1;
+  ::close(in);
+  if (got < 0) throw vm::Failure(QStringLiteral("copy failed"));
+}
+
+// The floor: read the file, write it beside the target, flush, rename, flush
+// the folder.
+void FlushedCopy(const QString& source, const QString& target) {
+  builtin::ReplaceDurably(target, [&](int fd) { CopyInto(fd, source); });
+}
+
+void SerialCopies(const Batch& batch) {
+  for (const QString& name : batch.names) FlushedCopy(batch.in(name), batch.out("serial", name));
+}
+
+// Eight writers at once, each flushing its own files.
+void GroupCopies(const Batch& batch) {
+  std::atomic<qsizetype> next{0};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i)
+    writers.emplace_back([&] {
+      for (qsizetype at = next++; at < batch.names.size(); at = next++)
+        FlushedCopy(batch.in(batch.names[at]), batch.out("group", batch.names[at]));
+    });
+  for (std::thread& writer : writers) writer.join();
+}
+
+// Written beside the target and renamed, never flushed.
+void UnflushedCopies(const Batch& batch) {
+  for (const QString& name : batch.names) {
+    const QByteArray target = QFile::encodeName(batch.out("unflushed", name));
+    const QByteArray temporary = target + ".tmp";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    CopyInto(fd, batch.in(name));
+    ::close(fd);
+    ::rename(temporary.constData(), target.constData());
+  }
 }
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
-// Engine and floor over the same files, taking turns in which goes first.
+// The engine and the three floors over the same files, the order turning
+// from one repetition to the next so that none always runs on a warm cache.
 void Throughput(benchmark::State& state, const Batch& batch) {
-  auto engine = MakeBuiltinEngine();
-  auto bridge = MakeEngineBridge([&]() -> vm::engine::Engine& { return *engine; });
-  double engineSeconds = 0;
-  double copySeconds = 0;
-  bool engineFirst = true;
+  static int turn = 0;
+  struct Way {
+    const char* name;
+    void (*run)(const Batch&);
+    double seconds = 0;
+  };
+  std::array<Way, 4> ways = {Way{"engine", EngineBatch}, Way{"serial", SerialCopies},
+                             Way{"group", GroupCopies}, Way{"unflushed", UnflushedCopies}};
   for (auto _ : state) {
-    double thisEngine = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool engine = (pass == 0) == engineFirst;
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+      Way& way = ways[(i + static_cast<std::size_t>(turn)) % ways.size()];
       const Clock::time_point start = Clock::now();
-      for (const QString& name : batch.names) {
-        if (engine)
-          ThroughEngine(*bridge, batch.in(name), batch.out("engine", name));
-        else
-          PlainCopy(batch.in(name), batch.out("copy", name));
-      }
-      const double seconds = Seconds(Clock::now() - start);
-      (engine ? thisEngine : copySeconds) += seconds;
+      way.run(batch);
+      way.seconds += Seconds(Clock::now() - start);
     }
-    engineFirst = !engineFirst;
-    engineSeconds += thisEngine;
-    state.SetIterationTime(thisEngine);
+    ++turn;
+    state.SetIterationTime(ways[0].seconds);
   }
   const double files =
       static_cast<double>(batch.names.size()) * static_cast<double>(state.iterations());
-  state.counters["engine_files_per_s"] = files / engineSeconds;
-  state.counters["copy_files_per_s"] = files / copySeconds;
-  state.counters["engine_to_copy"] = copySeconds / engineSeconds;
+  for (const Way& way : ways)
+    state.counters[std::string(way.name) + "_files_per_s"] = files / way.seconds;
+  state.counters["engine_to_serial"] = ways[1].seconds / ways[0].seconds;
+  state.counters["engine_to_group"] = ways[2].seconds / ways[0].seconds;
+  state.counters["engine_to_unflushed"] = ways[3].seconds / ways[0].seconds;
   state.counters["MB_per_file"] = static_cast<double>(batch.bytes) / batch.names.size() / 1e6;
-}
-
-void SmallFiles(benchmark::State& state) {
-  static const Batch batch(SmallSpreadsheet(), 1000);
-  Throughput(state, batch);
 }
 
 const QString& LargeOriginal() {
@@ -190,8 +218,25 @@ const QString& LargeOriginal() {
   return path;
 }
 
+const QString kRamDisk = QStringLiteral("/dev/shm");
+
+void SmallFiles(benchmark::State& state) {
+  static const Batch batch(SmallSpreadsheet(), 1000);
+  Throughput(state, batch);
+}
+
 void LargeFiles(benchmark::State& state) {
   static const Batch batch(LargeOriginal(), 20);
+  Throughput(state, batch);
+}
+
+void SmallFilesOnRamDisk(benchmark::State& state) {
+  static const Batch batch(SmallSpreadsheet(), 1000, kRamDisk);
+  Throughput(state, batch);
+}
+
+void LargeFilesOnRamDisk(benchmark::State& state) {
+  static const Batch batch(LargeOriginal(), 20, kRamDisk);
   Throughput(state, batch);
 }
 
@@ -207,13 +252,13 @@ long StatusKiB(const char* field) {
 // What a batch adds to the peak resident memory (the peak is reset first).
 long PeakGrowthKiB(const Batch& batch, int files) {
   auto engine = MakeBuiltinEngine();
-  auto bridge = MakeEngineBridge([&]() -> vm::engine::Engine& { return *engine; });
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = StatusKiB("VmRSS:");
   for (int i = 0; i < files; ++i) {
     const QString& name = batch.names.at(i % batch.names.size());
-    ThroughEngine(*bridge, batch.in(name), batch.out("engine", name));
+    ThroughEngine(*engine, batch.in(name), batch.out("engine", name));
   }
+  engine->FinishSaves();
   return StatusKiB("VmHWM:") - before;
 }
 
@@ -231,16 +276,12 @@ void PeakMemory(benchmark::State& state) {
   state.counters["peak_growth_KiB_20_large"] = static_cast<double>(twentyLarge);
 }
 
-BENCHMARK(SmallFiles)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(LargeFiles)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+#define THROUGHPUT(name) \
+  BENCHMARK(name)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond)
+THROUGHPUT(SmallFiles);
+THROUGHPUT(LargeFiles);
+THROUGHPUT(SmallFilesOnRamDisk);
+THROUGHPUT(LargeFilesOnRamDisk);
 BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -213,6 +213,12 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   steps.Run(240, [&] { display.SetHourglass(false); });
   steps.Run(242, [&] { display.SetProgressValue(0); });
   steps.Run(244, [&] { display.SetProgressText(QStringLiteral("Progress Bar")); });
+  // Saves may still be on their way to the disk: "Done." waits for them, and
+  // each that failed late gets its own box first.
+  std::vector<QString> lateFailures;
+  steps.Run(246, [&] { lateFailures = office::bridge().FinishSaves(); });
+  for (const QString& description : lateFailures)
+    steps.Run(246, [&] { throw Failure(description); });
   steps.Run(250, [&] { ShowMessageBox(owner, QStringLiteral("Done.")); });
   steps.Run(256, [&] { busy = false; });
 }

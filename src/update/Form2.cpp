@@ -22,6 +22,7 @@
 #include "shell/Program.h"
 #include "shell/Settings.h"
 #include "update/BatchRun.h"
+#include "update/FrameRateProgress.h"
 
 namespace vm {
 namespace {
@@ -109,6 +110,7 @@ Form2::Form2(FileSource& files, QWidget* mainWindow) : files_(files), mainWindow
   progressBar1_->setAlignment(Qt::AlignCenter);
   progressBar1_->setFormat(QStringLiteral("Progress Bar"));
   Place(progressBar1_, 120, 4000, 9000, 405);
+  progress_ = new FrameRateProgress(progressBar1_);
 
   pushButton2_ = AddButton(this, "PushButton2", QStringLiteral("< Back"), 120, 4530, 4440, 405);
   pushButton1_ = AddButton(this, "PushButton1", QStringLiteral("Start Changing Properties"), 4680,
@@ -312,10 +314,10 @@ QString Form2::Text(Property property) const { return GroupOf(property).text->te
 QString Form2::OutputFolder() const { return text13_->text(); }
 
 void Form2::SetProgressValue(double percent) {
-  progressBar1_->setValue(static_cast<int>(qBound(0.0, percent, 100.0)));
+  progress_->SetValue(static_cast<int>(qBound(0.0, percent, 100.0)));
 }
 
-void Form2::SetProgressText(const QString& text) { progressBar1_->setFormat(text); }
+void Form2::SetProgressText(const QString& text) { progress_->SetText(text); }
 
 void Form2::SetHourglass(bool on) {
   pointer_.Set(on ? PointerState::Hourglass : PointerState::Default);

@@ -15,6 +15,8 @@ class QRadioButton;
 
 namespace vm {
 
+class FrameRateProgress;
+
 class Form2 : public QWidget, public PropertyChoices, public ProgressDisplay {
   Q_OBJECT
  public:
@@ -75,6 +77,7 @@ class Form2 : public QWidget, public PropertyChoices, public ProgressDisplay {
   QRadioButton *option14_, *option15_, *option16_, *option17_;
   QLineEdit *text1_, *text2_, *text7_, *text8_, *text13_;
   QProgressBar* progressBar1_;
+  FrameRateProgress* progress_;  // shows on progressBar1_, a frame at a time
   QPushButton *pushButton1_, *pushButton2_, *pushButton4_;
 };
 

@@ -81,6 +81,9 @@ class OfficeBridge {
   virtual std::shared_ptr<ServiceManager> CreateServiceManager() = 0;
   // How long the run waits after saving before it closes the document.
   virtual double PauseAfterSaveSeconds() const = 0;
+  // Blocks until every save made so far is on disk and describes each that
+  // failed on the way (naming its file); a run is done only after this.
+  virtual std::vector<QString> FinishSaves() { return {}; }
   // Ends whatever the bridge started (an office process); called at program exit.
   virtual void Shutdown() {}
 };

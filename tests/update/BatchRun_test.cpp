@@ -343,6 +343,26 @@ TEST_F(BatchRunTest, AFailedSaveLeavesItsOutputToTheNextFileOfThatName) {
             QStringLiteral("second"));
 }
 
+// Saves that fail on their way to the disk are told after the last file, each
+// in its own box at step 246, before "Done.".
+TEST_F(BatchRunTest, LateSaveFailuresAreToldBeforeDone) {
+  Source(QStringLiteral("/data/one.ods"));
+  Source(QStringLiteral("/data/two.ods"));
+  bridge.office.lateFailures = {
+      QStringLiteral(
+          "The new file could not be renamed to \"/out/one.ods\": No space left on device."),
+      QStringLiteral(
+          "The new file \"/out/two.ods\" could not be flushed to disk: Input/output error.")};
+  Run();
+  EXPECT_EQ(ErrorLabels(), (std::vector<int>{246, 246}));
+  ASSERT_EQ(ui->messages.size(), 3u);
+  EXPECT_TRUE(ui->messages[0].text.startsWith(
+      QStringLiteral("The new file could not be renamed to \"/out/one.ods\"")));
+  EXPECT_TRUE(ui->messages[1].text.contains(QStringLiteral("/out/two.ods")));
+  EXPECT_EQ(ui->messages[2].text, QStringLiteral("Done."));
+  EXPECT_EQ(bridge.office.finishes, 1);
+}
+
 TEST_F(BatchRunTest, TheBridgeSetsThePauseAfterSaving) {
   Source(QStringLiteral("/data/one.ods"));
   bridge.office.pause = 2;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <set>
 
@@ -21,6 +22,9 @@ struct FakeOffice {
   std::set<QString> unopenable;
   bool reachable = true;
   double pause = 0;
+  // What the bridge's FinishSaves gives back (and then forgets).
+  std::vector<QString> lateFailures;
+  int finishes = 0;
 
   // What happened.
   QStringList calls;
@@ -185,6 +189,10 @@ class FakeBridge final : public office::OfficeBridge {
     return std::make_shared<FakeServiceManager>(office_);
   }
   double PauseAfterSaveSeconds() const override { return office_.pause; }
+  std::vector<QString> FinishSaves() override {
+    ++office_.finishes;
+    return std::exchange(office_.lateFailures, {});
+  }
 
  private:
   FakeOffice& office_;

@@ -8,6 +8,7 @@
 #include "engine/LocalPath.h"
 #include "office/builtin/MetaXml.h"
 #include "office/builtin/OdfPackage.h"
+#include "office/builtin/SaveQueue.h"
 #include "office/builtin/XmlTree.h"
 #include "shell/Failure.h"
 
@@ -33,9 +34,13 @@ MetaProperty MetaPropertyOf(engine::Property property) {
   return MetaProperty::Title;
 }
 
+// Saves go through the engine's queue: a document is complete when SaveAs
+// returns, on disk once the queue has flushed it.
+using Saves = std::shared_ptr<builtin::SaveQueue>;
+
 class BuiltinDocument final : public engine::Document {
  public:
-  explicit BuiltinDocument(const QString& path) {
+  BuiltinDocument(const QString& path, Saves saves) : saves_(std::move(saves)) {
     package_ = OdfPackage::OpenFile(path);
     const std::optional<QByteArray>& meta = package_->metaXml();
     try {
@@ -75,7 +80,7 @@ class BuiltinDocument final : public engine::Document {
     const MetaXml& m = meta();
     package().SaveFile(engine::LocalPath(targetPath),
                        m.changed() ? std::optional(m.Serialize()) : std::nullopt,
-                       kind == engine::SaveKind::SameKind);
+                       kind == engine::SaveKind::SameKind, *saves_);
   }
 
   void Close() override {
@@ -98,6 +103,7 @@ class BuiltinDocument final : public engine::Document {
     return *meta_;
   }
 
+  Saves saves_;
   std::unique_ptr<OdfPackage> package_;
   std::optional<MetaXml> meta_;
 };
@@ -105,10 +111,23 @@ class BuiltinDocument final : public engine::Document {
 class BuiltinEngine final : public engine::Engine {
  public:
   std::unique_ptr<engine::Document> Open(const QString& path) override {
-    return std::make_unique<BuiltinDocument>(engine::LocalPath(path));
+    const QString local = engine::LocalPath(path);
+    // A file this run saved is read as it was saved, not as it was before.
+    saves_->WaitFor(local);
+    return std::make_unique<BuiltinDocument>(local, saves_);
   }
-  // Each document owns its package and XML tree; nothing is shared.
+  // Each document owns its package and XML tree; the save queue takes saves
+  // from any thread.
   bool ThreadSafe() const override { return true; }
+  std::vector<engine::LateFailure> FinishSaves() override {
+    std::vector<engine::LateFailure> failures;
+    for (builtin::LateSaveFailure& failure : saves_->Finish())
+      failures.push_back({std::move(failure.target), std::move(failure.description)});
+    return failures;
+  }
+
+ private:
+  Saves saves_ = std::make_shared<builtin::SaveQueue>();
 };
 
 }  // namespace

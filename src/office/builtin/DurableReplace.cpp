@@ -1,6 +1,7 @@
 #include "office/builtin/DurableReplace.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 
+#include "office/builtin/StaleTemporaries.h"
 #include "shell/Failure.h"
 
 namespace vm::office::builtin {
@@ -19,16 +21,16 @@ namespace {
   throw Failure(QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
 }
 
-QString RandomSuffix() {
+QByteArray RandomSuffix() {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  QString suffix;
-  for (int i = 0; i < 8; ++i)
-    suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+  QByteArray suffix(kTemporarySuffixLength, Qt::Uninitialized);
+  for (char& letter : suffix)
+    letter = letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
   return suffix;
 }
 
 // Makes the rename durable too; the file is complete either way, so a folder
-// that cannot be flushed is no failure.
+// that cannot be opened for flushing is no failure.
 void FlushFolder(const QByteArray& path) {
   const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -36,60 +38,108 @@ void FlushFolder(const QByteArray& path) {
   ::close(fd);
 }
 
+// Creates the hidden file beside the target, locked for as long as it is
+// open: the lock tells a later save that the file is not stale.
+int CreateTemporary(const QByteArray& folder, const QByteArray& base, QByteArray* path) {
+  for (int attempt = 0;; ++attempt) {
+    *path = folder + '/' + TemporaryName(base, RandomSuffix());
+    const int fd = ::open(path->constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      FailWithErrno(QStringLiteral("No file can be created in the folder \"%1\"")
+                        .arg(QDir::toNativeSeparators(QFile::decodeName(folder))),
+                    errno);
+    }
+    ::flock(fd, LOCK_EX);
+    return fd;
+  }
+}
+
 }  // namespace
 
-void ReplaceDurably(const QString& target, const std::function<void(int fd)>& write) {
+WrittenFile::WrittenFile(QString target, QByteArray targetPath, QByteArray temporaryPath,
+                         QByteArray folderPath, int fd)
+    : target_(std::move(target)),
+      targetPath_(std::move(targetPath)),
+      temporaryPath_(std::move(temporaryPath)),
+      folderPath_(std::move(folderPath)),
+      fd_(fd) {}
+
+WrittenFile::WrittenFile(WrittenFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      targetPath_(std::move(other.targetPath_)),
+      temporaryPath_(std::move(other.temporaryPath_)),
+      folderPath_(std::move(other.folderPath_)),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+WrittenFile::~WrittenFile() { Discard(); }
+
+void WrittenFile::Discard() {
+  if (fd_ < 0) return;
+  ::unlink(temporaryPath_.constData());
+  ::close(std::exchange(fd_, -1));
+}
+
+void WrittenFile::Commit() {
+  try {
+    if (::fsync(fd_) != 0)
+      FailWithErrno(QStringLiteral("The new file \"%1\" could not be flushed to disk")
+                        .arg(QDir::toNativeSeparators(target_)),
+                    errno);
+    // Renamed while still open and locked, so that no other save takes it
+    // for a stale one on the way.
+    if (::rename(temporaryPath_.constData(), targetPath_.constData()) != 0)
+      FailWithErrno(QStringLiteral("The new file could not be renamed to \"%1\"")
+                        .arg(QDir::toNativeSeparators(target_)),
+                    errno);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  // Flushed already: closing cannot lose what was written.
+  ::close(std::exchange(fd_, -1));
+  FlushFolder(folderPath_);
+}
+
+WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>& write) {
   const QFileInfo info(target);
   const QString folder = info.absolutePath();
   if (!QFileInfo(folder).isDir())
-    throw Failure(QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder)));
+    throw Failure(
+        QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder)));
   const QByteArray targetPath = QFile::encodeName(info.absoluteFilePath());
   struct stat existing {};
   const bool exists = ::stat(targetPath.constData(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode))
-    throw Failure(QStringLiteral("\"%1\" is a folder, not a file.").arg(QDir::toNativeSeparators(target)));
+    throw Failure(
+        QStringLiteral("\"%1\" is a folder, not a file.").arg(QDir::toNativeSeparators(target)));
   if (exists && ::access(targetPath.constData(), W_OK) != 0)
-    throw Failure(QStringLiteral("The file \"%1\" is read-only.").arg(QDir::toNativeSeparators(target)));
+    throw Failure(
+        QStringLiteral("The file \"%1\" is read-only.").arg(QDir::toNativeSeparators(target)));
+  // A link is replaced, not written through, and lends nothing of what it
+  // points to.
+  struct stat own {};
+  const bool replacesFile = ::lstat(targetPath.constData(), &own) == 0 && S_ISREG(own.st_mode);
 
   // Hidden, beside the target, so that the rename stays within one file system.
-  QString base = info.fileName();
-  if (QFile::encodeName(base).size() > 200) base = QStringLiteral("vellumark");
-  QString temporary;
+  const QByteArray folderPath = QFile::encodeName(folder);
+  const QByteArray base = TemporaryBase(QFile::encodeName(info.fileName()));
+  RemoveStaleTemporaries(folderPath, base);
   QByteArray temporaryPath;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = folder + QStringLiteral("/.") + base + QLatin1Char('.') + RandomSuffix() +
-                QStringLiteral(".tmp");
-    temporaryPath = QFile::encodeName(temporary);
-    fd = ::open(temporaryPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt > 100))
-      FailWithErrno(QStringLiteral("No file can be created in the folder \"%1\"")
-                        .arg(QDir::toNativeSeparators(folder)),
-                    errno);
-  }
+  const int fd = CreateTemporary(folderPath, base, &temporaryPath);
+  WrittenFile written(target, targetPath, temporaryPath, folderPath, fd);
   struct stat fresh {};
   ::fstat(fd, &fresh);
   // A replaced file keeps its permissions; a new one gets what the umask allows.
-  const mode_t mode = (exists ? existing.st_mode : fresh.st_mode) & 07777;
+  const mode_t mode = (replacesFile ? own.st_mode : fresh.st_mode) & 07777;
+  write(fd);
+  if (mode != (fresh.st_mode & 07777) && ::fchmod(fd, mode) != 0)
+    FailWithErrno(QStringLiteral("The new file's permissions could not be set"), errno);
+  return written;
+}
 
-  try {
-    write(fd);
-    if (mode != (fresh.st_mode & 07777) && ::fchmod(fd, mode) != 0)
-      FailWithErrno(QStringLiteral("The new file's permissions could not be set"), errno);
-    if (::fsync(fd) != 0) FailWithErrno(QStringLiteral("The new file could not be flushed to disk"), errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) FailWithErrno(QStringLiteral("The new file could not be written"), errno);
-    if (::rename(temporaryPath.constData(), targetPath.constData()) != 0)
-      FailWithErrno(QStringLiteral("The new file could not be renamed to \"%1\"")
-                        .arg(QDir::toNativeSeparators(target)),
-                    errno);
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temporaryPath.constData());
-    throw;
-  }
-  FlushFolder(QFile::encodeName(folder));
+void ReplaceDurably(const QString& target, const std::function<void(int fd)>& write) {
+  WriteBeside(target, write).Commit();
 }
 
 }  // namespace vm::office::builtin

@@ -33,25 +33,26 @@ QString Manifest::attributeText(const pugi::xml_node& element, const char* local
 }
 
 pugi::xml_node Manifest::entry(const QString& path) const {
+  const QByteArray wanted = path.toUtf8();
   const pugi::xml_node root = file_->root();
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (IsElement(child, ns_, "file-entry") && attributeText(child, "full-path") == path)
+    if (IsElement(child, ns_, "file-entry") &&
+        wanted == FindAttribute(child, ns_, "full-path").value())
       return child;
   }
   return {};
 }
 
-QString Manifest::rootMediaType() const { return attributeText(entry(QStringLiteral("/")), "media-type"); }
-
-QString Manifest::version() const {
-  return attributeText(file_->root(), "version");
+QString Manifest::rootMediaType() const {
+  return attributeText(entry(QStringLiteral("/")), "media-type");
 }
+
+QString Manifest::version() const { return attributeText(file_->root(), "version"); }
 
 bool Manifest::encrypted() const {
   const pugi::xml_node root = file_->root();
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (IsElement(child, ns_, "file-entry") &&
-        FindChild(child, ns_, "encryption-data"))
+    if (IsElement(child, ns_, "file-entry") && FindChild(child, ns_, "encryption-data"))
       return true;
   }
   return false;

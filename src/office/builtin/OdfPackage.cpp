@@ -17,6 +17,7 @@
 #include "office/builtin/DurableReplace.h"
 #include "office/builtin/FileKind.h"
 #include "office/builtin/Manifest.h"
+#include "office/builtin/SaveQueue.h"
 #include "office/builtin/XmlTree.h"
 #include "office/builtin/ZipSources.h"
 #include "shell/Failure.h"
@@ -42,6 +43,25 @@ QString ArchiveErrorText(zip_t* archive) { return QString::fromLocal8Bit(zip_str
 
 // Holds the buffers that new entries read from until the archive is written.
 using Buffers = std::list<QByteArray>;
+
+// Files up to this size are read into memory whole; larger ones are read
+// where they lie, so that what an open package holds stays small.
+constexpr qint64 kReadWholeUpTo = 1024 * 1024;
+
+// The file's bytes, size of them at most; none when reading fails.
+std::optional<QByteArray> ReadWhole(int fd, qint64 size) {
+  QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    done += got;
+  }
+  bytes.truncate(done);
+  return bytes;
+}
 
 }  // namespace
 
@@ -69,11 +89,22 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
     ::close(fd);
     fail(WhatIsNotAZip(QByteArray()));
   }
+  // A small package is read in one go: libzip reading it through a file
+  // seeks and reads a few bytes at a time, several times per entry.
+  if (info.st_size <= kReadWholeUpTo) {
+    std::optional<QByteArray> bytes = ReadWhole(fd, info.st_size);
+    ::close(fd);
+    if (!bytes) fail(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
+    return OpenBytes(*bytes, name);
+  }
   FILE* file = ::fdopen(fd, "rb");
   if (!file) {
     ::close(fd);
     fail(QStringLiteral("cannot be opened: %1").arg(qt_error_string(errno)));
   }
+  // Entries are copied a few kilobytes at a time; a larger buffer than
+  // stdio's own saves most of the reads.
+  std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
@@ -265,9 +296,9 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta,
     const auto from = static_cast<zip_uint64_t>(index);
     zip_stat_t stat;
     if (zip_stat_index(archive_, from, 0, &stat) != 0) fail();
-    // The whole entry with the same method: libzip copies the compressed
-    // bytes as they are.
-    zip_source_t* source = zip_source_zip(out, archive_, from, 0, 0, -1);
+    // The whole entry as stored: libzip copies the compressed bytes as they
+    // are, and neither inflates nor checksums them on the way.
+    zip_source_t* source = zip_source_zip(out, archive_, from, ZIP_FL_COMPRESSED, 0, -1);
     if (!source) fail();
     const zip_int64_t to = zip_file_add(out, stat.name, source, ZIP_FL_ENC_UTF_8);
     if (to < 0) {
@@ -371,28 +402,36 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta,
   if (zip_close(out) != 0) fail();
 }
 
+void OdfPackage::WriteFile(int fd, const QString& target, const std::optional<QByteArray>& newMeta,
+                           bool keepTemplate) const {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* file = MakeZipFileTarget(fd, &error);
+  zip_t* out = file ? zip_open_from_source(file, ZIP_TRUNCATE, &error) : nullptr;
+  if (!out) {
+    if (file) zip_source_free(file);
+    const QString text = ZipErrorText(&error);
+    zip_error_fini(&error);
+    throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.")
+                      .arg(QDir::toNativeSeparators(target), text));
+  }
+  zip_error_fini(&error);
+  try {
+    WriteInto(out, newMeta, keepTemplate);
+  } catch (...) {
+    zip_discard(out);
+    throw;
+  }
+}
+
 void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
                           bool keepTemplate) const {
-  ReplaceDurably(target, [&](int fd) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* file = MakeZipFileTarget(fd, &error);
-    zip_t* out = file ? zip_open_from_source(file, ZIP_TRUNCATE, &error) : nullptr;
-    if (!out) {
-      if (file) zip_source_free(file);
-      const QString text = ZipErrorText(&error);
-      zip_error_fini(&error);
-      throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.")
-                        .arg(QDir::toNativeSeparators(target), text));
-    }
-    zip_error_fini(&error);
-    try {
-      WriteInto(out, newMeta, keepTemplate);
-    } catch (...) {
-      zip_discard(out);
-      throw;
-    }
-  });
+  ReplaceDurably(target, [&](int fd) { WriteFile(fd, target, newMeta, keepTemplate); });
+}
+
+void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
+                          bool keepTemplate, SaveQueue& queue) const {
+  queue.Replace(target, [&](int fd) { WriteFile(fd, target, newMeta, keepTemplate); });
 }
 
 QByteArray OdfPackage::SaveBytes(const std::optional<QByteArray>& newMeta,

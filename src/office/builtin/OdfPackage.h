@@ -15,6 +15,8 @@ struct zip_source;
 
 namespace vm::office::builtin {
 
+class SaveQueue;
+
 // meta.xml and the manifest are read into memory; no real document comes near
 // this, a ZIP bomb does.
 inline constexpr qint64 kMaxInflatedXml = 16 * 1024 * 1024;
@@ -57,6 +59,9 @@ class OdfPackage {
   // is durable and all-or-nothing.
   void SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
                 bool keepTemplate = false) const;
+  // The same, durable once queue has flushed it; it is complete on return.
+  void SaveFile(const QString& target, const std::optional<QByteArray>& newMeta, bool keepTemplate,
+                SaveQueue& queue) const;
   // The same package as bytes.
   QByteArray SaveBytes(const std::optional<QByteArray>& newMeta, bool keepTemplate = false) const;
 
@@ -70,6 +75,8 @@ class OdfPackage {
   void Check();
   QByteArray ReadEntry(qint64 index, qint64 limit, const QString& what) const;
   void WriteInto(zip* out, const std::optional<QByteArray>& newMeta, bool keepTemplate) const;
+  void WriteFile(int fd, const QString& target, const std::optional<QByteArray>& newMeta,
+                 bool keepTemplate) const;
 
   zip* archive_;
   QString name_;

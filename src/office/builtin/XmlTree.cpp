@@ -1,6 +1,7 @@
 #include "office/builtin/XmlTree.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "shell/Failure.h"
 
@@ -37,16 +38,43 @@ QByteArray PrefixOf(const char* qualifiedName) {
   return colon ? QByteArray(qualifiedName, colon - qualifiedName) : QByteArray();
 }
 
+// The parts of a qualified name, without copying: these run for every
+// element a lookup passes.
+std::string_view PrefixView(const char* qualifiedName) {
+  const char* colon = std::strchr(qualifiedName, ':');
+  return colon ? std::string_view(qualifiedName, static_cast<size_t>(colon - qualifiedName))
+               : std::string_view();
+}
+
+const char* LocalPart(const char* qualifiedName) {
+  const char* colon = std::strchr(qualifiedName, ':');
+  return colon ? colon + 1 : qualifiedName;
+}
+
+// True when an attribute of this name binds prefix ("xmlns" binds the
+// default namespace, "xmlns:p" the prefix p).
+bool Declares(const char* attributeName, std::string_view prefix) {
+  if (std::strncmp(attributeName, "xmlns", 5) != 0) return false;
+  const char* rest = attributeName + 5;
+  if (prefix.empty()) return *rest == '\0';
+  return *rest == ':' && prefix == std::string_view(rest + 1);
+}
+
 // The namespace bound to prefix where node stands (the default namespace for
-// an empty prefix).
-QByteArray ResolvePrefix(pugi::xml_node node, const QByteArray& prefix) {
+// an empty prefix); empty when none is.
+const char* Resolve(pugi::xml_node node, std::string_view prefix) {
   if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
-  const QByteArray declaration = prefix.isEmpty() ? QByteArray("xmlns") : "xmlns:" + prefix;
   for (; node && node.type() == pugi::node_element; node = node.parent()) {
-    if (pugi::xml_attribute attribute = node.attribute(declaration.constData()))
-      return QByteArray(attribute.value());
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
+      if (Declares(attribute.name(), prefix)) return attribute.value();
   }
-  return {};
+  return "";
+}
+
+QByteArray ResolvePrefix(pugi::xml_node node, const QByteArray& prefix) {
+  return QByteArray(
+      Resolve(node, std::string_view(prefix.constData(), static_cast<size_t>(prefix.size()))));
 }
 
 }  // namespace
@@ -110,8 +138,10 @@ QByteArray ElementNamespace(const pugi::xml_node& element) {
 }
 
 bool IsElement(const pugi::xml_node& node, const char* ns, const char* local) {
-  return node.type() == pugi::node_element && LocalName(node.name()) == local &&
-         ElementNamespace(node) == ns;
+  if (node.type() != pugi::node_element) return false;
+  const char* name = node.name();
+  return std::strcmp(LocalPart(name), local) == 0 &&
+         std::strcmp(Resolve(node, PrefixView(name)), ns) == 0;
 }
 
 pugi::xml_node FindChild(const pugi::xml_node& parent, const char* ns, const char* local) {
@@ -124,11 +154,12 @@ pugi::xml_attribute FindAttribute(const pugi::xml_node& element, const char* ns,
                                   const char* local) {
   for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
        attribute = attribute.next_attribute()) {
-    const QByteArray prefix = PrefixOf(attribute.name());
-    if (prefix == "xmlns" || qstrcmp(attribute.name(), "xmlns") == 0) continue;
-    if (LocalName(attribute.name()) != local) continue;
-    const QByteArray attributeNs = prefix.isEmpty() ? QByteArray() : ResolvePrefix(element, prefix);
-    if (attributeNs == ns) return attribute;
+    const char* name = attribute.name();
+    const std::string_view prefix = PrefixView(name);
+    if (prefix == "xmlns" || std::strcmp(name, "xmlns") == 0) continue;
+    if (std::strcmp(LocalPart(name), local) != 0) continue;
+    const char* attributeNs = prefix.empty() ? "" : Resolve(element, prefix);
+    if (std::strcmp(attributeNs, ns) == 0) return attribute;
   }
   return {};
 }
@@ -164,8 +195,7 @@ QString ElementText(const pugi::xml_node& element) {
 
 void SetElementText(pugi::xml_node element, const QString& text) {
   while (pugi::xml_node child = element.first_child()) element.remove_child(child);
-  if (!text.isEmpty())
-    element.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
+  if (!text.isEmpty()) element.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
 }
 
 qsizetype FindUnstorableCharacter(const QString& text) {

@@ -18,7 +18,8 @@ class FileTarget {
   explicit FileTarget(int fd) : fd_(fd) { zip_error_init(&error_); }
   ~FileTarget() { zip_error_fini(&error_); }
 
-  static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
     return static_cast<FileTarget*>(userdata)->Handle(data, length, command);
   }
 
@@ -62,8 +63,9 @@ class FileTarget {
       case ZIP_SOURCE_WRITE:
         return Write(static_cast<const char*>(data), length);
       case ZIP_SOURCE_SEEK_WRITE: {
-        const zip_int64_t offset = zip_source_seek_compute_offset(
-            static_cast<zip_uint64_t>(position_), static_cast<zip_uint64_t>(end_), data, length, &error_);
+        const zip_int64_t offset =
+            zip_source_seek_compute_offset(static_cast<zip_uint64_t>(position_),
+                                           static_cast<zip_uint64_t>(end_), data, length, &error_);
         if (offset < 0) return -1;
         position_ = offset;
         return 0;
@@ -102,8 +104,9 @@ class FileTarget {
   bool Flush() {
     qsizetype done = 0;
     while (done < buffer_.size()) {
-      const ssize_t wrote = ::pwrite(fd_, buffer_.constData() + done, static_cast<size_t>(buffer_.size() - done),
-                                     static_cast<off_t>(bufferStart_ + done));
+      const ssize_t wrote =
+          ::pwrite(fd_, buffer_.constData() + done, static_cast<size_t>(buffer_.size() - done),
+                   static_cast<off_t>(bufferStart_ + done));
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         zip_error_set(&error_, ZIP_ER_WRITE, wrote < 0 ? errno : ENOSPC);
@@ -128,7 +131,11 @@ class FileTarget {
 class Deflater {
  public:
   Deflater() {
-    ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    // The fastest level, and a small hash table, which every reset clears: the
+    // entries deflated here are a few kilobytes, and a better ratio saves
+    // nothing worth the time.
+    ok_ =
+        deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 4, Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~Deflater() {
     if (ok_) deflateEnd(&stream_);
@@ -162,7 +169,8 @@ class DeflatedSource {
   }
   ~DeflatedSource() { zip_error_fini(&error_); }
 
-  static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
     return static_cast<DeflatedSource*>(userdata)->Handle(data, length, command);
   }
 
@@ -173,7 +181,8 @@ class DeflatedSource {
         offset_ = 0;
         return 0;
       case ZIP_SOURCE_READ: {
-        const auto count = std::min<qint64>(static_cast<qint64>(length), deflated_.size() - offset_);
+        const auto count =
+            std::min<qint64>(static_cast<qint64>(length), deflated_.size() - offset_);
         std::memcpy(data, deflated_.constData() + offset_, static_cast<size_t>(count));
         offset_ += count;
         return count;
@@ -200,7 +209,8 @@ class DeflatedSource {
         return 0;
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
       default:
         zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -217,7 +227,8 @@ class DeflatedSource {
 
 }  // namespace
 
-zip_source_t* MakeDeflatedSource(const QByteArray& bytes, std::time_t modified, zip_error_t* error) {
+zip_source_t* MakeDeflatedSource(const QByteArray& bytes, std::time_t modified,
+                                 zip_error_t* error) {
   static thread_local Deflater deflater;
   std::optional<QByteArray> deflated = deflater.Deflate(bytes);
   if (!deflated) {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <thread>
+#include <vector>
 
 #include "office/builtin/EngineCalls.h"
 #include "office/builtin/Packages.h"
@@ -55,6 +57,32 @@ TEST_F(BuiltinEngineTest, MayRunOnSeveralThreadsAndNeedsNoPause) {
   EXPECT_TRUE(engine->ThreadSafe());
   EXPECT_NO_THROW(engine->Start());
   EXPECT_EQ(engine->Open(test::FixturePath("sales.ods"))->PauseAfterSaveSeconds(), 0);
+}
+
+// Documents on several threads at once, one engine: FinishSaves returns when
+// every output is in place, and none is lost or mixed up.
+TEST_F(BuiltinEngineTest, SavesFromSeveralThreadsAreOnDiskWhenFinishSavesReturns) {
+  constexpr int kThreads = 4, kFilesEach = 15;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kFilesEach; ++i) {
+        std::unique_ptr<engine::Document> document = engine->Open(test::FixturePath("sales.ods"));
+        engine::Changes title;
+        title.title = QStringLiteral("%1-%2").arg(t).arg(i);
+        document->Apply(title);
+        document->SaveAs(dir.filePath(QStringLiteral("%1-%2.ods").arg(t).arg(i)));
+        document->Close();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(engine->FinishSaves().empty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), kThreads * kFilesEach);
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kFilesEach; ++i) {
+      const QString name = QStringLiteral("%1-%2").arg(t).arg(i);
+      EXPECT_EQ(test::ReadProperties(*engine, dir.filePath(name + ".ods")).title, name);
+    }
 }
 
 TEST_F(BuiltinEngineTest, ChangesTheFourPropertiesAndKeepsTheRestOfMetaXml) {
@@ -139,6 +167,7 @@ TEST_F(BuiltinEngineTest, ATemplateBecomesASpreadsheetOrStaysATemplateAsAsked) {
     const QString output = dir.filePath("out");
     document->SaveAs(output, c.kind);
     document->Close();
+    EXPECT_TRUE(engine->FinishSaves().empty());
     const QByteArray saved = test::ReadAll(output);
     EXPECT_EQ(test::Inflated(saved, "mimetype"), QByteArray(c.type));
     EXPECT_EQ(RootMediaType(saved), QByteArray(c.type));

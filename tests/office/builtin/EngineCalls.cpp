@@ -84,6 +84,9 @@ void ChangeProperties(engine::Engine& engine, const QString& source, const QStri
   changes.comments = choices.description;
   document->Apply(changes);
   document->SaveAs(output);
+  // On disk, as at the end of a run; a save that failed late fails here.
+  for (const engine::LateFailure& failure : engine.FinishSaves())
+    throw Failure(failure.description);
 }
 
 FourValues ReadProperties(engine::Engine& engine, const QString& path) {

@@ -36,7 +36,7 @@ void ChangeProperties(office::OfficeBridge& bridge, const QString& source, const
 FourValues ReadProperties(office::OfficeBridge& bridge, const QString& path);
 
 // The same straight through an engine: open, apply the changes, save as a
-// spreadsheet, close.
+// spreadsheet, close, and wait until the output is on disk.
 void ChangeProperties(engine::Engine& engine, const QString& source, const QString& output,
                       const EngineChoices& choices);
 FourValues ReadProperties(engine::Engine& engine, const QString& path);

@@ -9,3 +9,12 @@ if(NOT VELLUMARK_SANITIZE)
   target_compile_definitions(vellumark_builtin_tests PRIVATE VELLUMARK_LIBREOFFICE_CHECKS)
 endif()
 vellumark_test_program(vellumark_builtin_tests builtin 900)
+
+# Kills batches of saves and checks what they leave; the test runs it briefly,
+# bench/kill-saves runs it in full.
+add_executable(vellumark_save_kill_check ${CMAKE_CURRENT_LIST_DIR}/kill/SaveKillCheck.cpp)
+target_link_libraries(vellumark_save_kill_check PRIVATE vellumark_builtin libzip::zip)
+vellumark_warnings(vellumark_save_kill_check)
+add_dependencies(vellumark_builtin_tests vellumark_save_kill_check)
+target_compile_definitions(vellumark_builtin_tests PRIVATE
+  VELLUMARK_SAVE_KILL_CHECK="$<TARGET_FILE:vellumark_save_kill_check>")

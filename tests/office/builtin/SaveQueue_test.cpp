@@ -1,0 +1,144 @@
+#include "office/builtin/SaveQueue.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "office/builtin/DurableReplace.h"
+#include "office/builtin/Packages.h"
+#include "shell/Failure.h"
+#include "support/TestEnvironment.h"
+
+namespace vm::office::builtin {
+namespace {
+
+class SaveQueueTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QStringList Listing() const {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
+  static std::function<void(int)> Writes(const QByteArray& bytes) {
+    return
+        [bytes](int fd) { ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size()); };
+  }
+  static mode_t ModeOf(const QString& path) {
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+  }
+  QTemporaryDir dir;
+};
+
+// Many saves, some to one target: after Finish each is in place, the last
+// save of a target is the one that stays, and nothing else is left.
+TEST_F(SaveQueueTest, FinishLeavesEverySaveInPlaceAndTheLastOfATarget) {
+  {
+    SaveQueue queue(4, 3);
+    for (int i = 0; i < 40; ++i)
+      queue.Replace(Path(QStringLiteral("%1.ods").arg(i % 10)), Writes(QByteArray::number(i)));
+    EXPECT_TRUE(queue.Finish().empty());
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(test::ReadAll(Path(QStringLiteral("%1.ods").arg(i))), QByteArray::number(30 + i));
+    EXPECT_EQ(Listing().size(), 10);
+  }
+}
+
+// A rename that fails after the content was written comes back from Finish
+// with the target's name, and no temporary file stays.
+TEST_F(SaveQueueTest, ALateFailureNamesItsFile) {
+  SaveQueue queue;
+  queue.Replace(Path("fine.ods"), Writes("fine"));
+  const QString blocked = Path("blocked.ods");
+  queue.Replace(blocked, [&](int fd) {
+    Writes("lost")(fd);
+    // A folder with content takes the target's place before the rename.
+    QDir(dir.path()).mkpath(QStringLiteral("blocked.ods/inside"));
+  });
+  const std::vector<LateSaveFailure> failures = queue.Finish();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].target, blocked);
+  EXPECT_TRUE(failures[0].description.contains("blocked.ods"))
+      << failures[0].description.toStdString();
+  EXPECT_EQ(Listing(), QStringList{"fine.ods"});
+  EXPECT_TRUE(queue.Finish().empty()) << "a failure is told once";
+}
+
+// What a failing write leaves: nothing new, the old target, and the queue
+// free for the next save of it.
+TEST_F(SaveQueueTest, AFailingWriteThrowsAtOnceAndKeepsTheOldFile) {
+  test::WriteFile(Path("out.ods"), "old");
+  SaveQueue queue;
+  EXPECT_THROW(
+      queue.Replace(Path("out.ods"), [](int) { throw Failure(QStringLiteral("disk full.")); }),
+      Failure);
+  EXPECT_EQ(test::ReadAll(Path("out.ods")), "old");
+  queue.Replace(Path("out.ods"), Writes("new"));
+  queue.WaitFor(Path("out.ods"));
+  EXPECT_EQ(test::ReadAll(Path("out.ods")), "new");
+  EXPECT_EQ(Listing(), QStringList{"out.ods"});
+}
+
+// The mode a new file gets: a regular file lends its own, a link nothing.
+TEST_F(SaveQueueTest, ANewFileTakesItsModeFromARegularFileOnly) {
+  const mode_t old = ::umask(022);
+  test::WriteFile(Path("private.ods"), "x");
+  ::chmod(QFile::encodeName(Path("private.ods")).constData(), 0640);
+  test::WriteFile(Path("open.ods"), "x");
+  ::chmod(QFile::encodeName(Path("open.ods")).constData(), 0666);
+  QFile::link(Path("open.ods"), Path("link.ods"));
+  struct Case {
+    const char* target;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"new.ods", 0644}, Case{"private.ods", 0640}, Case{"link.ods", 0644}}) {
+    ReplaceDurably(Path(c.target), Writes("saved"));
+    EXPECT_EQ(ModeOf(Path(c.target)), c.mode) << c.target;
+  }
+  ::umask(old);
+  EXPECT_EQ(test::ReadAll(Path("open.ods")), "x") << "the link's target is left alone";
+  EXPECT_EQ(ModeOf(Path("open.ods")), 0666u);
+}
+
+// Hidden files beside a target: ours that nobody holds go when the target is
+// written; one that a running save holds, other targets' and other names stay.
+TEST_F(SaveQueueTest, AStaleTemporaryFileGoesWhenItsTargetIsWritten) {
+  for (const char* name :
+       {".out.ods.Ab3dEf7h.tmp", ".out.ods.Zz9yYx8w.tmp", ".other.ods.Ab3dEf7h.tmp", ".out.ods.tmp",
+        ".out.ods.short.tmp", "out.ods.Ab3dEf7h.tmp"})
+    test::WriteFile(Path(name), "left");
+  const int held = ::open(QFile::encodeName(Path(".out.ods.Zz9yYx8w.tmp")).constData(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  SaveQueue queue;
+  queue.Replace(Path("out.ods"), Writes("new"));
+  EXPECT_TRUE(queue.Finish().empty());
+  ::close(held);
+  EXPECT_EQ(Listing(),
+            (QStringList{".other.ods.Ab3dEf7h.tmp", ".out.ods.Zz9yYx8w.tmp", ".out.ods.short.tmp",
+                         ".out.ods.tmp", "out.ods", "out.ods.Ab3dEf7h.tmp"}));
+}
+
+// Batches of durable saves killed at random points, a few times; the bench
+// script runs the same check in full.
+TEST(SaveQueueKill, EveryOutputIsOldAbsentOrCompleteAndNew) {
+  QTemporaryDir work;
+  QProcess check;
+  check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  check.start(QStringLiteral(VELLUMARK_SAVE_KILL_CHECK),
+              {work.path(), test::FixturePath("sales.ods"), QStringLiteral("300"),
+               QStringLiteral("3"), QString::number(::getpid())});
+  ASSERT_TRUE(check.waitForFinished(600000));
+  const QByteArray said = check.readAllStandardOutput();
+  EXPECT_EQ(check.exitCode(), 0) << said.toStdString();
+  EXPECT_TRUE(said.contains("3 kills")) << said.toStdString();
+}
+
+}  // namespace
+}  // namespace vm::office::builtin
