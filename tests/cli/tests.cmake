@@ -22,7 +22,8 @@ if(TARGET vellumark-cli)
   target_link_libraries(vellumark_cli_run_tests PRIVATE vellumark_cli_testsupport)
   target_compile_definitions(vellumark_cli_run_tests PRIVATE
     VELLUMARK_CLI="$<TARGET_FILE:vellumark-cli>"
-    VELLUMARK_CLI_MANPAGE="${VELLUMARK_CLI_MANPAGE}")
+    VELLUMARK_CLI_MANPAGE="${VELLUMARK_CLI_MANPAGE}"
+    VELLUMARK_VERSION_TEXT="${PROJECT_VERSION}")
   target_compile_options(vellumark_cli_run_tests PRIVATE -Wall -Wextra)
   add_dependencies(vellumark_cli_run_tests vellumark-cli vellumark-cli-man)
   gtest_discover_tests(vellumark_cli_run_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "cli" TIMEOUT 600)
