@@ -25,3 +25,14 @@ if(VELLUMARK_FUZZ OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(odf_package_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
 endif()
+
+# The CSV reader of the command line's import.
+if(VELLUMARK_FUZZ OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_executable(csv_fuzzer ${exclude}
+    ${CMAKE_CURRENT_LIST_DIR}/CsvFuzzer.cpp ${PROJECT_SOURCE_DIR}/src/cli/Csv.cpp)
+  target_include_directories(csv_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(csv_fuzzer PRIVATE Qt6::Core)
+  target_compile_options(csv_fuzzer PRIVATE -Wall -Wextra -g
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(csv_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+endif()
