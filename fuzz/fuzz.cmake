@@ -12,6 +12,7 @@ if(VELLUMARK_FUZZ OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   endif()
   add_executable(odf_package_fuzzer ${exclude}
     ${CMAKE_CURRENT_LIST_DIR}/OdfPackageFuzzer.cpp
+    ${PROJECT_SOURCE_DIR}/src/engine/Keywords.cpp
     ${PROJECT_SOURCE_DIR}/src/office/builtin/DurableReplace.cpp
     ${PROJECT_SOURCE_DIR}/src/office/builtin/FileKind.cpp
     ${PROJECT_SOURCE_DIR}/src/office/builtin/Manifest.cpp

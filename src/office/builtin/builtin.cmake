@@ -6,6 +6,7 @@ find_package(ZLIB REQUIRED)
 
 set(VELLUMARK_BUILTIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BuiltinBridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BuiltinEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DurableReplace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileKind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Manifest.cpp
