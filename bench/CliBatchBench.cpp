@@ -30,8 +30,10 @@ Collection& TheCollection() {
     if (!fixture.open(QIODevice::ReadOnly)) qFatal("no fixture");
     const QByteArray bytes = fixture.readAll();
     for (int i = 0; i < kFiles; ++i) {
-      QFile file(collection.sources + QStringLiteral("/sheet%1.ods").arg(i, 5, 10, QLatin1Char('0')));
-      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write");
+      QFile file(collection.sources +
+                 QStringLiteral("/sheet%1.ods").arg(i, 5, 10, QLatin1Char('0')));
+      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write");
     }
   }
   return collection;
@@ -58,8 +60,9 @@ void BM_CliSetToOutputFolder(benchmark::State& state) {
     state.PauseTiming();
     const QString out = FreshFolder("out");
     state.ResumeTiming();
-    Run(state, VELLUMARK_CLI, {"set", "--engine", "builtin", "--quiet", "--title-format", "{stem}",
-                               "--add-keywords", "bench", "-o", out, sources});
+    Run(state, VELLUMARK_CLI,
+        {"set", "--engine", "builtin", "--quiet", "--title-format", "{stem}", "--add-keywords",
+         "bench", "-o", out, sources});
   }
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
@@ -69,8 +72,9 @@ void BM_CliSetInPlace(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     // A new title each round, so every file really changes.
-    Run(state, VELLUMARK_CLI, {"set", "--engine", "builtin", "--quiet", "--in-place", "--title",
-                               QStringLiteral("Round %1").arg(++round), sources});
+    Run(state, VELLUMARK_CLI,
+        {"set", "--engine", "builtin", "--quiet", "--in-place", "--title",
+         QStringLiteral("Round %1").arg(++round), sources});
   }
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
@@ -88,7 +92,9 @@ void BM_CopyAndSync(benchmark::State& state) {
 
 void BM_CliShow(benchmark::State& state) {
   const QString sources = TheCollection().sources;
-  for (auto _ : state) Run(state, "sh", {"-c", "\"$0\" show --json --engine builtin \"$1\" > /dev/null", VELLUMARK_CLI, sources});
+  for (auto _ : state)
+    Run(state, "sh",
+        {"-c", "\"$0\" show --json --engine builtin \"$1\" > /dev/null", VELLUMARK_CLI, sources});
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
 

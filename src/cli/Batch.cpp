@@ -43,7 +43,11 @@ void Close(engine::Document& document) {
   }
 }
 
-FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSettings& settings) {
+// Works on one file; leaves `deferred` set, and the result to be made again
+// by another engine, when the engine turned the file away as deferrable.
+FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSettings& settings,
+                      const std::function<bool(const std::exception&)>& deferrable,
+                      bool& deferred) {
   FileResult result;
   result.source = job.target.source;
   result.output = job.target.output;
@@ -65,6 +69,7 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       if (settings.inPlace && !write) result.output.clear();  // the file was not touched
     }
   } catch (const std::exception& e) {
+    deferred = !document && deferrable && deferrable(e);
     result.status = Status::Failed;
     result.error = DescriptionOf(e);
     result.changes.clear();
@@ -73,37 +78,63 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
   return result;
 }
 
-void ProcessAll(engine::Engine& engine, const std::vector<Job>& jobs, const BatchSettings& settings,
-                ProgressLine& progress, std::vector<FileResult>& results) {
+// Runs `indices` of the jobs through one engine, on as many threads as it
+// allows; the indices it defers are returned.
+std::vector<size_t> ProcessAll(engine::Engine& engine,
+                               const std::function<bool(const std::exception&)>& deferrable,
+                               const std::vector<Job>& jobs, const std::vector<size_t>& indices,
+                               const BatchSettings& settings, ProgressLine& progress,
+                               std::vector<FileResult>& results) {
+  std::vector<char> deferred(jobs.size(), 0);
   std::atomic<size_t> next{0};
   const auto work = [&] {
-    for (size_t i = next++; i < jobs.size(); i = next++) {
-      results[i] = ProcessOne(engine, jobs[i], settings);
-      progress.FileDone();
+    for (size_t n = next++; n < indices.size(); n = next++) {
+      const size_t i = indices[n];
+      bool turnedAway = false;
+      results[i] = ProcessOne(engine, jobs[i], settings, deferrable, turnedAway);
+      deferred[i] = turnedAway;
+      if (!turnedAway) progress.FileDone();
     }
   };
-  const size_t workers =
-      engine.ThreadSafe() ? std::min<size_t>(size_t(std::max(settings.jobs, 1)), jobs.size()) : 1;
-  if (workers <= 1) return work();
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < workers; ++i) threads.emplace_back(work);
-  for (std::thread& thread : threads) thread.join();
+  const size_t workers = engine.ThreadSafe()
+                             ? std::min<size_t>(size_t(std::max(settings.jobs, 1)), indices.size())
+                             : 1;
+  if (workers <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+    for (std::thread& thread : threads) thread.join();
+  }
+  std::vector<size_t> left;
+  for (const size_t i : indices)
+    if (deferred[i]) left.push_back(i);
+  return left;
+}
+
+void Collect(std::vector<engine::LateFailure> failures, QHash<QString, QString>& late) {
+  for (const engine::LateFailure& failure : failures)
+    late.insert(failure.targetPath, failure.description);
 }
 
 }  // namespace
 
-std::vector<FileResult> RunBatch(engine::Engine& engine, const std::vector<Job>& jobs,
+std::vector<FileResult> RunBatch(const BatchEngines& engines, const std::vector<Job>& jobs,
                                  const BatchSettings& settings, ProgressLine& progress) {
   std::vector<FileTimes> times(jobs.size());
   if (settings.keepMtime && !settings.dryRun)
     for (size_t i = 0; i < jobs.size(); ++i) times[i] = TimesOf(jobs[i].target.output);
   std::vector<FileResult> results(jobs.size());
-  ProcessAll(engine, jobs, settings, progress, results);
+  std::vector<size_t> all(jobs.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  if (engines.parallel && engines.parallel->ThreadSafe())
+    all = ProcessAll(*engines.parallel, engines.deferred, jobs, all, settings, progress, results);
+  ProcessAll(engines.whole, {}, jobs, all, settings, progress, results);
   if (settings.dryRun) return results;
   // A save may still fail while it is made durable; only then is a file done.
   QHash<QString, QString> late;
-  for (const engine::LateFailure& failure : engine.FinishSaves())
-    late.insert(failure.targetPath, failure.description);
+  if (engines.parallel) Collect(engines.parallel->FinishSaves(), late);
+  Collect(engines.whole.FinishSaves(), late);
   for (size_t i = 0; i < results.size(); ++i) {
     FileResult& result = results[i];
     if (result.status == Status::Failed || result.status == Status::Skipped) continue;

@@ -2,6 +2,7 @@
 // Changing many files through one engine: each file is opened, changed all or
 // nothing and saved, and a failure stays with its file. A file counts as done
 // only once the engine has finished its saves.
+#include <functional>
 #include <vector>
 
 #include "cli/Edits.h"
@@ -25,7 +26,16 @@ struct BatchSettings {
   int jobs = 1;  // used only when the engine allows several threads
 };
 
-std::vector<FileResult> RunBatch(engine::Engine& engine, const std::vector<Job>& jobs,
+// Files go through `parallel` on several threads when there is one that allows
+// it; a file it turns away as `deferred` says, and every file otherwise, goes
+// through `whole`, on several threads only when it allows that itself.
+struct BatchEngines {
+  engine::Engine& whole;
+  engine::Engine* parallel = nullptr;
+  std::function<bool(const std::exception&)> deferred;
+};
+
+std::vector<FileResult> RunBatch(const BatchEngines& engines, const std::vector<Job>& jobs,
                                  const BatchSettings& settings, ProgressLine& progress);
 
 }  // namespace vm::cli

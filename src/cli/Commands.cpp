@@ -34,6 +34,18 @@ Reading Read(engine::Engine& engine, const QString& path) {
   return reading;
 }
 
+// An engine that cannot work at all (no office where one is needed) is
+// reported once, not for every file.
+bool Started(engine::Engine& engine, const Streams& streams) {
+  try {
+    engine.Start();
+    return true;
+  } catch (const std::exception& e) {
+    Write(streams.err, QStringLiteral("vellumark-cli: %1\n").arg(DescriptionOf(e)));
+    return false;
+  }
+}
+
 QString ShowText(const QString& path, const Reading& r) {
   const auto line = [](const char* label, QString value) {
     value.replace(QLatin1Char('\n'), QStringLiteral("\n               "));
@@ -54,18 +66,19 @@ QString ShowText(const QString& path, const Reading& r) {
 int ForEachReading(const Options& options, const EngineMaker& makeEngine, const Streams& streams,
                    const std::function<void(const QString&, const Reading&)>& each) {
   const QStringList files = GatherFiles(options.paths);
-  const std::unique_ptr<engine::Engine> engine = makeEngine();
+  const EngineSet engines = makeEngine();
+  if (!Started(*engines.whole, streams)) return 1;
   int failed = 0;
   for (const QString& path : files) {
     try {
-      each(path, Read(*engine, path));
+      each(path, Read(*engines.whole, path));
     } catch (const std::exception& e) {
       ++failed;
       if (options.json) Write(streams.out, JsonLine(FailureRecord(path, DescriptionOf(e))));
       Write(streams.err, QStringLiteral("failed: %1: %2\n").arg(path, DescriptionOf(e)));
     }
   }
-  engine->Shutdown();
+  engines.whole->Shutdown();
   return failed ? 1 : 0;
 }
 
@@ -105,15 +118,18 @@ int RunJobs(const Options& options, const QStringList& sources,
     jobs.push_back({target, editsFor(target.source)});
     if (options.outputFolder.isEmpty() && !options.inPlace) jobs.back().target.output.clear();
   }
-  const std::unique_ptr<engine::Engine> engine = makeEngine();
+  const EngineSet engines = makeEngine();
+  if (!Started(*engines.whole, streams)) return 1;
   BatchSettings settings{options.dryRun, options.inPlace, options.refuseSigned, options.keepMtime,
                          options.jobs > 0 ? options.jobs : QThread::idealThreadCount()};
   std::vector<FileResult> results;
   {
     ProgressLine progress(qsizetype(jobs.size()), streams.progress && !options.quiet);
-    results = RunBatch(*engine, jobs, settings, progress);
+    results = RunBatch({*engines.whole, engines.parallel.get(), engines.deferred}, jobs, settings,
+                       progress);
   }
-  engine->Shutdown();
+  if (engines.parallel) engines.parallel->Shutdown();
+  engines.whole->Shutdown();
   return Finish(options, results, streams);
 }
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "cli/EngineFactory.h"
 #include "cli/Options.h"
-#include "engine/Engine.h"
 
 namespace vm::cli {
 
@@ -19,7 +19,7 @@ struct Streams {
 
 // Made only when a command needs to open files, so usage errors come first
 // and never wait for an office to start.
-using EngineMaker = std::function<std::unique_ptr<engine::Engine>()>;
+using EngineMaker = std::function<EngineSet()>;
 
 int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams& streams);
 int RunExport(const Options& options, const EngineMaker& makeEngine, const Streams& streams);

@@ -2,6 +2,7 @@
 
 #include "cli/FormatFields.h"
 #include "cli/Keywords.h"
+#include "engine/Keywords.h"
 
 namespace vm::cli {
 namespace {
@@ -66,7 +67,7 @@ std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
       after = EditKeywords(after, edits.addKeywords, edits.removeKeywords);
     // The engine keeps keywords as a list: "a,b" and "a, b" are the same.
     const bool same = property == engine::Property::Keywords
-                          ? SplitKeywords(after) == SplitKeywords(before)
+                          ? engine::SplitKeywords(after) == engine::SplitKeywords(before)
                           : after == before;
     if (!same) changes.push_back({property, before, after});
   }

@@ -1,25 +1,16 @@
 #include "cli/Keywords.h"
 
+#include "engine/Keywords.h"
+
 namespace vm::cli {
 
-QStringList SplitKeywords(const QString& text) {
-  QStringList keywords;
-  for (const QString& piece : text.split(QLatin1Char(','))) {
-    const QString keyword = piece.trimmed();
-    if (!keyword.isEmpty()) keywords << keyword;
-  }
-  return keywords;
-}
-
-QString JoinKeywords(const QStringList& keywords) { return keywords.join(QStringLiteral(", ")); }
-
 QString EditKeywords(const QString& current, const QString& added, const QString& removed) {
-  const QStringList before = SplitKeywords(current);
+  const QStringList before = engine::SplitKeywords(current);
   QStringList after = before;
-  for (const QString& keyword : SplitKeywords(added))
+  for (const QString& keyword : engine::SplitKeywords(added))
     if (!after.contains(keyword)) after << keyword;
-  for (const QString& keyword : SplitKeywords(removed)) after.removeAll(keyword);
-  return after == before ? current : JoinKeywords(after);
+  for (const QString& keyword : engine::SplitKeywords(removed)) after.removeAll(keyword);
+  return after == before ? current : engine::JoinKeywords(after);
 }
 
 }  // namespace vm::cli

@@ -29,7 +29,7 @@ struct Options {
   bool fromSettings = false;
   QString outputFolder;  // empty unless --output
   bool inPlace = false;
-  EngineChoice engine = EngineChoice::Auto;
+  std::optional<EngineChoice> engine;  // none: the program's own choice
   bool dryRun = false;
   int jobs = 0;  // 0: one per core
   bool json = false;

@@ -1,18 +1,13 @@
 # The command-line front end: a library with everything but main, so the tests
 # can link it, the executable, and its manual page made from the --help text.
 file(GLOB VELLUMARK_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-list(FILTER VELLUMARK_CLI_SOURCES EXCLUDE REGEX "/(main|ManPageMain|EngineFactory)\\.cpp$")
+list(FILTER VELLUMARK_CLI_SOURCES EXCLUDE REGEX "/(main|ManPageMain)\\.cpp$")
 add_library(vellumark_cli STATIC ${VELLUMARK_CLI_SOURCES})
 target_include_directories(vellumark_cli PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vellumark_cli PUBLIC vellumark_core Qt6::Core)
 target_compile_options(vellumark_cli PRIVATE -Wall -Wextra)
 
-# The engines come with the engine choice; until it is there only the library
-# and its tests are built.
-if(NOT EXISTS ${PROJECT_SOURCE_DIR}/src/office/EngineChoice.h)
-  return()
-endif()
-add_executable(vellumark-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/EngineFactory.cpp)
+add_executable(vellumark-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(vellumark-cli PRIVATE vellumark_cli)
 target_compile_definitions(vellumark-cli PRIVATE VELLUMARK_VERSION="${PROJECT_VERSION}")
 target_compile_options(vellumark-cli PRIVATE -Wall -Wextra)

@@ -23,7 +23,7 @@ int ReportUsage(const char* message) {
 int Run(const vm::cli::Options& options) {
   using vm::cli::Command;
   const vm::cli::Streams streams{stdout, stderr, vm::cli::StderrIsTerminal()};
-  const vm::cli::EngineMaker makeEngine = [&] { return vm::cli::MakeEngine(options.engine); };
+  const vm::cli::EngineMaker makeEngine = [&] { return vm::cli::MakeEngines(options.engine); };
   switch (options.command) {
     case Command::Help:
       std::fputs(vm::cli::HelpText().toUtf8().constData(), stdout);

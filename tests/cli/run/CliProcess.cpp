@@ -24,7 +24,8 @@ CliResult RunCli(const QStringList& arguments, const QString& workingDir,
                  const QMap<QString, QString>& environment) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (auto it = environment.begin(); it != environment.end(); ++it) env.insert(it.key(), it.value());
+  for (auto it = environment.begin(); it != environment.end(); ++it)
+    env.insert(it.key(), it.value());
   process.setProcessEnvironment(env);
   if (!workingDir.isEmpty()) process.setWorkingDirectory(workingDir);
   process.start(QStringLiteral(VELLUMARK_CLI), arguments);
@@ -60,7 +61,8 @@ QMap<QString, QString> Snapshot(const QString& folder) {
   while (it.hasNext()) {
     const QString path = it.next();
     const QFileInfo info(path);
-    const QByteArray hash = QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha1).toHex();
+    const QByteArray hash =
+        QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha1).toHex();
     entries.insert(path, QString::fromLatin1(hash) + u' ' +
                              QString::number(info.lastModified().toMSecsSinceEpoch()) + u' ' +
                              QString::number(int(info.permissions())));

@@ -1,8 +1,7 @@
 // Runs over real and hostile spreadsheets of the shared corpus, the CSV round
 // trip, and a run killed in the middle of replacing files.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,8 +32,9 @@ TEST(CliCorpus, HostileFilesFailWithAReasonAndLeaveNothing) {
   const QStringList hostile = CorpusFiles("hostile", {"*.ods", "*.ots", "*.odt"});
   if (hostile.isEmpty()) GTEST_SKIP() << "no corpus at " VELLUMARK_CORPUS_DIR;
   QTemporaryDir out;
-  const CliResult result = RunCli(QStringList{"set", "--engine", "builtin", "--json", "--title", "T", "--in-place",
-                                              "--dry-run"} + hostile);
+  const CliResult result = RunCli(QStringList{"set", "--engine", "builtin", "--json", "--title",
+                                              "T", "--in-place", "--dry-run"} +
+                                  hostile);
   EXPECT_EQ(result.exitCode, 1);
   const auto records = result.Records();
   ASSERT_EQ(records.size(), size_t(hostile.size()));
@@ -42,13 +42,15 @@ TEST(CliCorpus, HostileFilesFailWithAReasonAndLeaveNothing) {
   for (const QJsonObject& record : records) {
     if (record["status"] == "failed") {
       ++failed;
-      EXPECT_FALSE(record["error"].toString().trimmed().isEmpty()) << record["path"].toString().toStdString();
+      EXPECT_FALSE(record["error"].toString().trimmed().isEmpty())
+          << record["path"].toString().toStdString();
     }
   }
   EXPECT_GT(failed, 5);
   // For real: the files that open are saved, the others leave no trace.
-  const CliResult written = RunCli(QStringList{"set", "--engine", "builtin", "--json", "--title", "T", "-o",
-                                               out.path()} + hostile.filter(QRegularExpression("/hostile/[en][^/]*\\.ods$")));
+  const CliResult written =
+      RunCli(QStringList{"set", "--engine", "builtin", "--json", "--title", "T", "-o", out.path()} +
+             hostile.filter(QRegularExpression("/hostile/[en][^/]*\\.ods$")));
   EXPECT_EQ(written.exitCode, 1);
   QStringList expected;
   for (const QJsonObject& record : written.Records())
@@ -58,8 +60,9 @@ TEST(CliCorpus, HostileFilesFailWithAReasonAndLeaveNothing) {
 }
 
 TEST(CliCorpus, ShowAgreesWithWhatTheOfficeReads) {
-  const QStringList real = CorpusFiles("real", {"*meta*.ods", "*title*.ods", "*desc*.ods"}).mid(0, 3) +
-                           CorpusFiles("real/odd-names", {"Arbeitszeit*.ods"});
+  const QStringList real =
+      CorpusFiles("real", {"*meta*.ods", "*title*.ods", "*desc*.ods"}).mid(0, 3) +
+      CorpusFiles("real/odd-names", {"Arbeitszeit*.ods"});
   if (real.isEmpty()) GTEST_SKIP() << "no corpus at " VELLUMARK_CORPUS_DIR;
   const CliResult builtin = RunCli(QStringList{"show", "--json", "--engine", "builtin"} + real);
   const CliResult office = RunCli(QStringList{"show", "--json", "--engine", "office"} + real);
@@ -69,8 +72,10 @@ TEST(CliCorpus, ShowAgreesWithWhatTheOfficeReads) {
   ASSERT_EQ(fromBuiltin.size(), size_t(real.size()));
   ASSERT_EQ(fromOffice.size(), fromBuiltin.size());
   for (size_t i = 0; i < fromBuiltin.size(); ++i)
-    for (const char* key : {"path", "title", "subject", "keywords", "comments", "author", "created"})
-      EXPECT_EQ(fromBuiltin[i][key].toString(), fromOffice[i][key].toString()) << real[qsizetype(i)].toStdString() << " " << key;
+    for (const char* key :
+         {"path", "title", "subject", "keywords", "comments", "author", "created"})
+      EXPECT_EQ(fromBuiltin[i][key].toString(), fromOffice[i][key].toString())
+          << real[qsizetype(i)].toStdString() << " " << key;
 }
 
 TEST(CliCorpus, ShowPrintsEveryPropertyOfAFolder) {
@@ -81,10 +86,13 @@ TEST(CliCorpus, ShowPrintsEveryPropertyOfAFolder) {
   const CliResult result = RunCli({"show", "--engine", "builtin", dir.path()});
   ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
   const QString text = QString::fromUtf8(result.out);
-  EXPECT_TRUE(text.startsWith(dir.filePath("b.ods") + "\n  Title:       Quarterly sales\n")) << text.toStdString();
+  EXPECT_TRUE(text.startsWith(dir.filePath("b.ods") + "\n  Title:       Quarterly sales\n"))
+      << text.toStdString();
   EXPECT_LT(text.indexOf(dir.filePath("b.ods")), text.indexOf(dir.filePath("a/c.ods")));
   EXPECT_FALSE(text.contains("t.ots"));
-  EXPECT_TRUE(text.contains("  Comments:    Units and revenue per region and quarter.\n               Made for the tests.\n"));
+  EXPECT_TRUE(
+      text.contains("  Comments:    Units and revenue per region and quarter.\n               Made "
+                    "for the tests.\n"));
   EXPECT_TRUE(text.contains("  Author:      Vellumark tests\n"));
   EXPECT_TRUE(text.contains("  Created:     2024-03-01T09:30:00\n"));
 }
@@ -101,16 +109,20 @@ TEST(CliCorpus, CsvRoundTripWithQuotesNewlinesAndNonAscii) {
   // two lines, non-ASCII, and a table with only some columns.
   const QString one = dir.filePath("in/one.ods"), two = dir.filePath("in/Zwei Über.ods");
   const QByteArray edited = "path,Title,comments\r\n\"" + one.toUtf8() +
-                            "\",\"He said \"\"yes\"\", then no\",\"first\r\nsecond\"\n\"" + two.toUtf8() +
-                            "\",Ärger → ∑,\r\n";
+                            "\",\"He said \"\"yes\"\", then no\",\"first\r\nsecond\"\n\"" +
+                            two.toUtf8() + "\",Ärger → ∑,\r\n";
   WriteFile(dir.filePath("edit.csv"), edited);
   const auto before = Snapshot(dir.path());
-  const CliResult dry = RunCli({"import", "--engine", "builtin", "--dry-run", dir.filePath("edit.csv")});
+  const CliResult dry =
+      RunCli({"import", "--engine", "builtin", "--dry-run", dir.filePath("edit.csv")});
   EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
-  EXPECT_TRUE(dry.out.contains("title: \"Quarterly sales\" → \"Ärger → ∑\"")) << dry.out.toStdString();
-  EXPECT_TRUE(dry.out.contains("comments: \"Units and revenue per region and quarter.\\nMade for the tests.\" → \"\""));
+  EXPECT_TRUE(dry.out.contains("title: \"Quarterly sales\" → \"Ärger → ∑\""))
+      << dry.out.toStdString();
+  EXPECT_TRUE(dry.out.contains(
+      "comments: \"Units and revenue per region and quarter.\\nMade for the tests.\" → \"\""));
   EXPECT_EQ(Snapshot(dir.path()), before);
-  const CliResult imported = RunCli({"import", "--engine", "builtin", "--in-place", dir.filePath("edit.csv")});
+  const CliResult imported =
+      RunCli({"import", "--engine", "builtin", "--in-place", dir.filePath("edit.csv")});
   ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
   const QJsonObject first = ShowOne(one), second = ShowOne(two);
   EXPECT_EQ(first["title"].toString(), "He said \"yes\", then no");
@@ -133,7 +145,8 @@ TEST(CliCorpus, InPlaceKilledMidRunLeavesEveryFileWhole) {
     MakeSpreadsheet(files.back());
   }
   QProcess process;
-  process.start(VELLUMARK_CLI, {"set", "--engine", "builtin", "--in-place", "--jobs", "2", "--title", "New", dir.path()});
+  process.start(VELLUMARK_CLI, {"set", "--engine", "builtin", "--in-place", "--jobs", "2",
+                                "--title", "New", dir.path()});
   ASSERT_TRUE(process.waitForStarted());
   const QByteArray original = ReadFile(files.front());
   // Wait until some file has been replaced, then kill at once.
@@ -141,7 +154,10 @@ TEST(CliCorpus, InPlaceKilledMidRunLeavesEveryFileWhole) {
   bool replaced = false;
   while (!deadline.hasExpired() && !replaced && process.state() == QProcess::Running) {
     for (const QString& file : files)
-      if (ReadFile(file) != original) { replaced = true; break; }
+      if (ReadFile(file) != original) {
+        replaced = true;
+        break;
+      }
     if (!replaced) process.waitForFinished(5);
   }
   ::kill(pid_t(process.processId()), SIGKILL);

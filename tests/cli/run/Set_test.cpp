@@ -1,8 +1,8 @@
 // `set` on files the tests make: every option, the records, the summary, and
 // what is (and is not) written.
-#include <sys/stat.h>
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +15,11 @@
 namespace vm::cli::test {
 namespace {
 
-const QJsonObject kFixture{{"title", "Quarterly sales"},
-                           {"subject", "Sales by region"},
-                           {"keywords", "sales, regions"},
-                           {"comments", "Units and revenue per region and quarter.\nMade for the tests."}};
+const QJsonObject kFixture{
+    {"title", "Quarterly sales"},
+    {"subject", "Sales by region"},
+    {"keywords", "sales, regions"},
+    {"comments", "Units and revenue per region and quarter.\nMade for the tests."}};
 
 struct OptionCase {
   const char* name;
@@ -35,14 +36,15 @@ TEST_P(CliSetOption, ChangesThatPropertyOnlyAndLeavesTheSource) {
   MakeSpreadsheet(source);
   QDir().mkpath(dir.filePath("out"));
   const auto sourceBefore = Snapshot(dir.filePath("Q1 2021"));
-  const CliResult result =
-      RunCli(QStringList{"set", "--engine", "builtin"} + GetParam().options + QStringList{"-o", dir.filePath("out"), source});
+  const CliResult result = RunCli(QStringList{"set", "--engine", "builtin"} + GetParam().options +
+                                  QStringList{"-o", dir.filePath("out"), source});
   ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
   EXPECT_EQ(Snapshot(dir.filePath("Q1 2021")), sourceBefore);
   QJsonObject expected = kFixture;
   expected.insert(GetParam().property, QString::fromUtf8(GetParam().expected));
   const QJsonObject shown = ShowOne(dir.filePath("out/Report.ods"));
-  for (const QString& key : expected.keys()) EXPECT_EQ(shown[key].toString(), expected[key].toString()) << key.toStdString();
+  for (const QString& key : expected.keys())
+    EXPECT_EQ(shown[key].toString(), expected[key].toString()) << key.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,15 +53,29 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Title", {"--title", "Neu – ∑"}, "title", "Neu – ∑"},
         OptionCase{"EmptyTitleClears", {"--title", ""}, "title", ""},
         OptionCase{"TitleFromFilename", {"--title-from-filename"}, "title", "Report.ods"},
-        OptionCase{"TitleFormat", {"--title-format", "{folder}: {stem} {{draft}}"}, "title", "Q1 2021: Report {draft}"},
+        OptionCase{"TitleFormat",
+                   {"--title-format", "{folder}: {stem} {{draft}}"},
+                   "title",
+                   "Q1 2021: Report {draft}"},
         OptionCase{"Subject", {"--subject=Regions"}, "subject", "Regions"},
-        OptionCase{"SubjectFormat", {"--subject-format", "{subject} ({title})"}, "subject", "Sales by region (Quarterly sales)"},
+        OptionCase{"SubjectFormat",
+                   {"--subject-format", "{subject} ({title})"},
+                   "subject",
+                   "Sales by region (Quarterly sales)"},
         OptionCase{"Keywords", {"--keywords", "a,b , c"}, "keywords", "a, b, c"},
-        OptionCase{"AddKeywords", {"--add-keywords", "regions, 2021"}, "keywords", "sales, regions, 2021"},
+        OptionCase{
+            "AddKeywords", {"--add-keywords", "regions, 2021"}, "keywords", "sales, regions, 2021"},
         OptionCase{"RemoveKeywords", {"--remove-keywords", "sales"}, "keywords", "regions"},
-        OptionCase{"AddAndRemove", {"--add-keywords", "x", "--remove-keywords", "regions"}, "keywords", "sales, x"},
-        OptionCase{"Comments", {"--comments", "one\ntwo \"quoted\""}, "comments", "one\ntwo \"quoted\""},
-        OptionCase{"CommentsFormat", {"--comments-format", "{name} in {folder}"}, "comments", "Report.ods in Q1 2021"},
+        OptionCase{"AddAndRemove",
+                   {"--add-keywords", "x", "--remove-keywords", "regions"},
+                   "keywords",
+                   "sales, x"},
+        OptionCase{
+            "Comments", {"--comments", "one\ntwo \"quoted\""}, "comments", "one\ntwo \"quoted\""},
+        OptionCase{"CommentsFormat",
+                   {"--comments-format", "{name} in {folder}"},
+                   "comments",
+                   "Report.ods in Q1 2021"},
         OptionCase{"OneJob", {"--jobs", "1", "--title", "J"}, "title", "J"},
         OptionCase{"Quiet", {"-q", "--subject", ""}, "subject", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -69,24 +85,28 @@ TEST(CliSet, RecordsAndSummaryTellEachFile) {
   MakeSpreadsheet(dir.filePath("in/good.ods"));
   WriteFile(dir.filePath("in/broken.ods"), "PK\3\4 not really");
   QDir().mkpath(dir.filePath("out"));
-  const CliResult result = RunCli({"set", "--engine", "builtin", "--json", "--title", "T", "-o", dir.filePath("out"),
-                                   dir.filePath("in/good.ods"), dir.filePath("in/broken.ods")});
+  const CliResult result =
+      RunCli({"set", "--engine", "builtin", "--json", "--title", "T", "-o", dir.filePath("out"),
+              dir.filePath("in/good.ods"), dir.filePath("in/broken.ods")});
   EXPECT_EQ(result.exitCode, 1);
   const auto records = result.Records();
   ASSERT_EQ(records.size(), 2u) << result.out.toStdString();
   EXPECT_EQ(records[0]["path"].toString(), dir.filePath("in/good.ods"));
   EXPECT_EQ(records[0]["status"].toString(), "changed");
   EXPECT_EQ(records[0]["output"].toString(), dir.filePath("out/good.ods"));
-  EXPECT_EQ(records[0]["changes"].toObject()["title"].toObject(), (QJsonObject{{"old", "Quarterly sales"}, {"new", "T"}}));
+  EXPECT_EQ(records[0]["changes"].toObject()["title"].toObject(),
+            (QJsonObject{{"old", "Quarterly sales"}, {"new", "T"}}));
   EXPECT_FALSE(records[0]["signed"].toBool());
   EXPECT_EQ(records[1]["status"].toString(), "failed");
   EXPECT_FALSE(records[1]["error"].toString().isEmpty());
   EXPECT_TRUE(result.err.contains("failed: " + dir.filePath("in/broken.ods").toUtf8() + ": "));
-  EXPECT_TRUE(result.err.contains("changed 1, 0 unchanged, 1 failed (2 files)")) << result.err.toStdString();
+  EXPECT_TRUE(result.err.contains("changed 1, 0 unchanged, 1 failed (2 files)"))
+      << result.err.toStdString();
   // Not a terminal: no progress line.
   EXPECT_FALSE(result.err.contains('\r'));
   // Nothing of the failed file, and no temporary file, in the output folder.
-  EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"good.ods"});
+  EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"good.ods"});
 }
 
 TEST(CliSet, DryRunSaysWhatWouldChangeAndWritesNothing) {
@@ -95,11 +115,14 @@ TEST(CliSet, DryRunSaysWhatWouldChangeAndWritesNothing) {
   MakeSpreadsheet(dir.filePath("in/sub/b.ods"));
   QDir().mkpath(dir.filePath("out"));
   const auto before = Snapshot(dir.path());
-  for (const QStringList& where : {QStringList{"-o", dir.filePath("out")}, QStringList{"--in-place"}, QStringList{}}) {
-    const CliResult result = RunCli(QStringList{"set", "--engine", "builtin", "--dry-run", "--title", "New",
-                                                "--add-keywords", "sales, x"} + where + QStringList{dir.filePath("in")});
+  for (const QStringList& where :
+       {QStringList{"-o", dir.filePath("out")}, QStringList{"--in-place"}, QStringList{}}) {
+    const CliResult result = RunCli(QStringList{"set", "--engine", "builtin", "--dry-run",
+                                                "--title", "New", "--add-keywords", "sales, x"} +
+                                    where + QStringList{dir.filePath("in")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_TRUE(result.out.contains("title: \"Quarterly sales\" → \"New\"")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("title: \"Quarterly sales\" → \"New\""))
+        << result.out.toStdString();
     EXPECT_TRUE(result.out.contains("keywords: \"sales, regions\" → \"sales, regions, x\""));
     EXPECT_TRUE(result.err.contains("would change 2"));
     EXPECT_EQ(Snapshot(dir.path()), before);
@@ -124,7 +147,8 @@ TEST(CliSet, InPlaceKeepsKindAndPermissionsAndLeavesUnchangedFilesAlone) {
   EXPECT_EQ(facts.st_mode & 07777, 0640u);
   // A file that already holds the values is not rewritten at all.
   const auto before = Snapshot(dir.path()).value(same);
-  result = RunCli({"set", "--engine", "builtin", "--in-place", "--json", "--subject", "Sales by region", same});
+  result = RunCli(
+      {"set", "--engine", "builtin", "--in-place", "--json", "--subject", "Sales by region", same});
   ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
   ASSERT_EQ(result.Records().size(), 1u);
   EXPECT_EQ(result.Records()[0]["status"].toString(), "unchanged");
@@ -161,8 +185,8 @@ TEST(CliSet, FromSettingsTakesTheWindowsSavedChoices) {
   WriteFile(config.filePath("Kelvarin/Kelvarin.ini"),
             "[Vellumark]\nOption1=True\nOption2=False\nOption4=1\nOption5=0\nText2=Saved subject\n"
             "Option17=True\nText8=Saved comments\n");
-  const CliResult result = RunCli({"set", "--engine", "builtin", "--from-settings", "--comments", "Typed", "-o",
-                                   dir.filePath("out"), dir.filePath("in")},
+  const CliResult result = RunCli({"set", "--engine", "builtin", "--from-settings", "--comments",
+                                   "Typed", "-o", dir.filePath("out"), dir.filePath("in")},
                                   {}, {{"XDG_CONFIG_HOME", config.path()}});
   ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
   const QJsonObject shown = ShowOne(dir.filePath("out/Budget.ods"));

@@ -21,7 +21,8 @@ TEST(CliUsage, HelpAndVersion) {
   EXPECT_TRUE(help.err.isEmpty());
   const CliResult version = RunCli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_TRUE(version.out.startsWith("vellumark-cli " VELLUMARK_VERSION_TEXT)) << version.out.toStdString();
+  EXPECT_TRUE(version.out.startsWith("vellumark-cli " VELLUMARK_VERSION_TEXT))
+      << version.out.toStdString();
 }
 
 TEST(CliUsage, ManualPageRenders) {
@@ -70,16 +71,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliUsageError,
     ::testing::Values(
         UsageCase{"NoCommand", {}, "no command given"},
-        UsageCase{"UnknownOption", {"set", "--colour", "red", "-o", "OUT", "FILE"}, "unknown option --colour"},
+        UsageCase{"UnknownOption",
+                  {"set", "--colour", "red", "-o", "OUT", "FILE"},
+                  "unknown option --colour"},
         UsageCase{"NoOutput", {"set", "--title", "T", "FILE"}, "--output DIR or --in-place"},
-        UsageCase{"BothOutputs", {"set", "--title", "T", "-o", "OUT", "--in-place", "FILE"}, "exclude each other"},
-        UsageCase{"MissingOutputFolder", {"set", "--title", "T", "-o", "DIR/none", "FILE"}, "does not exist"},
-        UsageCase{"OutputIsAFile", {"set", "--title", "T", "-o", "DIR/plain", "FILE"}, "is not a folder"},
-        UsageCase{"ConflictingTitles", {"set", "--title", "T", "--title-from-filename", "-o", "OUT", "FILE"}, "only one way"},
-        UsageCase{"UnknownField", {"set", "--comments-format", "{author}", "-o", "OUT", "FILE"}, "unknown field {author}"},
-        UsageCase{"KeepMtimeWithOutput", {"set", "--title", "T", "-o", "OUT", "--keep-mtime", "FILE"}, "needs --in-place"},
-        UsageCase{"NameClash", {"set", "--title", "T", "-o", "OUT", "DIR/in", "DIR/in2"}, "would both be saved as"},
-        UsageCase{"OverASource", {"set", "--title", "T", "-o", "DIR/in", "FILE"}, "over the source"},
+        UsageCase{"BothOutputs",
+                  {"set", "--title", "T", "-o", "OUT", "--in-place", "FILE"},
+                  "exclude each other"},
+        UsageCase{"MissingOutputFolder",
+                  {"set", "--title", "T", "-o", "DIR/none", "FILE"},
+                  "does not exist"},
+        UsageCase{
+            "OutputIsAFile", {"set", "--title", "T", "-o", "DIR/plain", "FILE"}, "is not a folder"},
+        UsageCase{"ConflictingTitles",
+                  {"set", "--title", "T", "--title-from-filename", "-o", "OUT", "FILE"},
+                  "only one way"},
+        UsageCase{"UnknownField",
+                  {"set", "--comments-format", "{author}", "-o", "OUT", "FILE"},
+                  "unknown field {author}"},
+        UsageCase{"KeepMtimeWithOutput",
+                  {"set", "--title", "T", "-o", "OUT", "--keep-mtime", "FILE"},
+                  "needs --in-place"},
+        UsageCase{"NameClash",
+                  {"set", "--title", "T", "-o", "OUT", "DIR/in", "DIR/in2"},
+                  "would both be saved as"},
+        UsageCase{
+            "OverASource", {"set", "--title", "T", "-o", "DIR/in", "FILE"}, "over the source"},
         UsageCase{"BadCsv", {"import", "--in-place", "DIR/plain"}, "header row"},
         UsageCase{"MissingCsv", {"import", "--in-place", "DIR/none.csv"}, "cannot read"}),
     [](const auto& info) { return std::string(info.param.name); });

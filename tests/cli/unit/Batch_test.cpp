@@ -28,7 +28,7 @@ class BatchTest : public ::testing::Test {
       jobs.push_back({{source, output}, edits});
     }
     ProgressLine progress(jobs.size(), false);
-    return RunBatch(engine, jobs, settings, progress);
+    return RunBatch({engine, nullptr, {}}, jobs, settings, progress);
   }
   static Edits Title(const char* text) {
     Edits edits;
@@ -107,6 +107,28 @@ TEST_F(BatchTest, ManyThreadsWhenTheEngineAllowsThem) {
     EXPECT_EQ(results[i].status, Status::Changed);
   }
   EXPECT_EQ(engine.saved.size(), 200);
+}
+
+// A file the parallel engine turns away goes through the whole engine after
+// the others, and is counted once.
+TEST_F(BatchTest, DeferredFilesGoThroughTheWholeEngine) {
+  FakeEngine parallel;
+  parallel.threadSafe = true;
+  parallel.files["/in/a.ods"] = engine.files["/in/a.ods"];
+  std::vector<Job> jobs{{{"/in/a.ods", "/out/a.ods"}, Title("T")},
+                        {{"/in/b.ots", "/out/b.ods"}, Title("T")},
+                        {{"/in/missing.ods", "/out/missing.ods"}, Title("T")}};
+  ProgressLine progress(3, false);
+  const auto deferred = [](const std::exception& e) {
+    return std::string(e.what()) == "File not found";
+  };
+  const auto results = RunBatch({engine, &parallel, deferred}, jobs, {.jobs = 2}, progress);
+  EXPECT_TRUE(parallel.saved.contains("/out/a.ods"));
+  EXPECT_FALSE(engine.saved.contains("/out/a.ods"));
+  EXPECT_TRUE(engine.saved.contains("/out/b.ods"));  // turned away, then done by the other
+  EXPECT_EQ(results[1].status, Status::Changed);
+  EXPECT_EQ(results[2].status, Status::Failed);  // neither engine has it
+  EXPECT_EQ(engine.log.filter("open").size(), 2);
 }
 
 }  // namespace

@@ -35,12 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeywordCase{" a ,, b ", "c", "", "a, b, c"},  // rewritten by the rule
                       KeywordCase{"Budget", "budget", "", "Budget, budget"},  // compared exactly
                       KeywordCase{"x, y", "z", "z", "x, y"},                  // removal comes last
-                      KeywordCase{"Ära, Ωmega", " Ωmega , Zoë", "Ära", "Ωmega, Zoë"}));
-
-TEST(SplitKeywords, TrimsEachAndDropsEmptyPieces) {
-  EXPECT_EQ(SplitKeywords(QStringLiteral(" a , ,b,\tc ,")), (QStringList{"a", "b", "c"}));
-  EXPECT_TRUE(SplitKeywords(QString()).isEmpty());
-}
+                      KeywordCase{"Ära, Ωmega", " Ωmega , Zoë", "Ära", "Ωmega, Zoë"},
+                      KeywordCase{"a", "\u00A0b", "", "a, b"}));  // a no-break space is a blank too
 
 struct FormatCase {
   const char* format;
