@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QUrl>
+#include <QXmlStreamReader>
 
 #include "CliProcess.h"
 #include "CliTestFiles.h"
@@ -59,23 +61,62 @@ TEST(CliCorpus, HostileFilesFailWithAReasonAndLeaveNothing) {
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
+// What LibreOffice reads from a file, as it writes it back in a flat XML
+// document: the four properties, the author and the creation date.
+QJsonObject OfficeReading(const QString& fods) {
+  QFile file(fods);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QXmlStreamReader xml(&file);
+  QJsonObject reading;
+  QStringList keywords;
+  const std::pair<const char*, const char*> names[] = {{"title", "title"},
+                                                       {"subject", "subject"},
+                                                       {"description", "comments"},
+                                                       {"initial-creator", "author"},
+                                                       {"creation-date", "created"}};
+  while (xml.readNextStartElement() || !xml.atEnd()) {
+    if (!xml.isStartElement()) continue;
+    const QString name = xml.name().toString();
+    if (name == "keyword") {
+      keywords << xml.readElementText();
+      continue;
+    }
+    for (const auto& [element, key] : names)
+      if (name == QLatin1String(element) &&
+          (xml.namespaceUri().contains(u"purl.org/dc") || xml.namespaceUri().contains(u":meta:")))
+        reading.insert(key, xml.readElementText());
+  }
+  reading.insert("keywords", keywords.join(", "));
+  return reading;
+}
+
 TEST(CliCorpus, ShowAgreesWithWhatTheOfficeReads) {
   const QStringList real =
       CorpusFiles("real", {"*meta*.ods", "*title*.ods", "*desc*.ods"}).mid(0, 3) +
       CorpusFiles("real/odd-names", {"Arbeitszeit*.ods"});
   if (real.isEmpty()) GTEST_SKIP() << "no corpus at " VELLUMARK_CORPUS_DIR;
-  const CliResult builtin = RunCli(QStringList{"show", "--json", "--engine", "builtin"} + real);
-  const CliResult office = RunCli(QStringList{"show", "--json", "--engine", "office"} + real);
-  ASSERT_EQ(builtin.exitCode, 0) << builtin.err.toStdString();
-  ASSERT_EQ(office.exitCode, 0) << office.err.toStdString();
-  const auto fromBuiltin = builtin.Records(), fromOffice = office.Records();
-  ASSERT_EQ(fromBuiltin.size(), size_t(real.size()));
-  ASSERT_EQ(fromOffice.size(), fromBuiltin.size());
-  for (size_t i = 0; i < fromBuiltin.size(); ++i)
-    for (const char* key :
-         {"path", "title", "subject", "keywords", "comments", "author", "created"})
-      EXPECT_EQ(fromBuiltin[i][key].toString(), fromOffice[i][key].toString())
-          << real[qsizetype(i)].toStdString() << " " << key;
+  const QString office = QStandardPaths::findExecutable("soffice");
+  if (office.isEmpty()) GTEST_SKIP() << "no LibreOffice installed";
+  QTemporaryDir dir, profile;
+  QProcess convert;
+  convert.start(
+      office, QStringList{"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
+                          "--headless", "--convert-to", "fods", "--outdir", dir.path()} +
+                  real);
+  ASSERT_TRUE(convert.waitForFinished(300'000));
+  const CliResult shown = RunCli(QStringList{"show", "--json", "--engine", "builtin"} + real);
+  ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+  const auto records = shown.Records();
+  ASSERT_EQ(records.size(), size_t(real.size()));
+  for (qsizetype i = 0; i < real.size(); ++i) {
+    const QJsonObject office =
+        OfficeReading(dir.filePath(QFileInfo(real[i]).completeBaseName() + ".fods"));
+    ASSERT_FALSE(office.isEmpty()) << real[i].toStdString();
+    for (const QString& key : office.keys())
+      EXPECT_EQ(records[size_t(i)][key].toString().toStdString(),
+                office[key].toString().toStdString())
+          << real[i].toStdString() << " " << key.toStdString();
+  }
 }
 
 TEST(CliCorpus, ShowPrintsEveryPropertyOfAFolder) {
@@ -140,29 +181,27 @@ TEST(CliCorpus, CsvRoundTripWithQuotesNewlinesAndNonAscii) {
 TEST(CliCorpus, InPlaceKilledMidRunLeavesEveryFileWhole) {
   QTemporaryDir dir;
   QStringList files;
-  for (int i = 0; i < 400; ++i) {
-    files << dir.filePath(QStringLiteral("f%1.ods").arg(i, 3, 10, QLatin1Char('0')));
+  for (int i = 0; i < 2000; ++i) {
+    files << dir.filePath(QStringLiteral("f%1.ods").arg(i, 4, 10, QLatin1Char('0')));
     MakeSpreadsheet(files.back());
   }
+  const QByteArray original = ReadFile(files.front());
   QProcess process;
   process.start(VELLUMARK_CLI, {"set", "--engine", "builtin", "--in-place", "--jobs", "2",
                                 "--title", "New", dir.path()});
   ASSERT_TRUE(process.waitForStarted());
-  const QByteArray original = ReadFile(files.front());
-  // Wait until some file has been replaced, then kill at once.
-  QDeadlineTimer deadline(60'000);
+  // Wait until the first file has been replaced, then kill at once: the
+  // others are being worked on.
+  QDeadlineTimer deadline(120'000);
   bool replaced = false;
   while (!deadline.hasExpired() && !replaced && process.state() == QProcess::Running) {
-    for (const QString& file : files)
-      if (ReadFile(file) != original) {
-        replaced = true;
-        break;
-      }
-    if (!replaced) process.waitForFinished(5);
+    replaced = ReadFile(files.front()) != original;
+    if (!replaced) process.waitForFinished(2);
   }
   ::kill(pid_t(process.processId()), SIGKILL);
   process.waitForFinished();
   ASSERT_TRUE(replaced);
+  ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the run ended before it was killed";
   const CliResult shown = RunCli(QStringList{"show", "--json", "--engine", "builtin"} + files);
   EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
   int changed = 0;
@@ -173,6 +212,7 @@ TEST(CliCorpus, InPlaceKilledMidRunLeavesEveryFileWhole) {
   }
   EXPECT_EQ(shown.Records().size(), size_t(files.size()));
   EXPECT_GT(changed, 0);
+  EXPECT_LT(changed, files.size());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +195,53 @@ TEST(CliSet, FromSettingsTakesTheWindowsSavedChoices) {
   EXPECT_EQ(shown["subject"].toString(), "Saved subject");
   EXPECT_EQ(shown["keywords"].toString(), "sales, regions");  // "Do not change"
   EXPECT_EQ(shown["comments"].toString(), "Typed");
+}
+
+}  // namespace
+}  // namespace vm::cli::test
+
+namespace vm::cli::test {
+namespace {
+
+// The fixture with a document signature added, as a signing office stores it.
+void MakeSignedSpreadsheet(const QString& path) {
+  MakeSpreadsheet(path);
+  int error = 0;
+  zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+  ASSERT_NE(archive, nullptr);
+  static const char kSignature[] =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document-signatures "
+      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:digitalsignature:1.0\"/>";
+  zip_source_t* source = zip_source_buffer(archive, kSignature, sizeof kSignature - 1, 0);
+  ASSERT_GE(zip_file_add(archive, "META-INF/documentsignatures.xml", source, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST(CliSigned, ASignedDocumentIsFlaggedOrSkipped) {
+  QTemporaryDir dir;
+  const QString signedFile = dir.filePath("in/signed.ods");
+  MakeSignedSpreadsheet(signedFile);
+  QDir().mkpath(dir.filePath("out"));
+  ASSERT_TRUE(ShowOne(signedFile)["signed"].toBool());
+  CliResult result = RunCli({"set", "--engine", "builtin", "--json", "--title", "T", "-o",
+                             dir.filePath("out"), signedFile});
+  ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+  ASSERT_EQ(result.Records().size(), 1u);
+  EXPECT_TRUE(result.Records()[0]["signed"].toBool());
+  EXPECT_TRUE(result.Records()[0]["signatureRemoved"].toBool());
+  EXPECT_TRUE(result.err.contains("signature removed: " + signedFile.toUtf8()))
+      << result.err.toStdString();
+  EXPECT_FALSE(ShowOne(dir.filePath("out/signed.ods"))["signed"].toBool());
+  // Refused: skipped, nothing written, and no failure.
+  QFile::remove(dir.filePath("out/signed.ods"));
+  const auto before = Snapshot(dir.path());
+  result = RunCli({"set", "--engine", "builtin", "--json", "--refuse-signed", "--title", "T", "-o",
+                   dir.filePath("out"), signedFile});
+  EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+  ASSERT_EQ(result.Records().size(), 1u);
+  EXPECT_EQ(result.Records()[0]["status"].toString(), "skipped");
+  EXPECT_TRUE(result.err.contains("skipped: " + signedFile.toUtf8() + ": signed"));
+  EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
 }  // namespace

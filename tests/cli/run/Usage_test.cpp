@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -31,7 +32,9 @@ TEST(CliUsage, ManualPageRenders) {
   QProcess man;
   man.start("man", {"-l", "-Tutf8", VELLUMARK_CLI_MANPAGE});
   ASSERT_TRUE(man.waitForFinished(60'000));
-  const QByteArray page = man.readAllStandardOutput();
+  // Bold and underline come as overstrikes when the output is no terminal.
+  const QString page =
+      QString::fromUtf8(man.readAllStandardOutput()).remove(QRegularExpression(".\\x08"));
   EXPECT_EQ(man.exitCode(), 0) << man.readAllStandardError().toStdString();
   EXPECT_TRUE(page.contains("SYNOPSIS"));
   EXPECT_TRUE(page.contains("EXIT STATUS"));
