@@ -1,5 +1,7 @@
 #include "cli/Commands.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QThread>
 
@@ -68,18 +70,22 @@ int ForEachReading(const Options& options, const EngineMaker& makeEngine, const 
   const QStringList files = GatherFiles(options.paths);
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
-  int failed = 0;
+  QString failures;
+  // Drawn only while what is read goes elsewhere, or it would cut into it.
+  ProgressLine progress(files.size(), streams.progress && !::isatty(::fileno(streams.out)));
   for (const QString& path : files) {
     try {
       each(path, Read(*engines.whole, path));
     } catch (const std::exception& e) {
-      ++failed;
       if (options.json) Write(streams.out, JsonLine(FailureRecord(path, DescriptionOf(e))));
-      Write(streams.err, QStringLiteral("failed: %1: %2\n").arg(path, DescriptionOf(e)));
+      failures += QStringLiteral("failed: %1: %2\n").arg(path, DescriptionOf(e));
     }
+    progress.FileDone();
   }
+  progress.Finish();
+  Write(streams.err, failures);
   engines.whole->Shutdown();
-  return failed ? 1 : 0;
+  return failures.isEmpty() ? 0 : 1;
 }
 
 int Finish(const Options& options, const std::vector<FileResult>& results, const Streams& streams) {
