@@ -1,8 +1,7 @@
 #include "cli/EngineFactory.h"
 
 #include "office/EngineChoice.h"
-#include "office/builtin/BuiltinEngine.h"
-#include "office/builtin/OdfPackage.h"
+#include "office/OtherFormat.h"
 
 namespace vm::cli {
 namespace {
@@ -29,10 +28,8 @@ EngineSet MakeEngines(std::optional<EngineChoice> choice) {
   // Auto's own engine works on one file at a time, since it may hand one to
   // the office; spreadsheet packages need not wait for that.
   if (kind == office::EngineKind::Auto) {
-    engines.parallel = office::MakeBuiltinEngine();
-    engines.deferred = [](const std::exception& e) {
-      return dynamic_cast<const office::builtin::OtherFormatFailure*>(&e) != nullptr;
-    };
+    engines.parallel = office::MakeEngine(office::EngineKind::Builtin);
+    engines.deferred = &office::IsOtherFormat;
   }
   return engines;
 }

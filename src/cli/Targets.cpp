@@ -7,8 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include "engine/OutputPath.h"
 #include "gather/AddFolder.h"
-#include "update/OutputPath.h"
 
 namespace vm::cli {
 namespace {

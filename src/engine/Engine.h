@@ -27,6 +27,7 @@ inline constexpr std::array<Property, 4> kProperties = {Property::Title, Propert
 // The four texts as a document holds them; Keywords joined by the keyword rule.
 struct Properties {
   QString title, subject, keywords, comments;
+  bool operator==(const Properties&) const = default;
   QString& operator[](Property property);
   const QString& operator[](Property property) const;
 };
@@ -47,6 +48,7 @@ struct History {
   QString created;
   QString modifiedBy;  // who saved it last
   QString modified;
+  bool operator==(const History&) const = default;
 };
 
 // How a save names the package's kind.

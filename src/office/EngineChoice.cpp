@@ -5,7 +5,7 @@
 #include "office/builtin/BuiltinEngine.h"
 #include "shell/Settings.h"
 
-#ifdef VELLUMARK_HAVE_UNO_ENGINE
+#ifdef VELLUMARK_HAVE_UNO
 #include "office/uno/UnoEngine.h"
 #endif
 
@@ -22,7 +22,7 @@ class NoOfficeEngine final : public engine::Engine {
 };
 
 std::unique_ptr<engine::Engine> MakeOfficeEngine() {
-#ifdef VELLUMARK_HAVE_UNO_ENGINE
+#ifdef VELLUMARK_HAVE_UNO
   return MakeUnoEngine();
 #else
   return std::make_unique<NoOfficeEngine>();

@@ -8,12 +8,12 @@ target_link_libraries(vellumark_cli_testsupport PUBLIC vellumark_cli GTest::gtes
 target_compile_definitions(vellumark_cli_testsupport PUBLIC
   VELLUMARK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   VELLUMARK_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
-target_compile_options(vellumark_cli_testsupport PRIVATE -Wall -Wextra)
+vellumark_warnings(vellumark_cli_testsupport)
 
 file(GLOB CLI_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/unit/*.cpp)
 add_executable(vellumark_cli_tests ${CLI_UNIT_SOURCES})
 target_link_libraries(vellumark_cli_tests PRIVATE vellumark_cli_testsupport)
-target_compile_options(vellumark_cli_tests PRIVATE -Wall -Wextra)
+vellumark_warnings(vellumark_cli_tests)
 gtest_discover_tests(vellumark_cli_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;cli" TIMEOUT 120)
 
 if(TARGET vellumark-cli)
@@ -24,7 +24,7 @@ if(TARGET vellumark-cli)
     VELLUMARK_CLI="$<TARGET_FILE:vellumark-cli>"
     VELLUMARK_CLI_MANPAGE="${VELLUMARK_CLI_MANPAGE}"
     VELLUMARK_VERSION_TEXT="${PROJECT_VERSION}")
-  target_compile_options(vellumark_cli_run_tests PRIVATE -Wall -Wextra)
+  vellumark_warnings(vellumark_cli_run_tests)
   add_dependencies(vellumark_cli_run_tests vellumark-cli vellumark-cli-man)
   gtest_discover_tests(vellumark_cli_run_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "cli" TIMEOUT 600)
 endif()

@@ -190,5 +190,24 @@ TEST_F(BuiltinEngineTest, RefusalsSayWhy) {
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+TEST_F(BuiltinEngineTest, ADamagedMetaXmlFailsTheOpenNamingTheFile) {
+  const QString path = dir.filePath("broken.ods");
+  test::WriteFile(path, test::SmallPackage(QByteArray("<office:document-meta><a></b>")));
+  const QString failure = FailureOf([&] { test::ReadProperties(*engine, path); });
+  EXPECT_TRUE(failure.startsWith(
+      "The file \"broken.ods\" cannot be opened: meta.xml, which holds the document's "
+      "properties, is not well-formed XML"))
+      << failure.toStdString();
+}
+
+TEST_F(BuiltinEngineTest, APackageWithoutMetaXmlReadsEmptyAndGetsOne) {
+  const QString path = dir.filePath("bare.ods");
+  test::WriteFile(path, test::SmallPackage(std::nullopt));
+  EXPECT_EQ(test::ReadProperties(*engine, path), FourValues{});
+  test::ChangeProperties(*engine, path, path, {});
+  EXPECT_TRUE(test::Inflated(test::ReadAll(path), "meta.xml"));
+  EXPECT_EQ(test::ReadProperties(*engine, path), FourValues{});
+}
+
 }  // namespace
 }  // namespace vm::office

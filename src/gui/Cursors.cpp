@@ -1,4 +1,4 @@
-#include "shell/Cursors.h"
+#include "gui/Cursors.h"
 
 #include <QFile>
 #include <QPixmap>

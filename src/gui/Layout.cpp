@@ -1,4 +1,4 @@
-#include "shell/Layout.h"
+#include "gui/Layout.h"
 
 #include <QGuiApplication>
 #include <QScreen>

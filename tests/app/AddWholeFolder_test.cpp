@@ -1,4 +1,4 @@
-#include "gather/AddWholeFolder.h"
+#include "app/AddWholeFolder.h"
 
 #include <QPushButton>
 #include <QTreeView>
@@ -25,9 +25,7 @@ class AddWholeFolderTest : public ::testing::Test {
     SetListingFaultForTest({});
     test::ClearSettings();
   }
-  QStringList Listed() {
-    return form.files().Files();
-  }
+  QStringList Listed() { return form.files().Files(); }
   QString LastFolder() {
     return ReadSetting(QStringLiteral("LastFolder"), QStringLiteral("<none>"));
   }

@@ -1,4 +1,4 @@
-#include "gather/DropTarget.h"
+#include "app/DropTarget.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -58,9 +58,7 @@ class DropTargetTest : public ::testing::Test {
     lastAction = move.dropAction();
     return move.isAccepted();
   }
-  QStringList Listed() {
-    return form.files().Files();
-  }
+  QStringList Listed() { return form.files().Files(); }
 
   test::ScriptedUiScope ui;
   GatherTree tree;

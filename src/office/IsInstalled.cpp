@@ -1,12 +1,12 @@
-#include "shell/IsInstalled.h"
+#include "office/IsInstalled.h"
 
 #include <QUrl>
 
+#include "office/EngineChoice.h"
 #include "shell/AppTitle.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
 #include "shell/Ui.h"
-#include "update/OfficeBridge.h"
 
 namespace vm {
 
@@ -17,7 +17,8 @@ QString OfficeMissingText() {
          QStringLiteral("\r\r") + QStringLiteral("Woud you like to open this site now?") +
          QStringLiteral("\r\n\r\n") +
          QStringLiteral(
-             "(If you think this error is a mistake and you have OpenOffice installed, please email "
+             "(If you think this error is a mistake and you have OpenOffice installed, please "
+             "email "
              "a screenshot of this error message and a screenshot of the OpenOffice 'About' window "
              "to ") +
          kSupportEmail + QStringLiteral(")");
@@ -26,7 +27,12 @@ QString OfficeMissingText() {
 bool CheckOfficeInstalled() {
   // Every failure here is swallowed: a step that fails is skipped.
   bool reached = false;
-  Attempt([&] { reached = office::bridge().CreateServiceManager() != nullptr; });
+  // Only the choice "office" starts an office here; the others need none at
+  // start-up, or start it when a file first needs it.
+  Attempt([&] {
+    office::CurrentEngine().Start();
+    reached = true;
+  });
   if (reached) return true;
 
   Answer answer = Answer::No;

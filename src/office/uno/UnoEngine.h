@@ -1,12 +1,12 @@
 #pragma once
-// The office bridge over UNO: drives a real office process (LibreOffice, or
-// OpenOffice) that this program starts itself, headless, on first need.
+// The office engine: drives a real office process (LibreOffice, or
+// OpenOffice) over UNO, started headless by this program on first need.
 // No UNO header is included here; everything UNO stays inside office/uno.
 #include <QString>
 #include <chrono>
 #include <memory>
 
-#include "update/OfficeBridge.h"
+#include "engine/Engine.h"
 
 namespace vm::office {
 
@@ -25,25 +25,26 @@ struct UnoOptions {
   std::chrono::milliseconds startTimeout = std::chrono::seconds(60);
 };
 
-class UnoBridge final : public OfficeBridge {
+class UnoEngine final : public engine::Engine {
  public:
-  explicit UnoBridge(UnoOptions options = {});
-  ~UnoBridge() override;
-  UnoBridge(const UnoBridge&) = delete;
-  UnoBridge& operator=(const UnoBridge&) = delete;
+  explicit UnoEngine(UnoOptions options = {});
+  ~UnoEngine() override;
+  UnoEngine(const UnoEngine&) = delete;
+  UnoEngine& operator=(const UnoEngine&) = delete;
 
-  // Hands out the service manager of the running office, starting one when
-  // none runs or the last one has ended.
-  std::shared_ptr<ServiceManager> CreateServiceManager() override;
-  double PauseAfterSaveSeconds() const override;
+  // Loads the file hidden in the running office, starting one when none runs
+  // or the last one has ended.
+  std::unique_ptr<engine::Document> Open(const QString& path) override;
+  // Starts the office now; OfficeMissing when none can be found.
+  void Start() override;
   // Closes every document, ends the office (killing it when it does not end in
   // time) and removes the lock files it left.
   void Shutdown() override;
 
   // The running office's process id; 0 when none runs.
   long long OfficeProcessId() const;
-  // The office's own work for one file, without this bridge's objects: hidden
-  // load, store as calc8, close. What a file costs at least.
+  // The office's own work for one file: hidden load, store as calc8, close.
+  // What a file costs at least.
   void DirectLoadAndStore(const QString& sourcePath, const QString& targetPath);
 
  private:
@@ -51,6 +52,6 @@ class UnoBridge final : public OfficeBridge {
   std::unique_ptr<Impl> impl_;
 };
 
-std::unique_ptr<OfficeBridge> MakeUnoBridge();
+std::unique_ptr<engine::Engine> MakeUnoEngine();
 
 }  // namespace vm::office

@@ -1,9 +1,9 @@
+#include "gui/QtUi.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-
-#include "shell/Ui.h"
 
 namespace vm {
 namespace {
@@ -12,11 +12,9 @@ class QtUi final : public Ui {
  public:
   Answer ShowMessage(QWidget* owner, const QString& text, const QString& caption, Buttons buttons,
                      Icon icon) override {
-    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, caption,
-                    text,
-                    buttons == Buttons::YesNo ? (QMessageBox::Yes | QMessageBox::No)
-                                              : QMessageBox::Ok,
-                    owner);
+    QMessageBox box(
+        icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, caption, text,
+        buttons == Buttons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner);
     const int answer = box.exec();
     if (buttons == Buttons::Ok) return Answer::Ok;
     return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
@@ -43,21 +41,8 @@ class QtUi final : public Ui {
   bool OpenWithDesktop(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
-std::unique_ptr<Ui>& CurrentUi() {
-  static std::unique_ptr<Ui> current = MakeQtUi();
-  return current;
-}
-
 }  // namespace
 
 std::unique_ptr<Ui> MakeQtUi() { return std::make_unique<QtUi>(); }
-
-Ui& ui() { return *CurrentUi(); }
-
-std::unique_ptr<Ui> SetUi(std::unique_ptr<Ui> replacement) {
-  std::unique_ptr<Ui> previous = std::move(CurrentUi());
-  CurrentUi() = std::move(replacement);
-  return previous;
-}
 
 }  // namespace vm

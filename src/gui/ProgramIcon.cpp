@@ -1,4 +1,4 @@
-#include "shell/ProgramIcon.h"
+#include "gui/ProgramIcon.h"
 
 #include "shell/FileTests.h"
 

@@ -1,17 +1,17 @@
-#include "office/uno/UnoBridge.h"
-
-#include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
+#include "office/uno/UnoEngine.h"
 
 #include <QDir>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <QUrl>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 
+#include "engine/LocalPath.h"
 #include "office/uno/OfficeSession.h"
+#include "office/uno/OfficeUser.h"
 #include "office/uno/UnoConvert.h"
-#include "office/uno/UnoObjects.h"
+#include "office/uno/UnoDocument.h"
 #include "shell/Failure.h"
 
 #ifndef VELLUMARK_OFFICE_HOME_AT_BUILD
@@ -40,7 +40,7 @@ std::pair<QString, std::unique_ptr<QLockFile>> OwnProfileFolder() {
 
 }  // namespace
 
-struct UnoBridge::Impl {
+struct UnoEngine::Impl {
   UnoOptions options;
   Watchdog watchdog;
   std::unique_ptr<QLockFile> profileLock;
@@ -54,8 +54,13 @@ struct UnoBridge::Impl {
       session->End();
       session.reset();
     }
-    const OfficeInstallation installation =
-        FindOffice(options.officeFolder, QStringLiteral(VELLUMARK_OFFICE_HOME_AT_BUILD));
+    OfficeInstallation installation;
+    try {
+      installation =
+          FindOffice(options.officeFolder, QStringLiteral(VELLUMARK_OFFICE_HOME_AT_BUILD));
+    } catch (const Failure& failure) {
+      throw engine::OfficeMissing(failure.description());
+    }
     if (profileFolder.isEmpty()) {
       if (!options.profileFolder.isEmpty()) {
         profileFolder = options.profileFolder;
@@ -65,25 +70,29 @@ struct UnoBridge::Impl {
         profileLock = std::move(lock);
       }
     }
+    // Saving stamps "modified by" with the profile's user; without a name the
+    // office would empty it.
+    StampUserName(profileFolder, UserNameForOffice());
     session = OfficeSession::Start(
         {installation, profileFolder, options.callTimeout, options.startTimeout}, watchdog);
     return session;
   }
 };
 
-UnoBridge::UnoBridge(UnoOptions options) : impl_(std::make_unique<Impl>()) {
+UnoEngine::UnoEngine(UnoOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
 }
 
-UnoBridge::~UnoBridge() { Shutdown(); }
+UnoEngine::~UnoEngine() { Shutdown(); }
 
-std::shared_ptr<ServiceManager> UnoBridge::CreateServiceManager() {
-  return MakeServiceManager(impl_->Session());
+std::unique_ptr<engine::Document> UnoEngine::Open(const QString& path) {
+  const QString local = engine::LocalPath(path);
+  return LoadDocument(impl_->Session(), local, impl_->options.pauseAfterSaveSeconds);
 }
 
-double UnoBridge::PauseAfterSaveSeconds() const { return impl_->options.pauseAfterSaveSeconds; }
+void UnoEngine::Start() { impl_->Session(); }
 
-void UnoBridge::Shutdown() {
+void UnoEngine::Shutdown() {
   if (impl_->session) {
     impl_->session->End();
     impl_->session.reset();
@@ -91,20 +100,20 @@ void UnoBridge::Shutdown() {
   impl_->profileLock.reset();
 }
 
-long long UnoBridge::OfficeProcessId() const {
+long long UnoEngine::OfficeProcessId() const {
   return impl_->session && impl_->session->Alive() ? impl_->session->Pid() : 0;
 }
 
-void UnoBridge::DirectLoadAndStore(const QString& sourcePath, const QString& targetPath) {
+void UnoEngine::DirectLoadAndStore(const QString& sourcePath, const QString& targetPath) {
   const std::shared_ptr<OfficeSession> session = impl_->Session();
-  const QString source = QUrl::fromLocalFile(sourcePath).toString(QUrl::FullyEncoded);
-  const QString target = QUrl::fromLocalFile(targetPath).toString(QUrl::FullyEncoded);
+  const QString source = engine::UrlOfLocalPath(sourcePath);
+  const QString target = engine::UrlOfLocalPath(targetPath);
   session->Touched(sourcePath);
   session->Touched(targetPath);
   session->Call({}, [&] {
-    const auto component = css::frame::Desktop::create(session->Context())
-                               ->loadComponentFromURL(ToOffice(source), rtl::OUString("_blank"),
-                                                      0, LoadArguments({}));
+    const auto component =
+        css::frame::Desktop::create(session->Context())
+            ->loadComponentFromURL(ToOffice(source), rtl::OUString("_blank"), 0, LoadArguments());
     if (!component.is()) throw Failure(WhyNotOpened(sourcePath));
     const css::beans::PropertyValue filter =
         Record(rtl::OUString("FilterName"), uno::Any(rtl::OUString("calc8")));
@@ -114,6 +123,6 @@ void UnoBridge::DirectLoadAndStore(const QString& sourcePath, const QString& tar
   });
 }
 
-std::unique_ptr<OfficeBridge> MakeUnoBridge() { return std::make_unique<UnoBridge>(); }
+std::unique_ptr<engine::Engine> MakeUnoEngine() { return std::make_unique<UnoEngine>(); }
 
 }  // namespace vm::office

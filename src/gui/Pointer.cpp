@@ -1,9 +1,9 @@
-#include "shell/Pointer.h"
+#include "gui/Pointer.h"
 
 #include <QWidget>
 #include <algorithm>
 
-#include "shell/Cursors.h"
+#include "gui/Cursors.h"
 #include "shell/Failure.h"
 
 namespace vm {

@@ -1,9 +1,9 @@
-#include "gather/AddWholeFolder.h"
+#include "app/AddWholeFolder.h"
 
 #include "gather/AddFolder.h"
 #include "gather/BrowseForFolder.h"
+#include "gui/Pointer.h"
 #include "shell/ErrorBox.h"
-#include "shell/Pointer.h"
 #include "shell/Settings.h"
 
 namespace vm {

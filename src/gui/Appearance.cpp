@@ -1,4 +1,4 @@
-#include "shell/Appearance.h"
+#include "gui/Appearance.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,11 +1,11 @@
-#include "shell/IsInstalled.h"
+#include "office/IsInstalled.h"
 
 #include <gtest/gtest.h>
 
 #include "shell/AppTitle.h"
 #include "shell/Constants.h"
+#include "support/EngineScope.h"
 #include "support/ScriptedUi.h"
-#include "update/FakeBridge.h"
 
 namespace vm {
 namespace {
@@ -18,22 +18,54 @@ const QString kMessage = QStringLiteral(
     "screenshot of this error message and a screenshot of the OpenOffice 'About' window to "
     "support@kelvarin.example)");
 
+// An engine whose start succeeds or finds no office, counting the starts.
+class StartingEngine final : public engine::Engine {
+ public:
+  StartingEngine(bool found, int& starts) : found_(found), starts_(starts) {}
+  std::unique_ptr<engine::Document> Open(const QString&) override {
+    throw Failure(QStringLiteral("unused"));
+  }
+  void Start() override {
+    ++starts_;
+    if (!found_) throw engine::OfficeMissing(QStringLiteral("no office"));
+  }
+
+ private:
+  bool found_;
+  int& starts_;
+};
+
 class IsInstalledTest : public ::testing::Test {
  protected:
   void SetUp() override { SetAppTitle(); }
+  std::unique_ptr<engine::Engine> Engine(bool found) {
+    return std::make_unique<StartingEngine>(found, starts);
+  }
   test::ScriptedUiScope ui;
-  test::FakeBridgeScope bridge;
+  int starts = 0;
 };
 
-TEST_F(IsInstalledTest, ReachableOfficeIsSilent) {
+TEST_F(IsInstalledTest, AnEngineThatCanWorkIsSilent) {
+  test::EngineScope engine(Engine(true));
   EXPECT_TRUE(CheckOfficeInstalled());
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_TRUE(ui->opened.empty());
-  EXPECT_EQ(bridge.office.serviceManagers, 1);
+  EXPECT_EQ(starts, 1);
+}
+
+// auto and builtin show the main window without an office.
+TEST_F(IsInstalledTest, TheChoicesAutoAndBuiltinNeedNoOfficeAtStartUp) {
+  for (const char* choice : {"auto", "builtin"}) {
+    qputenv("VELLUMARK_ENGINE", choice);
+    test::EngineScope fresh(nullptr);
+    EXPECT_TRUE(CheckOfficeInstalled()) << choice;
+  }
+  qunsetenv("VELLUMARK_ENGINE");
+  EXPECT_TRUE(ui->messages.empty());
 }
 
 TEST_F(IsInstalledTest, MissingOfficeAsksAndEndsWhateverTheAnswer) {
-  bridge.office.reachable = false;
+  test::EngineScope engine(Engine(false));
   for (const Answer answer : {Answer::No, Answer::Yes}) {
     ui->messages.clear();
     ui->opened.clear();
@@ -52,20 +84,6 @@ TEST_F(IsInstalledTest, MissingOfficeAsksAndEndsWhateverTheAnswer) {
     }
   }
   EXPECT_EQ(OfficeMissingText(), kMessage);
-}
-
-// A bridge that hands out nothing counts as no office.
-class EmptyBridge final : public office::OfficeBridge {
- public:
-  std::shared_ptr<office::ServiceManager> CreateServiceManager() override { return nullptr; }
-  double PauseAfterSaveSeconds() const override { return 0; }
-};
-
-TEST_F(IsInstalledTest, NoServiceManagerCountsAsMissing) {
-  auto previous = office::SetBridge(std::make_unique<EmptyBridge>());
-  EXPECT_FALSE(CheckOfficeInstalled());
-  office::SetBridge(std::move(previous));
-  EXPECT_EQ(ui->messages.size(), 1u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QString>
 
-#include "shell/Pointer.h"
+#include "gui/Pointer.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "gather/DropTarget.h"
+#include "app/DropTarget.h"
 
 #include <QAbstractScrollArea>
 #include <QDropEvent>
