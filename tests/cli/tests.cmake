@@ -14,7 +14,7 @@ file(GLOB CLI_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/unit/*.cp
 add_executable(vellumark_cli_tests ${CLI_UNIT_SOURCES})
 target_link_libraries(vellumark_cli_tests PRIVATE vellumark_cli_testsupport)
 vellumark_warnings(vellumark_cli_tests)
-gtest_discover_tests(vellumark_cli_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;cli" TIMEOUT 120)
+gtest_discover_tests(vellumark_cli_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit TIMEOUT 120)
 
 if(TARGET vellumark-cli)
   file(GLOB CLI_RUN_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/run/*.cpp)
