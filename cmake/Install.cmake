@@ -28,6 +28,13 @@ endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/scripts/make-art/vellumark.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 
+# The command line needs nothing beside it: it goes straight to bin, with its
+# manual page.
+if(TARGET vellumark-cli)
+  install(TARGETS vellumark-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(FILES "${VELLUMARK_CLI_MANPAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellumark)

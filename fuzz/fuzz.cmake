@@ -5,3 +5,11 @@ target_link_libraries(odf_package_fuzzer PRIVATE vellumark_builtin)
 vellumark_warnings(odf_package_fuzzer)
 target_compile_options(odf_package_fuzzer PRIVATE -fsanitize=fuzzer)
 target_link_options(odf_package_fuzzer PRIVATE -fsanitize=fuzzer)
+
+# The CSV reader of the command line's import.
+add_executable(csv_fuzzer ${CMAKE_CURRENT_LIST_DIR}/CsvFuzzer.cpp ${PROJECT_SOURCE_DIR}/src/cli/Csv.cpp)
+target_include_directories(csv_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(csv_fuzzer PRIVATE Qt6::Core)
+vellumark_warnings(csv_fuzzer)
+target_compile_options(csv_fuzzer PRIVATE -fsanitize=fuzzer)
+target_link_options(csv_fuzzer PRIVATE -fsanitize=fuzzer)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/OutputPath.h"
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
 #include "shell/ErrorBox.h"
@@ -13,7 +14,6 @@
 #include "shell/Yield.h"
 #include "update/OfficeBridge.h"
 #include "update/OutputGuard.h"
-#include "update/OutputPath.h"
 #include "update/Writer.h"
 
 namespace vm {

@@ -17,7 +17,7 @@
 #include "support/TestEnvironment.h"
 #include "update/BatchRunDoubles.h"
 #include "update/FakeBridge.h"
-#include "update/OutputPath.h"
+#include "engine/OutputPath.h"
 
 namespace vm {
 namespace {

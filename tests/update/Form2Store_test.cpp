@@ -15,7 +15,7 @@
 #include "support/TestEnvironment.h"
 #include "update/FakeBridge.h"
 #include "update/Form2.h"
-#include "update/OutputPath.h"
+#include "engine/OutputPath.h"
 
 namespace vm {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "support/TestEnvironment.h"
 #include "update/BatchRunDoubles.h"
-#include "update/OutputPath.h"
+#include "engine/OutputPath.h"
 
 namespace vm {
 namespace {

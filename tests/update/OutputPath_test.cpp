@@ -1,4 +1,4 @@
-#include "update/OutputPath.h"
+#include "engine/OutputPath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,119 @@
+// The command line over a large collection, whole process: vellumark-cli
+// changing 10,000 small spreadsheets (saved into an output folder, and
+// replaced in place), beside `cp` of the same files plus one `sync`, the least
+// any tool must pay to write them durably.
+//
+//   CliBatchBench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kFiles = 10'000;
+
+struct Collection {
+  QTemporaryDir dir;
+  QString sources;
+};
+
+Collection& TheCollection() {
+  static Collection collection;
+  if (collection.sources.isEmpty()) {
+    collection.sources = collection.dir.filePath("in");
+    QDir().mkpath(collection.sources);
+    QFile fixture(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.ods");
+    if (!fixture.open(QIODevice::ReadOnly)) qFatal("no fixture");
+    const QByteArray bytes = fixture.readAll();
+    for (int i = 0; i < kFiles; ++i) {
+      QFile file(collection.sources +
+                 QStringLiteral("/sheet%1.ods").arg(i, 5, 10, QLatin1Char('0')));
+      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write");
+    }
+  }
+  return collection;
+}
+
+void Run(benchmark::State& state, const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+    state.SkipWithError(qPrintable(program + " failed: " + process.readAllStandardError()));
+  }
+}
+
+QString FreshFolder(const char* name) {
+  const QString folder = TheCollection().dir.filePath(QString::fromLatin1(name));
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  return folder;
+}
+
+void BM_CliSetToOutputFolder(benchmark::State& state) {
+  const QString sources = TheCollection().sources;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString out = FreshFolder("out");
+    state.ResumeTiming();
+    Run(state, VELLUMARK_CLI,
+        {"set", "--engine", "builtin", "--quiet", "--title-format", "{stem}", "--add-keywords",
+         "bench", "-o", out, sources});
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void BM_CliSetInPlace(benchmark::State& state) {
+  const QString sources = TheCollection().sources;
+  int round = 0;
+  for (auto _ : state) {
+    // A new title each round, so every file really changes.
+    Run(state, VELLUMARK_CLI,
+        {"set", "--engine", "builtin", "--quiet", "--in-place", "--title",
+         QStringLiteral("Round %1").arg(++round), sources});
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void BM_CopyAndSync(benchmark::State& state) {
+  const QString sources = TheCollection().sources;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString out = FreshFolder("copy");
+    state.ResumeTiming();
+    Run(state, "sh", {"-c", "cp \"$0\"/*.ods \"$1\"/ && sync", sources, out});
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void BM_CliShow(benchmark::State& state) {
+  const QString sources = TheCollection().sources;
+  for (auto _ : state)
+    Run(state, "sh",
+        {"-c", "\"$0\" show --json --engine builtin \"$1\" > /dev/null", VELLUMARK_CLI, sources});
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CliSetToOutputFolder)
+    ->Arg(0)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_CliSetInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CliShow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

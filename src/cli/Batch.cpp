@@ -1,0 +1,152 @@
+#include "cli/Batch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QHash>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "shell/Failure.h"
+
+namespace vm::cli {
+namespace {
+
+struct FileTimes {
+  timespec access{}, modification{};
+  bool known = false;
+};
+
+FileTimes TimesOf(const QString& path) {
+  struct stat facts {};
+  if (::stat(QFile::encodeName(path).constData(), &facts) != 0) return {};
+  return {facts.st_atim, facts.st_mtim, true};
+}
+
+// Sets the times back after the replacement is on disk; empty when it worked.
+QString Restore(const QString& path, const FileTimes& times) {
+  const timespec both[2] = {times.access, times.modification};
+  if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), both, 0) == 0) return {};
+  return QStringLiteral("changed, but its modification time could not be kept: ") +
+         QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void Close(engine::Document& document) {
+  try {
+    document.Close();
+  } catch (const std::exception&) {
+    // Nothing was written after the failure or the save; releasing is all
+    // that is left to do.
+  }
+}
+
+// Works on one file; leaves `deferred` set, and the result to be made again
+// by another engine, when the engine turned the file away as deferrable.
+FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSettings& settings,
+                      const std::function<bool(const std::exception&)>& deferrable,
+                      bool& deferred) {
+  FileResult result;
+  result.source = job.target.source;
+  result.output = job.target.output;
+  std::unique_ptr<engine::Document> document;
+  try {
+    document = engine.Open(job.target.source);
+    result.isSigned = document->IsSigned();
+    if (settings.refuseSigned && result.isSigned) {
+      result.status = Status::Skipped;
+      result.error = QStringLiteral("signed: a change would remove its signature");
+    } else {
+      result.changes = ChangesFor(job.edits, job.target.source, document->Read());
+      const bool write = !settings.dryRun && !(settings.inPlace && result.changes.empty());
+      if (write && !result.changes.empty()) document->Apply(ToEngineChanges(result.changes));
+      if (write)
+        document->SaveAs(job.target.output, settings.inPlace ? engine::SaveKind::SameKind
+                                                             : engine::SaveKind::Spreadsheet);
+      result.status = result.changes.empty() ? Status::Unchanged : Status::Changed;
+      if (settings.inPlace && !write) result.output.clear();  // the file was not touched
+    }
+  } catch (const std::exception& e) {
+    deferred = !document && deferrable && deferrable(e);
+    result.status = Status::Failed;
+    result.error = DescriptionOf(e);
+    result.changes.clear();
+  }
+  if (document) Close(*document);
+  return result;
+}
+
+// Runs `indices` of the jobs through one engine, on as many threads as it
+// allows; the indices it defers are returned.
+std::vector<size_t> ProcessAll(engine::Engine& engine,
+                               const std::function<bool(const std::exception&)>& deferrable,
+                               const std::vector<Job>& jobs, const std::vector<size_t>& indices,
+                               const BatchSettings& settings, ProgressLine& progress,
+                               std::vector<FileResult>& results) {
+  std::vector<char> deferred(jobs.size(), 0);
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t n = next++; n < indices.size(); n = next++) {
+      const size_t i = indices[n];
+      bool turnedAway = false;
+      results[i] = ProcessOne(engine, jobs[i], settings, deferrable, turnedAway);
+      deferred[i] = turnedAway;
+      if (!turnedAway) progress.FileDone();
+    }
+  };
+  const size_t workers = engine.ThreadSafe()
+                             ? std::min<size_t>(size_t(std::max(settings.jobs, 1)), indices.size())
+                             : 1;
+  if (workers <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+    for (std::thread& thread : threads) thread.join();
+  }
+  std::vector<size_t> left;
+  for (const size_t i : indices)
+    if (deferred[i]) left.push_back(i);
+  return left;
+}
+
+void Collect(std::vector<engine::LateFailure> failures, QHash<QString, QString>& late) {
+  for (const engine::LateFailure& failure : failures)
+    late.insert(failure.targetPath, failure.description);
+}
+
+}  // namespace
+
+std::vector<FileResult> RunBatch(const BatchEngines& engines, const std::vector<Job>& jobs,
+                                 const BatchSettings& settings, ProgressLine& progress) {
+  std::vector<FileTimes> times(jobs.size());
+  if (settings.keepMtime && !settings.dryRun)
+    for (size_t i = 0; i < jobs.size(); ++i) times[i] = TimesOf(jobs[i].target.output);
+  std::vector<FileResult> results(jobs.size());
+  std::vector<size_t> all(jobs.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  if (engines.parallel && engines.parallel->ThreadSafe())
+    all = ProcessAll(*engines.parallel, engines.deferred, jobs, all, settings, progress, results);
+  ProcessAll(engines.whole, {}, jobs, all, settings, progress, results);
+  if (settings.dryRun) return results;
+  // A save may still fail while it is made durable; only then is a file done.
+  QHash<QString, QString> late;
+  if (engines.parallel) Collect(engines.parallel->FinishSaves(), late);
+  Collect(engines.whole.FinishSaves(), late);
+  for (size_t i = 0; i < results.size(); ++i) {
+    FileResult& result = results[i];
+    if (result.status == Status::Failed || result.status == Status::Skipped) continue;
+    if (const auto failure = late.constFind(result.output); failure != late.constEnd()) {
+      result.status = Status::Failed;
+      result.error = failure.value();
+    } else if (settings.keepMtime && result.status == Status::Changed && times[i].known) {
+      result.error = Restore(result.output, times[i]);
+      if (!result.error.isEmpty()) result.status = Status::Failed;
+    }
+  }
+  return results;
+}
+
+}  // namespace vm::cli

@@ -1,0 +1,193 @@
+#include "cli/Commands.h"
+
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QThread>
+
+#include "cli/Batch.h"
+#include "cli/Csv.h"
+#include "cli/ImportTable.h"
+#include "cli/Results.h"
+#include "cli/SavedChoices.h"
+#include "cli/Targets.h"
+#include "shell/Failure.h"
+
+namespace vm::cli {
+namespace {
+
+void Write(std::FILE* stream, const QByteArray& bytes) {
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+void Write(std::FILE* stream, const QString& text) { Write(stream, text.toUtf8()); }
+
+struct Reading {
+  engine::Properties properties;
+  engine::History history;
+  bool isTemplate = false, isSigned = false;
+};
+
+// Reads one file; throws with the engine's description when it cannot.
+Reading Read(engine::Engine& engine, const QString& path) {
+  const std::unique_ptr<engine::Document> document = engine.Open(path);
+  Reading reading{document->Read(), document->ReadHistory(), document->IsTemplate(),
+                  document->IsSigned()};
+  document->Close();
+  return reading;
+}
+
+// An engine that cannot work at all (no office where one is needed) is
+// reported once, not for every file.
+bool Started(engine::Engine& engine, const Streams& streams) {
+  try {
+    engine.Start();
+    return true;
+  } catch (const std::exception& e) {
+    Write(streams.err, QStringLiteral("vellumark-cli: %1\n").arg(DescriptionOf(e)));
+    return false;
+  }
+}
+
+QString ShowText(const QString& path, const Reading& r) {
+  const auto line = [](const char* label, QString value) {
+    value.replace(QLatin1Char('\n'), QStringLiteral("\n               "));
+    return QStringLiteral("  %1 %2\n").arg(QLatin1String(label), -12).arg(value);
+  };
+  QString text = path;
+  if (r.isTemplate) text += QStringLiteral(" (template)");
+  if (r.isSigned) text += QStringLiteral(" (signed)");
+  return text + u'\n' + line("Title:", r.properties.title) +
+         line("Subject:", r.properties.subject) + line("Keywords:", r.properties.keywords) +
+         line("Comments:", r.properties.comments) + line("Author:", r.history.author) +
+         line("Created:", r.history.created) + line("Modified by:", r.history.modifiedBy) +
+         line("Modified:", r.history.modified);
+}
+
+// Runs `each` over every gathered file, reporting a failing file on stderr
+// (and as a JSON record when asked) and going on with the next.
+int ForEachReading(const Options& options, const EngineMaker& makeEngine, const Streams& streams,
+                   const std::function<void(const QString&, const Reading&)>& each) {
+  const QStringList files = GatherFiles(options.paths);
+  const EngineSet engines = makeEngine();
+  if (!Started(*engines.whole, streams)) return 1;
+  QString failures;
+  // Drawn only while what is read goes elsewhere, or it would cut into it.
+  ProgressLine progress(files.size(), streams.progress && !::isatty(::fileno(streams.out)));
+  for (const QString& path : files) {
+    try {
+      each(path, Read(*engines.whole, path));
+    } catch (const std::exception& e) {
+      if (options.json) Write(streams.out, JsonLine(FailureRecord(path, DescriptionOf(e))));
+      failures += QStringLiteral("failed: %1: %2\n").arg(path, DescriptionOf(e));
+    }
+    progress.FileDone();
+  }
+  progress.Finish();
+  Write(streams.err, failures);
+  engines.whole->Shutdown();
+  return failures.isEmpty() ? 0 : 1;
+}
+
+int Finish(const Options& options, const std::vector<FileResult>& results, const Streams& streams) {
+  for (const FileResult& result : results) {
+    if (options.json)
+      Write(streams.out, JsonLine(ResultRecord(result, options.dryRun)));
+    else if (options.dryRun)
+      Write(streams.out, DryRunText(result));
+  }
+  if (!options.quiet) {
+    Write(streams.err, Summary(results, options.dryRun));
+  } else {
+    for (const FileResult& result : results)
+      if (result.status == Status::Failed)
+        Write(streams.err, QStringLiteral("failed: %1: %2\n").arg(result.source, result.error));
+  }
+  return ExitCodeOf(results);
+}
+
+// Checks the output, plans the targets and refuses clashes, all before the
+// engine opens anything; then runs the jobs.
+int RunJobs(const Options& options, const QStringList& sources,
+            const std::function<Edits(const QString&)>& editsFor, const EngineMaker& makeEngine,
+            const Streams& streams) {
+  if (!options.outputFolder.isEmpty())
+    if (const QString problem = OutputFolderProblem(options.outputFolder); !problem.isEmpty())
+      throw UsageError(problem);
+  const std::vector<Target> targets = PlanTargets(sources, options.outputFolder, options.inPlace);
+  if (!options.outputFolder.isEmpty() || options.inPlace)
+    if (const QStringList clashes = FindClashes(targets, options.inPlace); !clashes.isEmpty())
+      throw UsageError(QStringLiteral("nothing was written: ") +
+                       clashes.join(QStringLiteral("; ")));
+  std::vector<Job> jobs;
+  jobs.reserve(targets.size());
+  for (const Target& target : targets) {
+    jobs.push_back({target, editsFor(target.source)});
+    if (options.outputFolder.isEmpty() && !options.inPlace) jobs.back().target.output.clear();
+  }
+  const EngineSet engines = makeEngine();
+  if (!Started(*engines.whole, streams)) return 1;
+  BatchSettings settings{options.dryRun, options.inPlace, options.refuseSigned, options.keepMtime,
+                         options.jobs > 0 ? options.jobs : QThread::idealThreadCount()};
+  std::vector<FileResult> results;
+  {
+    ProgressLine progress(qsizetype(jobs.size()), streams.progress && !options.quiet);
+    results = RunBatch({*engines.whole, engines.parallel.get(), engines.deferred}, jobs, settings,
+                       progress);
+  }
+  if (engines.parallel) engines.parallel->Shutdown();
+  engines.whole->Shutdown();
+  return Finish(options, results, streams);
+}
+
+}  // namespace
+
+int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
+  return ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
+    if (options.json)
+      Write(streams.out,
+            JsonLine(ShowRecord(path, r.properties, r.history, r.isTemplate, r.isSigned)));
+    else
+      Write(streams.out, ShowText(path, r));
+  });
+}
+
+int RunExport(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
+  const bool csv = options.exportFormat == ExportFormat::Csv;
+  if (csv) Write(streams.out, CsvRecord(ExportHeader()));
+  return ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (csv)
+      Write(streams.out, CsvRecord({absolute, r.properties.title, r.properties.subject,
+                                    r.properties.keywords, r.properties.comments}));
+    else
+      Write(streams.out, JsonLine(QJsonObject{{"path", absolute},
+                                              {"title", r.properties.title},
+                                              {"subject", r.properties.subject},
+                                              {"keywords", r.properties.keywords},
+                                              {"comments", r.properties.comments}}));
+  });
+}
+
+int RunSet(const Options& given, const EngineMaker& makeEngine, const Streams& streams) {
+  Options options = given;
+  if (options.fromSettings) {
+    try {
+      ApplySavedChoices(options);
+    } catch (const std::exception& e) {
+      throw UsageError(QStringLiteral("the saved choices cannot be read: ") + DescriptionOf(e));
+    }
+  }
+  const Edits edits = EditsOf(options);
+  return RunJobs(
+      options, GatherFiles(options.paths), [&](const QString&) { return edits; }, makeEngine,
+      streams);
+}
+
+int RunImport(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
+  const ImportTable table = ReadImportTable(options.paths.front());
+  return RunJobs(
+      options, table.paths, [&](const QString& path) { return table.edits.value(path); },
+      makeEngine, streams);
+}
+
+}  // namespace vm::cli

@@ -1,0 +1,98 @@
+#include "cli/Edits.h"
+
+#include "cli/FormatFields.h"
+#include "cli/Keywords.h"
+#include "engine/Keywords.h"
+
+namespace vm::cli {
+namespace {
+
+const PropertyRule& RuleFor(const Edits& edits, engine::Property property) {
+  switch (property) {
+    case engine::Property::Title:
+      return edits.title;
+    case engine::Property::Subject:
+      return edits.subject;
+    case engine::Property::Keywords:
+      return edits.keywords;
+    case engine::Property::Comments:
+      break;
+  }
+  return edits.comments;
+}
+
+}  // namespace
+
+QString& Field(engine::Properties& properties, engine::Property property) {
+  return const_cast<QString&>(Field(std::as_const(properties), property));
+}
+
+const QString& Field(const engine::Properties& properties, engine::Property property) {
+  switch (property) {
+    case engine::Property::Title:
+      return properties.title;
+    case engine::Property::Subject:
+      return properties.subject;
+    case engine::Property::Keywords:
+      return properties.keywords;
+    case engine::Property::Comments:
+      break;
+  }
+  return properties.comments;
+}
+
+Edits EditsOf(const Options& options) {
+  return Edits{options.title,    options.subject,     options.keywords,
+               options.comments, options.addKeywords, options.removeKeywords};
+}
+
+std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
+                                       const engine::Properties& current) {
+  FieldValues fields = FileFields(path);
+  fields.title = current.title;
+  fields.subject = current.subject;
+  fields.comments = current.comments;
+  std::vector<PropertyChange> changes;
+  for (const engine::Property property : engine::kProperties) {
+    const PropertyRule& rule = RuleFor(edits, property);
+    const QString& before = Field(current, property);
+    QString after = before;
+    if (rule.text)
+      after = *rule.text;
+    else if (rule.format)
+      after = ExpandFormat(*rule.format, fields);
+    else if (rule.fromFileName)
+      after = fields.name;
+    if (property == engine::Property::Keywords)
+      after = EditKeywords(after, edits.addKeywords, edits.removeKeywords);
+    // The engine keeps keywords as a list: "a,b" and "a, b" are the same.
+    const bool same = property == engine::Property::Keywords
+                          ? engine::SplitKeywords(after) == engine::SplitKeywords(before)
+                          : after == before;
+    if (!same) changes.push_back({property, before, after});
+  }
+  return changes;
+}
+
+engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes) {
+  engine::Changes out;
+  for (const PropertyChange& change : changes) {
+    switch (change.property) {
+      case engine::Property::Title:
+        out.title = change.after;
+        break;
+      case engine::Property::Subject:
+        out.subject = change.after;
+        break;
+      case engine::Property::Keywords:
+        out.keywords = change.after;
+        break;
+      case engine::Property::Comments:
+        out.comments = change.after;
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace vm::cli

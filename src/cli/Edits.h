@@ -1,0 +1,30 @@
+#pragma once
+// What one run does to every file's properties, and the changes that makes
+// for one file given what it holds now.
+#include <QString>
+#include <vector>
+
+#include "cli/Options.h"
+#include "cli/Results.h"
+#include "engine/Engine.h"
+
+namespace vm::cli {
+
+struct Edits {
+  PropertyRule title, subject, keywords, comments;
+  QString addKeywords, removeKeywords;
+};
+
+Edits EditsOf(const Options& options);
+
+// The properties that end up different from `current`, in the order Title,
+// Subject, Keywords, Comments. A property set to the value it has is no change.
+std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
+                                       const engine::Properties& current);
+
+engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes);
+
+QString& Field(engine::Properties& properties, engine::Property property);
+const QString& Field(const engine::Properties& properties, engine::Property property);
+
+}  // namespace vm::cli

@@ -1,0 +1,230 @@
+#include "cli/Options.h"
+
+#include <functional>
+#include <map>
+
+#include "cli/FormatFields.h"
+
+namespace vm::cli {
+namespace {
+
+enum Allowed : unsigned { kShow = 1, kSet = 2, kExport = 4, kImport = 8 };
+
+struct OptionSpec {
+  bool takesValue;
+  unsigned commands;
+  std::function<void(Options&, const QString&)> apply;
+};
+
+[[noreturn]] void Usage(const QString& message) { throw UsageError(message); }
+
+int ParseJobs(const QString& text) {
+  bool ok = false;
+  const int jobs = text.toInt(&ok);
+  if (!ok || jobs < 1)
+    Usage(QStringLiteral("--jobs needs a whole number of at least 1, not \"%1\"").arg(text));
+  return jobs;
+}
+
+EngineChoice ParseEngine(const QString& text) {
+  if (text == u"auto") return EngineChoice::Auto;
+  if (text == u"builtin") return EngineChoice::Builtin;
+  if (text == u"office") return EngineChoice::Office;
+  Usage(QStringLiteral("--engine takes auto, builtin or office, not \"%1\"").arg(text));
+}
+
+void SetFormat(PropertyRule& rule, const QString& option, const QString& format) {
+  try {
+    CheckFormat(format);
+  } catch (const FormatError& e) {
+    Usage(QStringLiteral("%1: %2").arg(option, QString::fromStdString(e.what())));
+  }
+  rule.format = format;
+}
+
+const std::map<QString, OptionSpec>& Specs() {
+  constexpr unsigned kWrite = kSet | kImport;
+  static const std::map<QString, OptionSpec> specs = {
+      {"--title", {true, kSet, [](Options& o, const QString& v) { o.title.text = v; }}},
+      {"--title-from-filename",
+       {false, kSet, [](Options& o, const QString&) { o.title.fromFileName = true; }}},
+      {"--title-format",
+       {true, kSet, [](Options& o, const QString& v) { SetFormat(o.title, "--title-format", v); }}},
+      {"--subject", {true, kSet, [](Options& o, const QString& v) { o.subject.text = v; }}},
+      {"--subject-format",
+       {true, kSet,
+        [](Options& o, const QString& v) { SetFormat(o.subject, "--subject-format", v); }}},
+      {"--keywords", {true, kSet, [](Options& o, const QString& v) { o.keywords.text = v; }}},
+      {"--add-keywords", {true, kSet, [](Options& o, const QString& v) { o.addKeywords = v; }}},
+      {"--remove-keywords",
+       {true, kSet, [](Options& o, const QString& v) { o.removeKeywords = v; }}},
+      {"--comments", {true, kSet, [](Options& o, const QString& v) { o.comments.text = v; }}},
+      {"--comments-format",
+       {true, kSet,
+        [](Options& o, const QString& v) { SetFormat(o.comments, "--comments-format", v); }}},
+      {"--from-settings", {false, kSet, [](Options& o, const QString&) { o.fromSettings = true; }}},
+      {"--output",
+       {true, kWrite,
+        [](Options& o, const QString& v) {
+          if (v.isEmpty()) Usage(QStringLiteral("--output needs a folder"));
+          o.outputFolder = v;
+        }}},
+      {"--in-place", {false, kWrite, [](Options& o, const QString&) { o.inPlace = true; }}},
+      {"--engine",
+       {true, kShow | kSet | kExport | kImport,
+        [](Options& o, const QString& v) { o.engine = ParseEngine(v); }}},
+      {"--dry-run", {false, kWrite, [](Options& o, const QString&) { o.dryRun = true; }}},
+      {"--jobs", {true, kWrite, [](Options& o, const QString& v) { o.jobs = ParseJobs(v); }}},
+      {"--json",
+       {false, kShow | kSet | kExport | kImport,
+        [](Options& o, const QString&) {
+          o.json = true;
+          o.exportFormat = ExportFormat::Json;
+        }}},
+      {"--csv",
+       {false, kExport, [](Options& o, const QString&) { o.exportFormat = ExportFormat::Csv; }}},
+      {"--quiet", {false, kWrite, [](Options& o, const QString&) { o.quiet = true; }}},
+      {"--keep-mtime", {false, kWrite, [](Options& o, const QString&) { o.keepMtime = true; }}},
+      {"--refuse-signed",
+       {false, kWrite, [](Options& o, const QString&) { o.refuseSigned = true; }}},
+  };
+  return specs;
+}
+
+const std::map<QString, QString>& ShortNames() {
+  static const std::map<QString, QString> names = {
+      {"-o", "--output"}, {"-j", "--jobs"}, {"-n", "--dry-run"}, {"-q", "--quiet"}};
+  return names;
+}
+
+Command ParseCommand(const QString& word) {
+  if (word == u"show") return Command::Show;
+  if (word == u"set") return Command::Set;
+  if (word == u"export") return Command::Export;
+  if (word == u"import") return Command::Import;
+  Usage(QStringLiteral("unknown command \"%1\" (commands: show, set, export, import)").arg(word));
+}
+
+unsigned Bit(Command command) {
+  switch (command) {
+    case Command::Show:
+      return kShow;
+    case Command::Set:
+      return kSet;
+    case Command::Export:
+      return kExport;
+    case Command::Import:
+      return kImport;
+    default:
+      return 0;
+  }
+}
+
+QString Name(Command command) {
+  switch (command) {
+    case Command::Show:
+      return QStringLiteral("show");
+    case Command::Set:
+      return QStringLiteral("set");
+    case Command::Export:
+      return QStringLiteral("export");
+    case Command::Import:
+      return QStringLiteral("import");
+    default:
+      return {};
+  }
+}
+
+void CheckOneWay(const PropertyRule& rule, const QString& property) {
+  if (int(bool(rule.text)) + int(bool(rule.format)) + int(rule.fromFileName) > 1)
+    Usage(QStringLiteral("give the %1 only one way").arg(property));
+}
+
+void Validate(Options& o) {
+  const QString name = Name(o.command);
+  if (o.paths.isEmpty())
+    Usage(o.command == Command::Import
+              ? QStringLiteral("import needs the CSV file to read")
+              : QStringLiteral("%1 needs at least one file or folder").arg(name));
+  if (o.command == Command::Import && o.paths.size() > 1)
+    Usage(QStringLiteral("import reads one CSV file, not %1").arg(o.paths.size()));
+  if (o.command != Command::Set && o.command != Command::Import) return;
+  if (o.inPlace && !o.outputFolder.isEmpty())
+    Usage(QStringLiteral("--output and --in-place exclude each other"));
+  if (!o.inPlace && o.outputFolder.isEmpty() && !o.dryRun)
+    Usage(QStringLiteral("say where the results go: --output DIR or --in-place"));
+  if (o.keepMtime && !o.inPlace)
+    Usage(QStringLiteral("--keep-mtime keeps a replaced file's time: it needs --in-place"));
+  if (o.command == Command::Import) return;
+  CheckOneWay(o.title, QStringLiteral("title"));
+  CheckOneWay(o.subject, QStringLiteral("subject"));
+  CheckOneWay(o.comments, QStringLiteral("comments"));
+  if (o.keywords.text && (!o.addKeywords.isEmpty() || !o.removeKeywords.isEmpty()))
+    Usage(QStringLiteral(
+        "--keywords replaces them all: use it without --add-keywords and --remove-keywords"));
+  if (!o.fromSettings && !o.title.Changes() && !o.subject.Changes() && !o.ChangesKeywords() &&
+      !o.comments.Changes())
+    Usage(
+        QStringLiteral("nothing to change: give --title, --subject, --keywords, --comments or one "
+                       "of their variants"));
+}
+
+Options OnlyCommand(Command command) {
+  Options options;
+  options.command = command;
+  return options;
+}
+
+}  // namespace
+
+Options ParseOptions(const QStringList& arguments) {
+  // Asking for help is never a mistake, wherever it stands among mistakes.
+  for (qsizetype i = 1; i < arguments.size() && arguments.at(i) != u"--"; ++i) {
+    const QString& word = arguments.at(i);
+    if (word == u"--help" || word == u"-h") return OnlyCommand(Command::Help);
+    if (word == u"--version" || word == u"-V") return OnlyCommand(Command::Version);
+  }
+  Options o;
+  bool haveCommand = false, optionsEnded = false;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    QString word = arguments.at(i);
+    if (!optionsEnded && word == u"--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || !word.startsWith(u'-') || word == u"-") {
+      if (!haveCommand) {
+        o.command = ParseCommand(word);
+        haveCommand = true;
+      } else {
+        o.paths << word;
+      }
+      continue;
+    }
+    std::optional<QString> value;
+    if (const qsizetype eq = word.indexOf(u'='); word.startsWith(u"--") && eq > 0) {
+      value = word.mid(eq + 1);
+      word = word.left(eq);
+    }
+    if (const auto shortName = ShortNames().find(word); shortName != ShortNames().end())
+      word = shortName->second;
+    const auto spec = Specs().find(word);
+    if (spec == Specs().end()) Usage(QStringLiteral("unknown option %1").arg(word));
+    if (!haveCommand)
+      Usage(QStringLiteral("give the command (show, set, export, import) before %1").arg(word));
+    if (!(spec->second.commands & Bit(o.command)))
+      Usage(QStringLiteral("%1 does not apply to %2").arg(word, Name(o.command)));
+    if (spec->second.takesValue && !value) {
+      if (++i >= arguments.size()) Usage(QStringLiteral("%1 needs a value").arg(word));
+      value = arguments.at(i);
+    } else if (!spec->second.takesValue && value) {
+      Usage(QStringLiteral("%1 takes no value").arg(word));
+    }
+    spec->second.apply(o, value.value_or(QString()));
+  }
+  if (!haveCommand) Usage(QStringLiteral("no command given"));
+  Validate(o);
+  return o;
+}
+
+}  // namespace vm::cli

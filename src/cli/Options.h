@@ -1,0 +1,54 @@
+#pragma once
+// The command line: which command, on which paths, with which choices. Every
+// mistake is a UsageError with a one-line message; nothing has been touched
+// when one is thrown.
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+namespace vm::cli {
+
+enum class Command { Help, Version, Show, Set, Export, Import };
+enum class EngineChoice { Auto, Builtin, Office };
+enum class ExportFormat { Csv, Json };
+
+// How one property is to change. Exactly one of the ways is in force.
+struct PropertyRule {
+  std::optional<QString> text;    // --title TEXT: this text
+  std::optional<QString> format;  // --title-format: built from fields
+  bool fromFileName = false;      // --title-from-filename
+  bool Changes() const { return text || format || fromFileName; }
+};
+
+struct Options {
+  Command command = Command::Help;
+  QStringList paths;  // files and folders; for import the one CSV file
+  PropertyRule title, subject, keywords, comments;
+  QString addKeywords, removeKeywords;
+  bool fromSettings = false;
+  QString outputFolder;  // empty unless --output
+  bool inPlace = false;
+  std::optional<EngineChoice> engine;  // none: the program's own choice
+  bool dryRun = false;
+  int jobs = 0;  // 0: one per core
+  bool json = false;
+  ExportFormat exportFormat = ExportFormat::Csv;
+  bool quiet = false;
+  bool keepMtime = false;
+  bool refuseSigned = false;
+
+  bool ChangesKeywords() const {
+    return keywords.Changes() || !addKeywords.isEmpty() || !removeKeywords.isEmpty();
+  }
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// arguments as main receives them, the program's name first.
+Options ParseOptions(const QStringList& arguments);
+
+}  // namespace vm::cli

@@ -1,0 +1,132 @@
+#include "cli/Results.h"
+
+#include <QJsonDocument>
+
+namespace vm::cli {
+namespace {
+
+QString StatusName(Status status) {
+  switch (status) {
+    case Status::Changed:
+      return QStringLiteral("changed");
+    case Status::Unchanged:
+      return QStringLiteral("unchanged");
+    case Status::Skipped:
+      return QStringLiteral("skipped");
+    case Status::Failed:
+      break;
+  }
+  return QStringLiteral("failed");
+}
+
+// A text on one line of the report: line breaks shown as the escapes a reader
+// expects, the whole in quotes so blanks at either end can be seen.
+QString Quoted(QString text) {
+  text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+  text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString PropertyKey(engine::Property property) {
+  switch (property) {
+    case engine::Property::Title:
+      return QStringLiteral("title");
+    case engine::Property::Subject:
+      return QStringLiteral("subject");
+    case engine::Property::Keywords:
+      return QStringLiteral("keywords");
+    case engine::Property::Comments:
+      break;
+  }
+  return QStringLiteral("comments");
+}
+
+QJsonObject ResultRecord(const FileResult& result, bool dryRun) {
+  QJsonObject record{{"path", result.source}, {"status", StatusName(result.status)}};
+  if (!result.output.isEmpty()) record.insert("output", result.output);
+  QJsonObject changes;
+  for (const PropertyChange& change : result.changes)
+    changes.insert(PropertyKey(change.property),
+                   QJsonObject{{"old", change.before}, {"new", change.after}});
+  record.insert("changes", changes);
+  record.insert("signed", result.isSigned);
+  // A signature goes only when the file is rewritten with changes.
+  record.insert("signatureRemoved", result.isSigned && result.status == Status::Changed);
+  if (dryRun) record.insert("dryRun", true);
+  if (!result.error.isEmpty()) record.insert("error", result.error);
+  return record;
+}
+
+QJsonObject ShowRecord(const QString& path, const engine::Properties& properties,
+                       const engine::History& history, bool isTemplate, bool isSigned) {
+  return QJsonObject{{"path", path},
+                     {"title", properties.title},
+                     {"subject", properties.subject},
+                     {"keywords", properties.keywords},
+                     {"comments", properties.comments},
+                     {"author", history.author},
+                     {"created", history.created},
+                     {"modifiedBy", history.modifiedBy},
+                     {"modified", history.modified},
+                     {"template", isTemplate},
+                     {"signed", isSigned}};
+}
+
+QJsonObject FailureRecord(const QString& path, const QString& error) {
+  return QJsonObject{{"path", path}, {"status", "failed"}, {"error", error}};
+}
+
+QByteArray JsonLine(const QJsonObject& record) {
+  return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString DryRunText(const FileResult& result) {
+  QString text = result.source;
+  if (result.status == Status::Failed)
+    return text + QStringLiteral(": failed: ") + result.error + u'\n';
+  if (result.status == Status::Skipped)
+    return text + QStringLiteral(": skipped: ") + result.error + u'\n';
+  if (!result.output.isEmpty() && result.output != result.source)
+    text += QStringLiteral(" -> ") + result.output;
+  if (result.changes.empty()) return text + QStringLiteral(": no change\n");
+  text += u'\n';
+  for (const PropertyChange& change : result.changes)
+    text += QStringLiteral("  %1: %2 → %3\n")
+                .arg(PropertyKey(change.property), Quoted(change.before), Quoted(change.after));
+  if (result.isSigned) text += QStringLiteral("  signed: the signature would be removed\n");
+  return text;
+}
+
+QString Summary(const std::vector<FileResult>& results, bool dryRun) {
+  int counts[4] = {0, 0, 0, 0};
+  QString details;
+  for (const FileResult& result : results) {
+    ++counts[int(result.status)];
+    if (result.status == Status::Failed)
+      details += QStringLiteral("failed: %1: %2\n").arg(result.source, result.error);
+    else if (result.status == Status::Skipped)
+      details += QStringLiteral("skipped: %1: %2\n").arg(result.source, result.error);
+    else if (result.status == Status::Changed && result.isSigned)
+      details += QStringLiteral("signature %1: %2\n")
+                     .arg(dryRun ? "would be removed" : "removed", result.source);
+  }
+  QString line = QStringLiteral("%1 %2, %3 unchanged, %4 failed")
+                     .arg(dryRun ? "would change" : "changed")
+                     .arg(counts[int(Status::Changed)])
+                     .arg(counts[int(Status::Unchanged)])
+                     .arg(counts[int(Status::Failed)]);
+  if (counts[int(Status::Skipped)])
+    line += QStringLiteral(", %1 skipped").arg(counts[int(Status::Skipped)]);
+  return details + line + QStringLiteral(" (%1 files)\n").arg(results.size());
+}
+
+int ExitCodeOf(const std::vector<FileResult>& results) {
+  for (const FileResult& result : results)
+    if (result.status == Status::Failed) return 1;
+  return 0;
+}
+
+}  // namespace vm::cli

@@ -1,0 +1,46 @@
+#pragma once
+// What happened to each file, as JSON records and as the closing summary.
+#include <QJsonObject>
+#include <QString>
+#include <vector>
+
+#include "engine/Engine.h"
+
+namespace vm::cli {
+
+enum class Status { Changed, Unchanged, Failed, Skipped };
+
+struct PropertyChange {
+  engine::Property property;
+  QString before, after;
+};
+
+struct FileResult {
+  QString source;
+  QString output;  // where the result was (or would be) saved; empty if none
+  Status status = Status::Failed;
+  std::vector<PropertyChange> changes;
+  bool isSigned = false;  // the source carries a signature
+  QString error;          // why it failed or was skipped
+};
+
+// "title", "subject", "keywords", "comments".
+QString PropertyKey(engine::Property property);
+
+QJsonObject ResultRecord(const FileResult& result, bool dryRun);
+// What `show` prints of one file; error is empty when it was read.
+QJsonObject ShowRecord(const QString& path, const engine::Properties& properties,
+                       const engine::History& history, bool isTemplate, bool isSigned);
+QJsonObject FailureRecord(const QString& path, const QString& error);
+QByteArray JsonLine(const QJsonObject& record);
+
+// The dry run's report of one file: each field that would change, old -> new.
+QString DryRunText(const FileResult& result);
+
+// Counts, then each failure with its reason and each signature that was (or
+// would be) removed.
+QString Summary(const std::vector<FileResult>& results, bool dryRun);
+// 0 when every file was done, 1 when any failed.
+int ExitCodeOf(const std::vector<FileResult>& results);
+
+}  // namespace vm::cli

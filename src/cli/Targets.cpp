@@ -1,0 +1,95 @@
+#include "cli/Targets.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include "engine/OutputPath.h"
+#include "gather/AddFolder.h"
+
+namespace vm::cli {
+namespace {
+
+// The same file named twice (through a link, "./", a trailing slash) has one
+// identity; a missing file is known by its clean absolute path.
+QString Identity(const QString& path) {
+  const QFileInfo info(path);
+  if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty()) return canonical;
+  // Not there yet: its folder may still be reached through a link.
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                          : folder + QLatin1Char('/') + info.fileName();
+}
+
+// The scan takes the root without its trailing separator; "/" stays itself.
+QString ScanRoot(QString folder) {
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  return folder;
+}
+
+}  // namespace
+
+QStringList GatherFiles(const QStringList& arguments) {
+  QStringList files;
+  QSet<QString> seen;
+  const auto add = [&](const QString& path) {
+    if (!seen.contains(Identity(path))) {
+      seen.insert(Identity(path));
+      files << path;
+    }
+  };
+  for (const QString& argument : arguments) {
+    if (QFileInfo(argument).isDir())
+      AddFolderFiles(ScanRoot(argument), QStringLiteral("*.ods"), add);
+    else
+      add(argument);
+  }
+  return files;
+}
+
+std::vector<Target> PlanTargets(const QStringList& sources, const QString& outputFolder,
+                                bool inPlace) {
+  std::vector<Target> targets;
+  targets.reserve(sources.size());
+  for (const QString& source : sources) {
+    const QString output =
+        inPlace ? Identity(source) : OutputPathFor(source, outputFolder, QLatin1Char('/'));
+    targets.push_back({source, output});
+  }
+  return targets;
+}
+
+QStringList FindClashes(const std::vector<Target>& targets, bool inPlace) {
+  QStringList clashes;
+  QHash<QString, QString> sourceOf;  // output identity -> first source
+  QSet<QString> sources;
+  for (const Target& target : targets) sources.insert(Identity(target.source));
+  for (const Target& target : targets) {
+    const QString output = Identity(target.output);
+    if (const auto first = sourceOf.constFind(output); first != sourceOf.constEnd()) {
+      clashes << QStringLiteral("%1 and %2 would both be saved as %3")
+                     .arg(first.value(), target.source, target.output);
+      continue;
+    }
+    sourceOf.insert(output, target.source);
+    if (!inPlace && sources.contains(output))
+      clashes << QStringLiteral(
+                     "%1 would be saved over the source %2 (use --in-place to replace sources)")
+                     .arg(target.source, target.output);
+  }
+  return clashes;
+}
+
+QString OutputFolderProblem(const QString& folder) {
+  const QFileInfo info(folder);
+  if (!info.exists()) return QStringLiteral("the output folder %1 does not exist").arg(folder);
+  if (!info.isDir()) return QStringLiteral("the output %1 is not a folder").arg(folder);
+  if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+    return QStringLiteral("the output folder %1 cannot be written to").arg(folder);
+  return {};
+}
+
+}  // namespace vm::cli

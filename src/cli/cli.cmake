@@ -1,0 +1,25 @@
+# The command-line front end: a library with everything but main, so the tests
+# can link it, the executable, and its manual page made from the --help text.
+file(GLOB VELLUMARK_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(FILTER VELLUMARK_CLI_SOURCES EXCLUDE REGEX "/(main|ManPageMain)\\.cpp$")
+add_library(vellumark_cli STATIC ${VELLUMARK_CLI_SOURCES})
+target_include_directories(vellumark_cli PUBLIC ${PROJECT_SOURCE_DIR}/src)
+# No Qt Widgets or Gui: the command line runs where there is no display.
+target_link_libraries(vellumark_cli PUBLIC vellumark_office vellumark_gather Qt6::Core)
+vellumark_warnings(vellumark_cli)
+
+add_executable(vellumark-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(vellumark-cli PRIVATE vellumark_cli)
+target_compile_definitions(vellumark-cli PRIVATE VELLUMARK_VERSION="${PROJECT_VERSION}")
+vellumark_warnings(vellumark-cli)
+
+add_executable(vellumark-cli-manpage ${CMAKE_CURRENT_LIST_DIR}/ManPageMain.cpp)
+target_link_libraries(vellumark-cli-manpage PRIVATE vellumark_cli)
+target_compile_definitions(vellumark-cli-manpage PRIVATE VELLUMARK_VERSION="${PROJECT_VERSION}")
+vellumark_warnings(vellumark-cli-manpage)
+set(VELLUMARK_CLI_MANPAGE ${CMAKE_CURRENT_BINARY_DIR}/vellumark-cli.1)
+add_custom_command(OUTPUT ${VELLUMARK_CLI_MANPAGE}
+  COMMAND vellumark-cli-manpage > ${VELLUMARK_CLI_MANPAGE}
+  DEPENDS vellumark-cli-manpage
+  COMMENT "Making the manual page of vellumark-cli")
+add_custom_target(vellumark-cli-man ALL DEPENDS ${VELLUMARK_CLI_MANPAGE})

@@ -1,0 +1,53 @@
+#include "FakeEngine.h"
+
+namespace vm::cli::test {
+namespace {
+
+class FakeDocument final : public engine::Document {
+ public:
+  FakeDocument(FakeEngine& engine, QString path, FakeFile file)
+      : engine_(engine), path_(std::move(path)), file_(std::move(file)) {}
+
+  engine::Properties Read() const override { return file_.properties; }
+  bool IsSigned() const override { return file_.isSigned; }
+  bool IsTemplate() const override { return file_.isTemplate; }
+  void Apply(const engine::Changes& changes) override {
+    engine_.Record("apply " + path_);
+    if (changes.title) file_.properties.title = *changes.title;
+    if (changes.subject) file_.properties.subject = *changes.subject;
+    if (changes.keywords) file_.properties.keywords = *changes.keywords;
+    if (changes.comments) file_.properties.comments = *changes.comments;
+  }
+  void SaveAs(const QString& target, engine::SaveKind kind) override {
+    const bool same = kind == engine::SaveKind::SameKind;
+    engine_.Record(QStringLiteral("save %1 -> %2 %3").arg(path_, target, same ? "same" : "ods"));
+    if (engine_.refuseSave.contains(target)) throw Failure(QStringLiteral("Disk full"));
+    std::lock_guard lock(engine_.mutex);
+    engine_.saved.insert(target, file_);
+  }
+  void Close() override { engine_.Record("close " + path_); }
+
+ private:
+  FakeEngine& engine_;
+  QString path_;
+  FakeFile file_;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::Document> FakeEngine::Open(const QString& path) {
+  Record("open " + path);
+  std::lock_guard lock(mutex);
+  const auto file = files.constFind(path);
+  if (file == files.constEnd()) throw Failure(QStringLiteral("File not found"));
+  return std::make_unique<FakeDocument>(*this, path, *file);
+}
+
+std::vector<engine::LateFailure> FakeEngine::FinishSaves() {
+  std::vector<engine::LateFailure> late;
+  for (const QString& target : failLate)
+    late.push_back({target, QStringLiteral("Input/output error")});
+  return late;
+}
+
+}  // namespace vm::cli::test

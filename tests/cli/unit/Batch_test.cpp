@@ -1,0 +1,135 @@
+// The batch over an engine: what is written where, what is left alone, and how
+// every outcome is counted.
+#include "cli/Batch.h"
+
+#include <gtest/gtest.h>
+
+#include "FakeEngine.h"
+
+namespace vm::cli {
+namespace {
+
+using test::FakeEngine;
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.files["/in/a.ods"] = {{"A", "", "x, y", ""}};
+    engine.files["/in/b.ots"] = {{"B", "S", "", "C"}, false, true};
+    engine.files["/in/signed.ods"] = {{"", "", "", ""}, true};
+  }
+  std::vector<FileResult> Run(const Edits& edits, BatchSettings settings,
+                              QStringList sources = {}) {
+    if (sources.isEmpty()) sources = {"/in/a.ods", "/in/b.ots", "/in/missing.ods"};
+    std::vector<Job> jobs;
+    for (const QString& source : sources) {
+      const QString output =
+          settings.inPlace ? source : "/out/" + source.section('/', -1).section('.', 0, 0) + ".ods";
+      jobs.push_back({{source, output}, edits});
+    }
+    ProgressLine progress(jobs.size(), false);
+    return RunBatch({engine, nullptr, {}}, jobs, settings, progress);
+  }
+  static Edits Title(const char* text) {
+    Edits edits;
+    edits.title.text = QString::fromUtf8(text);
+    return edits;
+  }
+  FakeEngine engine;
+};
+
+TEST_F(BatchTest, OutputModeSavesEveryFileAsSpreadsheetAndReportsFailures) {
+  const auto results = Run(Title("A"), {});
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].status, Status::Unchanged);  // title already "A": saved all the same
+  EXPECT_EQ(results[1].status, Status::Changed);
+  EXPECT_EQ(results[2].status, Status::Failed);
+  EXPECT_EQ(results[2].error, "File not found");
+  EXPECT_TRUE(engine.log.contains("save /in/a.ods -> /out/a.ods ods"));
+  EXPECT_TRUE(engine.log.contains("save /in/b.ots -> /out/b.ods ods"));
+  EXPECT_EQ(engine.saved["/out/b.ods"].properties.title, "A");
+  EXPECT_EQ(ExitCodeOf(results), 1);
+}
+
+TEST_F(BatchTest, InPlaceKeepsTheKindAndLeavesUnchangedFilesAlone) {
+  const auto results = Run(Title("A"), {.inPlace = true});
+  EXPECT_FALSE(engine.log.filter("/in/a.ods ->").size());
+  EXPECT_TRUE(results[0].output.isEmpty());
+  EXPECT_TRUE(engine.log.contains("save /in/b.ots -> /in/b.ots same"));
+  EXPECT_EQ(results[1].changes.size(), 1u);
+  EXPECT_EQ(results[1].changes[0].before, "B");
+}
+
+TEST_F(BatchTest, DryRunOpensAndReadsButNeverAppliesOrSaves) {
+  const auto results = Run(Title("New"), {.dryRun = true});
+  EXPECT_TRUE(engine.log.filter("apply").isEmpty());
+  EXPECT_TRUE(engine.log.filter("save").isEmpty());
+  EXPECT_EQ(results[0].status, Status::Changed);
+  EXPECT_EQ(engine.log.filter("close").size(), 2);  // every opened file is released
+}
+
+TEST_F(BatchTest, FailedSaveAndLateFailureBothFailTheirFileOnly) {
+  engine.refuseSave.insert("/out/a.ods");
+  engine.failLate.insert("/out/b.ods");
+  const auto results = Run(Title("Z"), {}, {"/in/a.ods", "/in/b.ots", "/in/signed.ods"});
+  EXPECT_EQ(results[0].status, Status::Failed);
+  EXPECT_EQ(results[0].error, "Disk full");
+  EXPECT_TRUE(results[0].changes.empty());
+  EXPECT_EQ(results[1].status, Status::Failed);
+  EXPECT_EQ(results[1].error, "Input/output error");
+  EXPECT_EQ(results[2].status, Status::Changed);
+}
+
+TEST_F(BatchTest, SignedFilesAreFlaggedOrSkipped) {
+  auto results = Run(Title("T"), {}, {"/in/signed.ods"});
+  EXPECT_TRUE(results[0].isSigned);
+  EXPECT_EQ(results[0].status, Status::Changed);
+  EXPECT_TRUE(ResultRecord(results[0], false)["signatureRemoved"].toBool());
+  EXPECT_TRUE(Summary(results, false).contains("signature removed: /in/signed.ods"));
+  engine.log.clear();
+  results = Run(Title("T"), {.refuseSigned = true}, {"/in/signed.ods"});
+  EXPECT_EQ(results[0].status, Status::Skipped);
+  EXPECT_TRUE(engine.log.filter("save").isEmpty());
+  EXPECT_EQ(ExitCodeOf(results), 0);
+}
+
+TEST_F(BatchTest, ManyThreadsWhenTheEngineAllowsThem) {
+  engine.threadSafe = true;
+  QStringList sources;
+  for (int i = 0; i < 200; ++i) {
+    const QString path = QStringLiteral("/in/f%1.ods").arg(i);
+    engine.files[path] = {};
+    sources << path;
+  }
+  const auto results = Run(Title("T"), {.jobs = 4}, sources);
+  for (size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].source, sources[qsizetype(i)]);  // results keep the order of the files
+    EXPECT_EQ(results[i].status, Status::Changed);
+  }
+  EXPECT_EQ(engine.saved.size(), 200);
+}
+
+// A file the parallel engine turns away goes through the whole engine after
+// the others, and is counted once.
+TEST_F(BatchTest, DeferredFilesGoThroughTheWholeEngine) {
+  FakeEngine parallel;
+  parallel.threadSafe = true;
+  parallel.files["/in/a.ods"] = engine.files["/in/a.ods"];
+  std::vector<Job> jobs{{{"/in/a.ods", "/out/a.ods"}, Title("T")},
+                        {{"/in/b.ots", "/out/b.ods"}, Title("T")},
+                        {{"/in/missing.ods", "/out/missing.ods"}, Title("T")}};
+  ProgressLine progress(3, false);
+  const auto deferred = [](const std::exception& e) {
+    return std::string(e.what()) == "File not found";
+  };
+  const auto results = RunBatch({engine, &parallel, deferred}, jobs, {.jobs = 2}, progress);
+  EXPECT_TRUE(parallel.saved.contains("/out/a.ods"));
+  EXPECT_FALSE(engine.saved.contains("/out/a.ods"));
+  EXPECT_TRUE(engine.saved.contains("/out/b.ods"));  // turned away, then done by the other
+  EXPECT_EQ(results[1].status, Status::Changed);
+  EXPECT_EQ(results[2].status, Status::Failed);  // neither engine has it
+  EXPECT_EQ(engine.log.filter("open").size(), 2);
+}
+
+}  // namespace
+}  // namespace vm::cli

@@ -1,0 +1,198 @@
+// Deciding the changes of one file, and where the results of a run go.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "CliTestFiles.h"
+#include "cli/Edits.h"
+#include "cli/ImportTable.h"
+#include "cli/Progress.h"
+#include "cli/SavedChoices.h"
+#include "cli/Targets.h"
+#include "shell/Settings.h"
+
+namespace vm::cli {
+namespace {
+
+const engine::Properties kCurrent{"Old title", "Sub", "a, b", "Note"};
+
+QString Describe(const std::vector<PropertyChange>& changes) {
+  QStringList parts;
+  for (const PropertyChange& c : changes) parts << PropertyKey(c.property) + "=" + c.after;
+  return parts.join('|');
+}
+
+TEST(ChangesFor, EachRuleInATable) {
+  const auto with = [](auto set) {
+    Edits e;
+    set(e);
+    return e;
+  };
+  const std::pair<Edits, const char*> cases[] = {
+      {with([](Edits& e) { e.title.text = "New"; }), "title=New"},
+      {with([](Edits& e) { e.title.text = "Old title"; }), ""},   // same value: no change
+      {with([](Edits& e) { e.subject.text = ""; }), "subject="},  // empty clears
+      {with([](Edits& e) { e.title.fromFileName = true; }), "title=Q1.ots"},
+      {with([](Edits& e) { e.title.format = "{folder}: {stem} ({title})"; }),
+       "title=2021: Q1 (Old title)"},
+      {with([](Edits& e) { e.comments.format = "{comments}\n{name}"; }), "comments=Note\nQ1.ots"},
+      {with([](Edits& e) { e.keywords.text = "a,b"; }), ""},  // the same list
+      {with([](Edits& e) { e.keywords.text = "b, a"; }), "keywords=b, a"},
+      {with([](Edits& e) {
+         e.addKeywords = "c";
+         e.removeKeywords = "a";
+       }),
+       "keywords=b, c"},
+      {with([](Edits& e) { e.addKeywords = "a"; }), ""},
+      {with([](Edits& e) {
+         e.subject.text = "S";
+         e.comments.text = "C";
+       }),
+       "subject=S|comments=C"},
+  };
+  for (const auto& [edits, expected] : cases)
+    EXPECT_EQ(Describe(ChangesFor(edits, "/data/2021/Q1.ots", kCurrent)),
+              QString::fromUtf8(expected));
+}
+
+TEST(ToEngineChanges, OnlyTheChangedPropertiesHaveAValue) {
+  const engine::Changes changes = ToEngineChanges({{engine::Property::Subject, "x", ""}});
+  EXPECT_FALSE(changes.title || changes.keywords || changes.comments);
+  EXPECT_EQ(changes.subject, QString(""));
+}
+
+TEST(Targets, OutputNamesFollowTheWindowsRule) {
+  const auto targets = PlanTargets(
+      {"/d/Budget.ots", "/d/a.b/c.ods", "/d/Sales.2021.final.ots", "/d/noext"}, "/out/", false);
+  QStringList outputs;
+  for (const Target& t : targets) outputs << t.output;
+  EXPECT_EQ(outputs, (QStringList{"/out/Budget.ods", "/out/c.ods", "/out/Sales.2021.final.ods",
+                                  "/out/ods"}));
+}
+
+TEST(Targets, ClashesAreFoundBeforeAnythingIsWritten) {
+  QTemporaryDir dir;
+  const QString d = dir.path();
+  for (const char* name : {"x/Budget.ods", "y/Budget.ods", "x/Plan.ods", "x/Plan.ots", "z/One.ods"})
+    test::WriteFile(d + "/" + name, "pk");
+  QDir().mkpath(d + "/out");
+  // Two sources with one output name, and an output over a source of the run.
+  QStringList clashes = FindClashes(
+      PlanTargets({d + "/x/Budget.ods", d + "/y/Budget.ods", d + "/z/One.ods"}, d + "/out", false),
+      false);
+  ASSERT_EQ(clashes.size(), 1);
+  EXPECT_TRUE(clashes[0].contains("would both be saved as"));
+  clashes =
+      FindClashes(PlanTargets({d + "/x/Plan.ots", d + "/x/Plan.ods"}, d + "/x", false), false);
+  EXPECT_EQ(clashes.size(), 2);  // Plan.ots would overwrite the source Plan.ods, and both share it
+  // The output folder reached through a link is the same folder.
+  QFile::link(d + "/x", d + "/linked");
+  clashes = FindClashes(PlanTargets({d + "/x/Budget.ods"}, d + "/linked", false), false);
+  EXPECT_EQ(clashes.size(), 1);
+  EXPECT_TRUE(FindClashes(PlanTargets({d + "/x/Budget.ods", d + "/y/Budget.ods"}, {}, true), true)
+                  .isEmpty());
+}
+
+TEST(Targets, InPlaceReplacesTheFileALinkPointsAt) {
+  QTemporaryDir dir;
+  test::WriteFile(dir.path() + "/real.ods", "pk");
+  QFile::link(dir.path() + "/real.ods", dir.path() + "/link.ods");
+  const auto targets = PlanTargets({dir.path() + "/link.ods"}, {}, true);
+  EXPECT_EQ(targets[0].output, QDir(dir.path()).canonicalPath() + "/real.ods");
+}
+
+TEST(Targets, GatherFilesScansFoldersLikeTheWindowAndDropsRepeats) {
+  QTemporaryDir dir;
+  const QString d = dir.path();
+  for (const char* name :
+       {"b.ods", "A.ods", "t.ots", "~lock.ods", ".hidden.ods", "sub/c.ods", "note.txt"})
+    test::WriteFile(d + "/" + name, "pk");
+  const QStringList files = GatherFiles({d + "/", d + "/b.ods", d + "/t.ots", d + "/missing.ods"});
+  EXPECT_EQ(files, (QStringList{d + "/A.ods", d + "/b.ods", d + "/sub/c.ods", d + "/t.ots",
+                                d + "/missing.ods"}));
+}
+
+TEST(Targets, OutputFolderProblems) {
+  QTemporaryDir dir;
+  test::WriteFile(dir.path() + "/file", "x");
+  EXPECT_TRUE(OutputFolderProblem(dir.path()).isEmpty());
+  EXPECT_TRUE(OutputFolderProblem(dir.path() + "/none").contains("does not exist"));
+  EXPECT_TRUE(OutputFolderProblem(dir.path() + "/file").contains("not a folder"));
+}
+
+TEST(ImportTable, ColumnsPresentBecomeTexts) {
+  const auto table = ParseImportTable(
+      {{"path", "Title", "keywords"}, {"/a.ods", "T", ""}, {""}, {"/b.ods", "", "k"}});
+  EXPECT_EQ(table.paths, (QStringList{"/a.ods", "/b.ods"}));
+  const Edits a = table.edits["/a.ods"];
+  EXPECT_EQ(a.title.text, QString("T"));
+  EXPECT_EQ(a.keywords.text, QString(""));  // an empty cell clears
+  EXPECT_FALSE(a.subject.Changes() || a.comments.Changes());
+}
+
+TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
+  const std::pair<std::vector<CsvRow>, const char*> cases[] = {
+      {{}, "header row"},
+      {{{"file", "title"}}, "header row"},
+      {{{"path", "author"}}, "unknown column"},
+      {{{"path", "title", "TITLE"}}, "twice"},
+      {{{"path", "title"}, {"/a.ods"}}, "row 2 has 1 fields"},
+      {{{"path", "title"}, {"/a.ods", "x"}, {"/a.ods", "y"}}, "row 3 names"},
+      {{{"path", "title"}, {"", "x"}}, "no path"}};
+  for (const auto& [rows, message] : cases) {
+    try {
+      ParseImportTable(rows);
+      ADD_FAILURE() << message;
+    } catch (const UsageError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(SavedChoices, TheWindowsChoicesFillWhatTheCommandLineLeftAlone) {
+  QFile::remove(SettingsFilePath());
+  Options fresh;
+  ApplySavedChoices(fresh);  // a new user: every group "Do not change"
+  EXPECT_FALSE(fresh.title.Changes() || fresh.subject.Changes() || fresh.keywords.Changes() ||
+               fresh.comments.Changes());
+  for (const auto& [key, value] : {std::pair{"Option1", "True"},
+                                   {"Option2", "False"},
+                                   {"Option4", "True"},
+                                   {"Option5", "False"},
+                                   {"Text2", "Saved subject"},
+                                   {"Option15", "1"},
+                                   {"Text7", "k1, k2"},
+                                   {"Option17", "True"},
+                                   {"Text8", "Saved note"}})
+    WriteSetting(key, value);
+  Options options;
+  options.comments.text = "Typed";
+  ApplySavedChoices(options);
+  EXPECT_TRUE(options.title.fromFileName);
+  EXPECT_EQ(options.subject.text, QString("Saved subject"));
+  EXPECT_EQ(options.keywords.text, QString("k1, k2"));
+  EXPECT_EQ(options.comments.text, QString("Typed"));
+  WriteSetting("Option3", "True");
+  WriteSetting("Text1", "");
+  Options titled;
+  ApplySavedChoices(titled);
+  EXPECT_EQ(titled.title.text, QString(""));  // "Change to:" wins, with the empty text
+  EXPECT_FALSE(titled.title.fromFileName);
+  WriteSetting("Option5", "True");  // read after Option4: "Do not change" shows
+  Options subject;
+  ApplySavedChoices(subject);
+  EXPECT_FALSE(subject.subject.Changes());
+  QFile::remove(SettingsFilePath());
+}
+
+TEST(ProgressText, CountsRateAndTimeLeft) {
+  EXPECT_EQ(ProgressText(0, 120, 0), "  0/120 files");
+  EXPECT_EQ(ProgressText(30, 120, 10), "  30/120 files  3.0 files/s  0:30 left");
+  EXPECT_EQ(ProgressText(1, 10001, 1), "  1/10001 files  1.0 files/s  2:46:40 left");
+  EXPECT_EQ(ProgressText(5, 5, 2), "  5/5 files  2.5 files/s  0:00 left");
+}
+
+}  // namespace
+}  // namespace vm::cli

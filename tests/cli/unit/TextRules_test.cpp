@@ -1,0 +1,80 @@
+// The pure text rules of the command line: keywords by element and fields.
+#include <gtest/gtest.h>
+
+#include "cli/FormatFields.h"
+#include "cli/Keywords.h"
+
+namespace vm::cli {
+namespace {
+
+struct KeywordCase {
+  const char* current;
+  const char* added;
+  const char* removed;
+  const char* expected;
+};
+
+class EditKeywordsTest : public ::testing::TestWithParam<KeywordCase> {};
+
+TEST_P(EditKeywordsTest, AddsMissingAndRemovesListedKeepingTheRest) {
+  const KeywordCase& c = GetParam();
+  EXPECT_EQ(EditKeywords(QString::fromUtf8(c.current), QString::fromUtf8(c.added),
+                         QString::fromUtf8(c.removed)),
+            QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditKeywordsTest,
+    ::testing::Values(KeywordCase{"", "a, b", "", "a, b"},
+                      KeywordCase{"a, b", "b, c", "", "a, b, c"},  // b is there already
+                      KeywordCase{"a, b, c", "", "b", "a, c"},
+                      KeywordCase{"a, b, a", "", "a", "b"},  // every copy goes
+                      KeywordCase{"a,b", "", "", "a,b"},     // untouched text stays as it is
+                      KeywordCase{"a,b", "a", "", "a,b"},    // no change: not rewritten
+                      KeywordCase{"a,b", "", "x", "a,b"},
+                      KeywordCase{" a ,, b ", "c", "", "a, b, c"},  // rewritten by the rule
+                      KeywordCase{"Budget", "budget", "", "Budget, budget"},  // compared exactly
+                      KeywordCase{"x, y", "z", "z", "x, y"},                  // removal comes last
+                      KeywordCase{"Ära, Ωmega", " Ωmega , Zoë", "Ära", "Ωmega, Zoë"},
+                      KeywordCase{"a", "\u00A0b", "", "a, b"}));  // a no-break space is a blank too
+
+struct FormatCase {
+  const char* format;
+  const char* expected;
+};
+
+class ExpandFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ExpandFormatTest, FillsFields) {
+  FieldValues values = FileFields(QStringLiteral("/data/Q1 2021/Sales.2021.final.ots"));
+  values.title = QStringLiteral("Old");
+  values.subject = QStringLiteral("Sub");
+  values.comments = QStringLiteral("C\nD");
+  EXPECT_EQ(ExpandFormat(QString::fromUtf8(GetParam().format), values),
+            QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpandFormatTest,
+    ::testing::Values(FormatCase{"{stem}", "Sales.2021.final"},
+                      FormatCase{"{name}", "Sales.2021.final.ots"},
+                      FormatCase{"{folder}", "Q1 2021"},
+                      FormatCase{"{title} ({subject})", "Old (Sub)"},
+                      FormatCase{"{comments}!", "C\nD!"}, FormatCase{"{{stem}}", "{stem}"},
+                      FormatCase{"{{{stem}}}", "{Sales.2021.final}"}, FormatCase{"", ""},
+                      FormatCase{"plain", "plain"},
+                      FormatCase{"é {folder}/{stem}", "é Q1 2021/Sales.2021.final"}));
+
+TEST(CheckFormat, RefusesUnknownFieldsAndLoneBraces) {
+  for (const char* bad : {"{size}", "{Stem}", "{stem", "stem}", "{}", "a { b"})
+    EXPECT_THROW(CheckFormat(QString::fromUtf8(bad)), FormatError) << bad;
+  EXPECT_NO_THROW(CheckFormat(QStringLiteral("{stem} {{x}} {title}")));
+}
+
+TEST(FileFields, FileWithoutExtensionOrAtTheRoot) {
+  EXPECT_EQ(FileFields(QStringLiteral("/data/README")).stem, QStringLiteral("README"));
+  EXPECT_EQ(FileFields(QStringLiteral("/top.ods")).folder, QString());
+}
+
+}  // namespace
+}  // namespace vm::cli
