@@ -20,6 +20,7 @@
 #include "shell/Ui.h"
 #include "shell/Yield.h"
 #include "update/BatchRun.h"
+#include "update/OfficeBridge.h"
 
 namespace {
 

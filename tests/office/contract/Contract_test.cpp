@@ -70,10 +70,14 @@ std::map<QString, QList<QByteArray>> CorpusNotes() {
 bool HangsTheOffice(const QList<QByteArray>& note) { return note.value(9).contains(": TIMEOUT"); }
 
 // Where the notes lead one engine to refuse what the other accepts: the office
-// failed on it in the notes, or it is no package (flat XML) or an encrypted one.
+// failed on it in the notes; or it is no package the built-in engine takes:
+// flat XML, encrypted, not a clean ZIP, or a meta.xml that is missing or does
+// not parse (an .xlsx by another name, two meta.xml entries).
 bool OneSidedIsKnown(const QString& name, const QList<QByteArray>& note, const QString& refusedBy) {
   if (refusedBy == QLatin1String("office")) return !note.value(9).contains(": OK");
-  return name.endsWith(QLatin1String(".fods")) || !note.value(8).startsWith("unzip -l OK") ||
+  const QByteArray unzip = note.value(8);
+  return name.endsWith(QLatin1String(".fods")) || !unzip.startsWith("unzip -l OK") ||
+         unzip.contains("XML parse error") || unzip.contains("no meta.xml extracted") ||
          note.value(5).contains("encrypt");
 }
 
