@@ -1,5 +1,6 @@
 #include "office/Engines.h"
 
+#include "office/SafeOpen.h"
 #include "shell/Failure.h"
 #include "shell/Settings.h"
 
@@ -49,7 +50,9 @@ std::unique_ptr<OfficeBridge> MakeBridge(EngineKind kind) {
 #endif
   }
 #ifdef VELLUMARK_HAVE_UNO
-  return MakeUnoBridge();
+  std::unique_ptr<OfficeBridge> office = MakeUnoBridge();
+  OfficeBridge& inner = *office;
+  return CheckFilesBeforeLoading(inner, std::move(office));
 #else
   return std::make_unique<MissingBridge>(
       QStringLiteral("The office bridge is not part of this build."));

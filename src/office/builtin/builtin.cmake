@@ -11,6 +11,7 @@ set(VELLUMARK_BUILTIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetaXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OdfPackage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PackageSafety.cpp
   ${CMAKE_CURRENT_LIST_DIR}/XmlTree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZipSources.cpp)
 target_sources(vellumark_core PRIVATE ${VELLUMARK_BUILTIN_SOURCES})

@@ -17,6 +17,7 @@
 
 #include "office/uno/LockFiles.h"
 #include "office/uno/PropertyRecords.h"
+#include "office/uno/SafeStore.h"
 #include "office/uno/UnoConvert.h"
 
 namespace vm::office {
@@ -244,11 +245,21 @@ class UnoDispatcher final : public Dispatcher {
     }
     if (url.isEmpty()) throw Failure(QStringLiteral("The save command names no URL."));
     const QString path = LocalPath(url);
-    frame.session->Touched(path);
-    frame.session->Call(
-        QStringLiteral("The document could not be saved to ") + (path.isEmpty() ? url : path), [&] {
-          Reference<css::frame::XStorable>(Model(frame), UNO_QUERY_THROW)
-              ->storeAsURL(ToOffice(url), ToSequence(storeArguments));
+    if (path.isEmpty())
+      throw Failure(QStringLiteral("The document can only be saved to a local file: ") + url);
+    const auto model = frame.session->Call({}, [&] { return Model(frame); });
+    const QString source =
+        LocalPath(frame.session->Call({}, [&] { return FromOffice(model->getURL()); }));
+    // A copy, not a move of the document: the office then takes no lock on the
+    // temporary file, and the source stays the document's location.
+    StoreThroughTemporary(
+        {path, source.isEmpty() ? 0 : QFileInfo(source).size()}, [&](const QString& temporary) {
+          frame.session->Touched(temporary);
+          const QString temporaryUrl = QUrl::fromLocalFile(temporary).toString(QUrl::FullyEncoded);
+          frame.session->Call(QStringLiteral("The document could not be saved to ") + path, [&] {
+            Reference<css::frame::XStorable>(model, UNO_QUERY_THROW)
+                ->storeToURL(ToOffice(temporaryUrl), ToSequence(storeArguments));
+          });
         });
   }
 };
