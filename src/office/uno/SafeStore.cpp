@@ -179,8 +179,11 @@ void StoreThroughTemporary(const StoreRequest& request,
   const QFileInfo info(request.target);
   const QString target = info.absoluteFilePath();
   const QString folder = info.absolutePath();
-  if (!QFileInfo(folder).isDir())
-    throw Failure(QStringLiteral("The folder \"%1\" does not exist.").arg(Native(folder)));
+  // An output folder removed during a run is made again, as the office's own
+  // store would.
+  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+    throw Failure(
+        QStringLiteral("The folder \"%1\" does not exist and cannot be made.").arg(Native(folder)));
   struct stat existing {};
   const bool exists = ::lstat(QFile::encodeName(target).constData(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode))

@@ -97,7 +97,9 @@ TEST_F(UnoBridgeTest, ReadsAndChangesPropertiesAndSavesUnderAnAwkwardName) {
   opened.dispatcher->executeDispatch(opened.frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0,
                                      records);
   SaveAs(opened, target);
-  EXPECT_FALSE(test::NoLockFiles(QFileInfo(target).absolutePath()));  // open until closed
+  // The office stores a copy that takes the output's place: the output is
+  // never a file the office holds open.
+  EXPECT_TRUE(test::NoLockFiles(QFileInfo(target).absolutePath()));
   opened.document->close(true);
 
   const auto saved = test::ReadOdf(target);
@@ -178,8 +180,8 @@ TEST_F(UnoBridgeTest, SaveWhereNoFolderCanBeFails) {
   test::WriteFile(Path(QStringLiteral("plain")), "x");
   const QString target = Path(QStringLiteral("plain/sub/a.ods"));
   const QString description = FailureOf([&] { SaveAs(opened, target); });
-  EXPECT_TRUE(description.startsWith(QStringLiteral("The document could not be saved to ") + target))
-      << qPrintable(description);
+  EXPECT_EQ(description, QStringLiteral("The folder \"%1\" does not exist and cannot be made.")
+                             .arg(Path(QStringLiteral("plain/sub"))));
   opened.document->close(true);
   EXPECT_FALSE(QFileInfo::exists(target));
 }
