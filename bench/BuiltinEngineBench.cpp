@@ -1,9 +1,8 @@
 // The built-in engine's throughput beside its floor, in the same run: files per
-// second through the bridge (open, read the four properties, set them, save,
-// close) against a plain copy of the same files that is flushed to disk and
-// renamed into place as the engine's saves are. Small: 1,000 copies of a real
-// 18 KB spreadsheet; large: 20 spreadsheets of about 2 MB. Also the peak
-// memory a batch adds, for many files and for large ones.
+// second through the windows' office objects over the engine (open, read the four properties, set
+// them, save, close) against a plain copy of the same files that is flushed to disk and renamed
+// into place as the engine's saves are. Small: 1,000 copies of a real 18 KB spreadsheet; large: 20
+// spreadsheets of about 2 MB. Also the peak memory a batch adds, for many files and for large ones.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,9 +20,10 @@
 #include <memory>
 #include <string>
 
-#include "office/builtin/BuiltinBridge.h"
+#include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/DurableReplace.h"
 #include "shell/Failure.h"
+#include "update/EngineBridge.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ using namespace vm::office;
 
 QString SmallSpreadsheet() {
   const auto here = std::filesystem::path(__FILE__).parent_path();
-  return QString::fromStdString((here / "../tests/data/builtin/sales.ods").lexically_normal().string());
+  return QString::fromStdString(
+      (here / "../tests/data/builtin/sales.ods").lexically_normal().string());
 }
 
 // The real spreadsheet with its content.xml replaced by a table of random
@@ -62,10 +63,10 @@ void MakeLargeSpreadsheet(const QString& from, const QString& to) {
   if (!source || !out) throw std::runtime_error("cannot make the large spreadsheet");
   for (zip_int64_t i = 0; i < zip_get_num_entries(source, 0); ++i) {
     const char* name = zip_get_name(source, static_cast<zip_uint64_t>(i), 0);
-    zip_source_t* data =
-        qstrcmp(name, "content.xml") == 0
-            ? zip_source_buffer(out, content.constData(), static_cast<zip_uint64_t>(content.size()), 0)
-            : zip_source_zip(out, source, static_cast<zip_uint64_t>(i), 0, 0, -1);
+    zip_source_t* data = qstrcmp(name, "content.xml") == 0
+                             ? zip_source_buffer(out, content.constData(),
+                                                 static_cast<zip_uint64_t>(content.size()), 0)
+                             : zip_source_zip(out, source, static_cast<zip_uint64_t>(i), 0, 0, -1);
     const zip_int64_t added = zip_file_add(out, name, data, ZIP_FL_ENC_UTF_8);
     zip_stat_t stat;
     zip_stat_index(source, static_cast<zip_uint64_t>(i), 0, &stat);
@@ -101,23 +102,28 @@ struct Batch {
 // One file the way the batch run drives the bridge.
 void ThroughEngine(OfficeBridge& bridge, const QString& source, const QString& target) {
   auto manager = bridge.CreateServiceManager();
-  auto desktop = std::dynamic_pointer_cast<Desktop>(manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
+  auto desktop = manager->createDesktop();
   auto document = desktop->loadComponentFromURL(QUrl::fromLocalFile(source).toString(),
                                                 QStringLiteral("_blank"), 0, {});
-  auto dispatcher = std::dynamic_pointer_cast<Dispatcher>(
-      manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
+  auto dispatcher = manager->createDispatchHelper();
   auto frame = document->getCurrentController()->getFrame();
   auto info = document->getDocumentInfo();
   PropertyValues properties(18);
   properties[0] = PropertyValue{QStringLiteral("Properties.UseUserData"), true};
-  properties[2] = PropertyValue{QStringLiteral("Properties.Title"), QStringLiteral("Benchmark title")};
-  properties[3] = PropertyValue{QStringLiteral("Properties.Subject"), info->getPropertyValue(QStringLiteral("Subject"))};
-  properties[4] = PropertyValue{QStringLiteral("Properties.KeyWords"), QStringLiteral("one, two, three")};
-  properties[5] = PropertyValue{QStringLiteral("Properties.Description"), info->getPropertyValue(QStringLiteral("Description"))};
-  dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0, properties);
-  dispatcher->executeDispatch(frame, QStringLiteral(".uno:SaveAs"), {}, 0,
-                              {PropertyValue{QStringLiteral("URL"), QUrl::fromLocalFile(target).toString()},
-                               PropertyValue{QStringLiteral("FilterName"), QStringLiteral("calc8")}});
+  properties[2] =
+      PropertyValue{QStringLiteral("Properties.Title"), QStringLiteral("Benchmark title")};
+  properties[3] = PropertyValue{QStringLiteral("Properties.Subject"),
+                                info->getPropertyValue(QStringLiteral("Subject"))};
+  properties[4] =
+      PropertyValue{QStringLiteral("Properties.KeyWords"), QStringLiteral("one, two, three")};
+  properties[5] = PropertyValue{QStringLiteral("Properties.Description"),
+                                info->getPropertyValue(QStringLiteral("Description"))};
+  dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0,
+                              properties);
+  dispatcher->executeDispatch(
+      frame, QStringLiteral(".uno:SaveAs"), {}, 0,
+      {PropertyValue{QStringLiteral("URL"), QUrl::fromLocalFile(target).toString()},
+       PropertyValue{QStringLiteral("FilterName"), QStringLiteral("calc8")}});
   document->close(true);
 }
 
@@ -138,7 +144,8 @@ double Seconds(Clock::duration duration) { return std::chrono::duration<double>(
 
 // Engine and floor over the same files, taking turns in which goes first.
 void Throughput(benchmark::State& state, const Batch& batch) {
-  auto bridge = MakeBuiltinBridge();
+  auto engine = MakeBuiltinEngine();
+  auto bridge = MakeEngineBridge([&]() -> vm::engine::Engine& { return *engine; });
   double engineSeconds = 0;
   double copySeconds = 0;
   bool engineFirst = true;
@@ -160,7 +167,8 @@ void Throughput(benchmark::State& state, const Batch& batch) {
     engineSeconds += thisEngine;
     state.SetIterationTime(thisEngine);
   }
-  const double files = static_cast<double>(batch.names.size()) * static_cast<double>(state.iterations());
+  const double files =
+      static_cast<double>(batch.names.size()) * static_cast<double>(state.iterations());
   state.counters["engine_files_per_s"] = files / engineSeconds;
   state.counters["copy_files_per_s"] = files / copySeconds;
   state.counters["engine_to_copy"] = copySeconds / engineSeconds;
@@ -198,7 +206,8 @@ long StatusKiB(const char* field) {
 
 // What a batch adds to the peak resident memory (the peak is reset first).
 long PeakGrowthKiB(const Batch& batch, int files) {
-  auto bridge = MakeBuiltinBridge();
+  auto engine = MakeBuiltinEngine();
+  auto bridge = MakeEngineBridge([&]() -> vm::engine::Engine& { return *engine; });
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = StatusKiB("VmRSS:");
   for (int i = 0; i < files; ++i) {
@@ -222,8 +231,16 @@ void PeakMemory(benchmark::State& state) {
   state.counters["peak_growth_KiB_20_large"] = static_cast<double>(twentyLarge);
 }
 
-BENCHMARK(SmallFiles)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(LargeFiles)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallFiles)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeFiles)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

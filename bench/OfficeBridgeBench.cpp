@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "office/uno/UnoBridge.h"
+#include "office/EngineChoice.h"
+#include "office/uno/UnoEngine.h"
 #include "shell/Ui.h"
 #include "shell/Yield.h"
 #include "update/BatchRun.h"
@@ -27,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 // The run's closing "Done." must not wait for a person.
 class SilentUi final : public vm::Ui {
  public:
-  vm::Answer ShowMessage(QWidget*, const QString& text, const QString&, vm::Buttons, vm::Icon) override {
+  vm::Answer ShowMessage(QWidget*, const QString& text, const QString&, vm::Buttons,
+                         vm::Icon) override {
     if (text != QLatin1String("Done.")) ++failures;
     return vm::Answer::Ok;
   }
@@ -62,23 +64,25 @@ struct NoDisplay final : vm::ProgressDisplay {
 QString CorpusFile(const char* relative) {
   QString corpus = qEnvironmentVariable("VELLUMARK_CORPUS");
   if (corpus.isEmpty())
-    corpus = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../shared/corpus");
+    corpus =
+        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../shared/corpus");
   const QString path = corpus + QLatin1Char('/') + QString::fromUtf8(relative);
   return QFileInfo(path).isFile() ? path : QString();
 }
 
 SilentUi* silentUi = nullptr;
 
-vm::office::UnoBridge& Bridge() {
-  static vm::office::UnoBridge* bridge = [] {
+// The office engine, installed as the one the windows' run uses.
+vm::office::UnoEngine& Bridge() {
+  static vm::office::UnoEngine* engine = [] {
     vm::office::UnoOptions options;
     options.pauseAfterSaveSeconds = 0;
-    auto owned = std::make_unique<vm::office::UnoBridge>(options);
+    auto owned = std::make_unique<vm::office::UnoEngine>(options);
     auto* raw = owned.get();
-    vm::office::SetBridge(std::move(owned));
+    vm::office::SetCurrentEngine(std::move(owned));
     return raw;
   }();
-  return *bridge;
+  return *engine;
 }
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
@@ -93,7 +97,8 @@ long Kilobytes(const QString& statusFile, const char* field) {
   QFile status(statusFile);
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(field))
+      return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
   return -1;
 }
 
@@ -116,7 +121,7 @@ void BM_PerFile(benchmark::State& state, const char* relative) {
   choices.folder = out.path() + QLatin1Char('/');
   NoDisplay display;
   bool busy = false;
-  Bridge().CreateServiceManager();  // the start-up is measured on its own
+  Bridge().Start();  // the start-up is measured on its own
   std::vector<double> office, bridge;
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -140,9 +145,13 @@ void BM_PerFile(benchmark::State& state, const char* relative) {
   state.counters["failures"] = silentUi->failures;
 }
 BENCHMARK_CAPTURE(BM_PerFile, small_45k, "real/lo252-issue4528.ods")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 BENCHMARK_CAPTURE(BM_PerFile, large_1_2mb, "real/symphony30-large-1.2mb.ods")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // What the bridge adds to a file beyond the office's own load and save: the
 // calls the run makes on an open document (controller, frame, the four reads,
@@ -156,11 +165,10 @@ void BM_CallsOnAnOpenDocument(benchmark::State& state) {
   QTemporaryDir in;
   const QString source = in.path() + QStringLiteral("/calls.ods");
   QFile::copy(original, source);
-  auto manager = Bridge().CreateServiceManager();
-  auto desktop = std::dynamic_pointer_cast<vm::office::Desktop>(
-      manager->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-  auto dispatcher = std::dynamic_pointer_cast<vm::office::Dispatcher>(
-      manager->createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
+  Bridge();
+  auto manager = vm::office::bridge().CreateServiceManager();
+  auto desktop = manager->createDesktop();
+  auto dispatcher = manager->createDispatchHelper();
   auto document = desktop->loadComponentFromURL(
       QUrl::fromLocalFile(source).toString(QUrl::FullyEncoded), QStringLiteral("_blank"), 0, {});
   vm::office::PropertyValues records(18);
@@ -169,10 +177,12 @@ void BM_CallsOnAnOpenDocument(benchmark::State& state) {
     auto info = document->getDocumentInfo();
     int slot = 2;
     for (const char* name : {"Title", "Subject", "KeyWords", "Description"}) {
-      records[slot++] = vm::office::PropertyValue{QStringLiteral("Properties.") + QLatin1String(name),
-                                                  info->getPropertyValue(QLatin1String(name))};
+      records[slot++] =
+          vm::office::PropertyValue{QStringLiteral("Properties.") + QLatin1String(name),
+                                    info->getPropertyValue(QLatin1String(name))};
     }
-    dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0, records);
+    dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0,
+                                records);
   }
   document->close(true);
 }
@@ -183,14 +193,14 @@ void BM_OfficeStartUp(benchmark::State& state) {
   vm::office::UnoOptions options;
   options.pauseAfterSaveSeconds = 0;
   {
-    vm::office::UnoBridge warm(options);  // sets up the profile once
-    warm.CreateServiceManager();
+    vm::office::UnoEngine warm(options);  // sets up the profile once
+    warm.Start();
   }
   std::vector<double> samples;
   for (auto _ : state) {
-    vm::office::UnoBridge bridge(options);
+    vm::office::UnoEngine bridge(options);
     const auto start = Clock::now();
-    bridge.CreateServiceManager();
+    bridge.Start();
     samples.push_back(Seconds(Clock::now() - start));
     state.SetIterationTime(samples.back());
     state.PauseTiming();
@@ -227,8 +237,9 @@ void BM_FiveHundredFiles(benchmark::State& state) {
     if (++yields % 5 != 0) return;
     const int done = yields / 5;
     if (done == 10 || done == 100 || done == 500) {
-      memory[done] = {Kilobytes(QStringLiteral("/proc/self/status"), "VmHWM:"),
-                      Kilobytes(QStringLiteral("/proc/%1/status").arg(Bridge().OfficeProcessId()), "VmRSS:")};
+      memory[done] = {
+          Kilobytes(QStringLiteral("/proc/self/status"), "VmHWM:"),
+          Kilobytes(QStringLiteral("/proc/%1/status").arg(Bridge().OfficeProcessId()), "VmRSS:")};
     }
   });
   for (auto _ : state) vm::RunBatch(busy, files, choices, display, nullptr);

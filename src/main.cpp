@@ -3,8 +3,9 @@
 #include <QApplication>
 
 #include "app/Form1.h"
-#include "office/Engines.h"
-#include "shell/Layout.h"
+#include "gui/Layout.h"
+#include "gui/QtUi.h"
+#include "office/EngineChoice.h"
 #include "shell/Program.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Vellumark"));
   QApplication::setOrganizationName(QStringLiteral("Kelvarin"));
   QApplication::setDesktopFileName(QStringLiteral("vellumark"));
-  vm::AtProgramEnd([] { vm::office::bridge().Shutdown(); });
+  vm::SetUi(vm::MakeQtUi());
+  vm::AtProgramEnd([] { vm::office::CurrentEngine().Shutdown(); });
 
   vm::Form1 form1;
   if (!form1.Form_Load()) vm::EndProgram(0);

@@ -7,20 +7,20 @@
 #include <QTreeView>
 
 #include "app/AddFiles.h"
+#include "app/AddWholeFolder.h"
+#include "app/DropTarget.h"
 #include "app/HomePage.h"
 #include "app/ListReorder.h"
-#include "gather/AddWholeFolder.h"
-#include "gather/DropTarget.h"
 #include "gather/SampleFiles.h"
+#include "gui/Appearance.h"
+#include "gui/Layout.h"
+#include "gui/ProgramIcon.h"
+#include "office/IsInstalled.h"
 #include "shell/AppTitle.h"
-#include "shell/Appearance.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
 #include "shell/FileTests.h"
-#include "shell/IsInstalled.h"
-#include "shell/Layout.h"
 #include "shell/Program.h"
-#include "shell/ProgramIcon.h"
 #include "shell/Settings.h"
 #include "update/Form2.h"
 
@@ -119,7 +119,7 @@ bool Form1::Form_Load() {
   });
   steps.Run(128, [this] { files_.SetColumnHeader(QStringLiteral("Calc File(s)")); });
   steps.Run(130, [this] { listView1_->header()->resizeSection(0, Twips(7000)); });
-  // Without the office there is nothing this program can do.
+  // Without a working engine there is nothing this program can do.
   bool officeReached = true;
   steps.Run(132, [&] { officeReached = CheckOfficeInstalled(); });
   return officeReached;
@@ -152,8 +152,8 @@ void Form1::PushButton2_Click() {
 void Form1::PushButton3_Click() {
   Steps steps(Tag("PushButton3_Click"));
   steps.Run(100, [this] {
-    ShowMessageBox(this, QStringLiteral("Questions? Please contact Team Kelvarin at ") +
-                             kContactPage);
+    ShowMessageBox(this,
+                   QStringLiteral("Questions? Please contact Team Kelvarin at ") + kContactPage);
   });
 }
 

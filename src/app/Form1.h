@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/FileList.h"
-#include "shell/Pointer.h"
+#include "gui/Pointer.h"
 
 class QPushButton;
 class QTreeView;

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 
 #include "app/FileList.h"
-#include "shell/Cursors.h"
+#include "gui/Cursors.h"
 #include "shell/FileTests.h"
 
 namespace vm {

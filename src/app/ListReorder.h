@@ -8,7 +8,7 @@
 #include <QPoint>
 #include <functional>
 
-#include "shell/Pointer.h"
+#include "gui/Pointer.h"
 
 class QAbstractItemView;
 

@@ -9,7 +9,16 @@
 #include <optional>
 #include <vector>
 
+#include "shell/Failure.h"
+
 namespace vm::engine {
+
+// The office that a file or the chosen engine needs cannot be found (not
+// installed, or pointed away). A front end may say what the file is instead.
+class OfficeMissing : public Failure {
+ public:
+  using Failure::Failure;
+};
 
 enum class Property { Title, Subject, Keywords, Comments };
 inline constexpr std::array<Property, 4> kProperties = {Property::Title, Property::Subject,
@@ -18,6 +27,7 @@ inline constexpr std::array<Property, 4> kProperties = {Property::Title, Propert
 // The four texts as a document holds them; Keywords joined by the keyword rule.
 struct Properties {
   QString title, subject, keywords, comments;
+  bool operator==(const Properties&) const = default;
   QString& operator[](Property property);
   const QString& operator[](Property property) const;
 };
@@ -34,10 +44,11 @@ struct Changes {
 // What a file says of its history, as stored (empty texts where it says
 // nothing). Dates are the stored ISO 8601 texts.
 struct History {
-  QString author;      // who made it first
+  QString author;  // who made it first
   QString created;
   QString modifiedBy;  // who saved it last
   QString modified;
+  bool operator==(const History&) const = default;
 };
 
 // How a save names the package's kind.
@@ -83,6 +94,10 @@ class Engine {
   // Opens a local file. Fails with a description of what the file is when it
   // cannot be worked on.
   virtual std::unique_ptr<Document> Open(const QString& path) = 0;
+  // Makes sure the engine can work now: starts an office where every file
+  // needs one, and throws (OfficeMissing when there is none) when it cannot.
+  // Engines that start their office on first need do nothing here.
+  virtual void Start() {}
   // True when Open and the documents it returns may be used from several
   // threads at once (one document per thread).
   virtual bool ThreadSafe() const { return false; }

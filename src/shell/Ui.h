@@ -28,17 +28,18 @@ class Ui {
   // Full paths of the chosen files in the dialog's order; empty on cancel.
   virtual QStringList OpenFiles(QWidget* owner, const OpenFilesRequest& request) = 0;
   // The chosen folder, empty on cancel.
-  virtual QString PickFolder(QWidget* owner, const QString& title, const QString& initialFolder) = 0;
+  virtual QString PickFolder(QWidget* owner, const QString& title,
+                             const QString& initialFolder) = 0;
   // Opens a web page or a local folder with the desktop's default handler.
   virtual bool OpenWithDesktop(const QUrl& url) = 0;
 };
 
+// The Ui in use. Until the program installs the desktop one (gui/QtUi.h), no
+// one is there to answer: messages go to the standard error, questions are
+// answered No and dialogs are cancelled.
 Ui& ui();
 // Replaces the Ui for the rest of the program (tests install a scripted one);
 // returns the previous one.
 std::unique_ptr<Ui> SetUi(std::unique_ptr<Ui> replacement);
-
-// The desktop implementation: Qt's message boxes and dialogs, QDesktopServices.
-std::unique_ptr<Ui> MakeQtUi();
 
 }  // namespace vm

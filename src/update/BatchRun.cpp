@@ -30,14 +30,6 @@ T& Use(const std::shared_ptr<T>& object) {
   return *object;
 }
 
-template <typename T>
-std::shared_ptr<T> As(const std::shared_ptr<office::Object>& object) {
-  if (!object) throw Failure(kNotSet);
-  auto typed = std::dynamic_pointer_cast<T>(object);
-  if (!typed) throw Failure(QStringLiteral("Type mismatch"));
-  return typed;
-}
-
 // What the office objects of the file in work are.
 struct OfficeObjects {
   std::shared_ptr<office::ServiceManager> serviceManager;
@@ -114,10 +106,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     steps.Run(136, [&] { outputPath = OutputPath(choices.OutputFolder(), stem, separator); });
 
     steps.Run(142, [&] { office.serviceManager = office::bridge().CreateServiceManager(); });
-    steps.Run(144, [&] {
-      office.desktop = As<office::Desktop>(Use(office.serviceManager)
-                                               .createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
-    });
+    steps.Run(144, [&] { office.desktop = Use(office.serviceManager).createDesktop(); });
     // The objects that belong to one document start empty for every file: a
     // failed open must not leave the previous file's frame to be saved under
     // this file's name.
@@ -129,10 +118,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       office.document = Use(office.desktop)
                             .loadComponentFromURL(FileUrl(source), QStringLiteral("_blank"), 0, {});
     });
-    steps.Run(148, [&] {
-      office.dispatcher = As<office::Dispatcher>(Use(office.serviceManager)
-                                                     .createInstance(QStringLiteral("com.sun.star.frame.DispatchHelper")));
-    });
+    steps.Run(148, [&] { office.dispatcher = Use(office.serviceManager).createDispatchHelper(); });
     steps.Run(150, [&] { office.controller = Use(office.document).getCurrentController(); });
     steps.Run(152, [&] { office.frame = Use(office.controller).getFrame(); });
     steps.Run(154, [&] { office.documentInfo = Use(office.document).getDocumentInfo(); });
@@ -168,7 +154,8 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       QString record;
       QString info;
     } others[] = {
-        {Property::Subject, 182, 3, QStringLiteral("Properties.Subject"), QStringLiteral("Subject")},
+        {Property::Subject, 182, 3, QStringLiteral("Properties.Subject"),
+         QStringLiteral("Subject")},
         {Property::Keywords, 192, 4, QStringLiteral("Properties.KeyWords"),
          QStringLiteral("KeyWords")},
         {Property::Comments, 202, 5, QStringLiteral("Properties.Description"),
@@ -196,11 +183,13 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       saveArguments[0] = MakePropertyValue(QStringLiteral("URL"), Any(FileUrl(outputPath)));
     });
     steps.Run(224, [&] {
-      saveArguments[1] = MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
+      saveArguments[1] =
+          MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
     });
     steps.Run(226, [&] {
       Use(office.dispatcher)
-          .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0, saveArguments);
+          .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0,
+                           saveArguments);
     });
     steps.Run(228, [] { Pause(office::bridge().PauseAfterSaveSeconds()); });
     steps.Run(230, [] { Yield(); });

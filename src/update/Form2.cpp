@@ -10,14 +10,14 @@
 #include <QStandardPaths>
 
 #include "gather/BrowseForFolder.h"
-#include "shell/Appearance.h"
+#include "gui/Appearance.h"
+#include "gui/Layout.h"
+#include "gui/ProgramIcon.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
-#include "shell/Layout.h"
 #include "shell/Program.h"
-#include "shell/ProgramIcon.h"
 #include "shell/Settings.h"
 #include "update/BatchRun.h"
 
@@ -112,15 +112,19 @@ Form2::Form2(FileSource& files, QWidget* mainWindow) : files_(files), mainWindow
   text7_->setText(QStringLiteral("Text7"));
   text8_->setText(QStringLiteral("Text8"));
 
-  title_ = {option3_, text1_,
+  title_ = {option3_,
+            text1_,
             {{option1_, QStringLiteral("Option1")},
              {option2_, QStringLiteral("Option2")},
              {option3_, QStringLiteral("Option3")}}};
-  subject_ = {option4_, text2_,
+  subject_ = {option4_,
+              text2_,
               {{option4_, QStringLiteral("Option4")}, {option5_, QStringLiteral("Option5")}}};
-  keywords_ = {option15_, text7_,
+  keywords_ = {option15_,
+               text7_,
                {{option14_, QStringLiteral("Option14")}, {option15_, QStringLiteral("Option15")}}};
-  comments_ = {option17_, text8_,
+  comments_ = {option17_,
+               text8_,
                {{option16_, QStringLiteral("Option16")}, {option17_, QStringLiteral("Option17")}}};
   ConnectGroup(title_, QStringLiteral("Text1"));
   ConnectGroup(subject_, QStringLiteral("Text2"));
@@ -130,10 +134,10 @@ Form2::Form2(FileSource& files, QWidget* mainWindow) : files_(files), mainWindow
           [](const QString& text) { WriteSetting(QStringLiteral("Text13"), text); });
 
   // Focus order: the Title box first, the output folder and its button last.
-  const QList<QWidget*> order = {text1_,   text2_,   option1_,  option2_,      option3_,
-                                 option4_, option5_, text7_,    option14_,     option15_,
-                                 text8_,   option16_, option17_, progressBar1_, pushButton2_,
-                                 pushButton1_, text13_, pushButton4_};
+  const QList<QWidget*> order = {text1_,       text2_,    option1_,    option2_,      option3_,
+                                 option4_,     option5_,  text7_,      option14_,     option15_,
+                                 text8_,       option16_, option17_,   progressBar1_, pushButton2_,
+                                 pushButton1_, text13_,   pushButton4_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   text1_->setFocus();  // the window opens in the Title box
 
@@ -144,8 +148,8 @@ Form2::Form2(FileSource& files, QWidget* mainWindow) : files_(files), mainWindow
   InstallWindowLook(this, pointer_);
 }
 
-QGroupBox* Form2::AddFrame(const char* name, const QString& caption, int left, int top,
-                           int width, int height) {
+QGroupBox* Form2::AddFrame(const char* name, const QString& caption, int left, int top, int width,
+                           int height) {
   auto* frame = new QGroupBox(caption, this);
   frame->setObjectName(QLatin1String(name));
   // The caption sits on the frame's top line, so the first row of a frame
@@ -157,8 +161,8 @@ QGroupBox* Form2::AddFrame(const char* name, const QString& caption, int left, i
   return frame;
 }
 
-QRadioButton* Form2::AddOption(QWidget* frame, const char* name, const QString& caption,
-                               int left, int top, int width) {
+QRadioButton* Form2::AddOption(QWidget* frame, const char* name, const QString& caption, int left,
+                               int top, int width) {
   auto* option = new QRadioButton(caption, frame);
   option->setFont(WindowFont());  // the frame's style sheet would otherwise reset it
   option->setObjectName(QLatin1String(name));
@@ -166,8 +170,8 @@ QRadioButton* Form2::AddOption(QWidget* frame, const char* name, const QString& 
   return option;
 }
 
-QLineEdit* Form2::AddText(QWidget* frame, const char* name, const QString& accessibleName,
-                          int left, int top, int width, int height) {
+QLineEdit* Form2::AddText(QWidget* frame, const char* name, const QString& accessibleName, int left,
+                          int top, int width, int height) {
   auto* text = new QLineEdit(frame);
   text->setFont(WindowFont());
   text->setObjectName(QLatin1String(name));
@@ -176,8 +180,8 @@ QLineEdit* Form2::AddText(QWidget* frame, const char* name, const QString& acces
   return text;
 }
 
-QPushButton* Form2::AddButton(QWidget* parent, const char* name, const QString& caption,
-                              int left, int top, int width, int height) {
+QPushButton* Form2::AddButton(QWidget* parent, const char* name, const QString& caption, int left,
+                              int top, int width, int height) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QLatin1String(name));
   button->setFont(ButtonFont());
@@ -209,9 +213,7 @@ void Form2::Form_Load() {
   steps.Run(102, [this] { ApplyFaceColours(this); });
   steps.Run(104, [this] { setWindowIcon(ProgramIcon()); });
   if (steps.Test(108, [] { return PathExists(ProgramFile(QStringLiteral("HAND-M.CUR"))); })) {
-    steps.Run(110, [this] {
-      pointer_.LoadCustomImage(ProgramFile(QStringLiteral("HAND-M.CUR")));
-    });
+    steps.Run(110, [this] { pointer_.LoadCustomImage(ProgramFile(QStringLiteral("HAND-M.CUR"))); });
   }
   steps.Run(112, [this] { setWindowTitle(kProductName); });
   const std::pair<QLineEdit*, QString> texts[] = {{text1_, QStringLiteral("Text1")},
@@ -235,7 +237,8 @@ void Form2::Form_Load() {
   }
   // The default is worked out before the setting is read: without a desktop
   // the box keeps its design text even when a folder was saved.
-  steps.Run(140, [this] { text13_->setText(ReadSetting(QStringLiteral("Text13"), GetDesktopFolder())); });
+  steps.Run(
+      140, [this] { text13_->setText(ReadSetting(QStringLiteral("Text13"), GetDesktopFolder())); });
   steps.Run(142, [this] { Loading = false; });
 }
 

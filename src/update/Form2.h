@@ -3,7 +3,7 @@
 // where to save the results, and the run's progress.
 #include <QWidget>
 
-#include "shell/Pointer.h"
+#include "gui/Pointer.h"
 #include "update/FileSource.h"
 #include "update/PropertyChoices.h"
 

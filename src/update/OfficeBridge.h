@@ -1,7 +1,8 @@
 #pragma once
-// The objects the batch run calls on the office. One implementation talks to a
-// real office over UNO; another changes the packages in-process. Every call
-// blocks until it is done; a refusal throws vm::Failure with a description.
+// The office objects the windows' batch run calls, in the order and shape of
+// the office's own object model. The program presents them over any document
+// engine (EngineBridge.h); tests record the calls. Every call blocks until it
+// is done; a refusal throws vm::Failure with a description.
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -63,13 +64,14 @@ class Dispatcher : public Object {
                               const PropertyValues& arguments) = 0;
 };
 
+// The office's services by their roles: the desktop that loads documents,
+// the dispatch helper that carries out commands, and the empty name-and-value
+// record.
 class ServiceManager : public Object {
  public:
-  // "com.sun.star.frame.Desktop" gives a Desktop, "com.sun.star.frame.DispatchHelper"
-  // a Dispatcher.
-  virtual std::shared_ptr<Object> createInstance(const QString& serviceName) = 0;
-  // "com.sun.star.beans.PropertyValue" gives an empty record.
-  virtual PropertyValue Bridge_GetStruct(const QString& typeName) = 0;
+  virtual std::shared_ptr<Desktop> createDesktop() = 0;
+  virtual std::shared_ptr<Dispatcher> createDispatchHelper() = 0;
+  virtual PropertyValue newPropertyValue() = 0;
 };
 
 class OfficeBridge {
@@ -83,7 +85,9 @@ class OfficeBridge {
   virtual void Shutdown() {}
 };
 
-// The bridge the program uses; tests install their own.
+// The bridge the windows' run uses: the office objects over the chosen
+// engine (office::CurrentEngine). Tests that record the run's calls install
+// their own.
 OfficeBridge& bridge();
 std::unique_ptr<OfficeBridge> SetBridge(std::unique_ptr<OfficeBridge> replacement);
 

@@ -7,8 +7,7 @@ namespace vm {
 office::PropertyValue MakePropertyValue(const QString& name, const office::Any& value) {
   const std::shared_ptr<office::ServiceManager> manager = office::bridge().CreateServiceManager();
   if (!manager) throw Failure(QStringLiteral("Object variable or With block variable not set"));
-  office::PropertyValue record =
-      manager->Bridge_GetStruct(QStringLiteral("com.sun.star.beans.PropertyValue"));
+  office::PropertyValue record = manager->newPropertyValue();
   record.Name = name;
   record.Value = value;
   return record;

@@ -1,3 +1,5 @@
+#include "app/Form1.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,10 +8,9 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/Form1.h"
+#include "gui/Layout.h"
 #include "shell/Clock.h"
 #include "shell/Constants.h"
-#include "shell/Layout.h"
 #include "support/OfficeStandIn.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
@@ -28,12 +29,8 @@ class Form1Test : public ::testing::Test {
   void Fill(std::initializer_list<const char*> paths) {
     for (const char* path : paths) form.files().AppendFile(QString::fromUtf8(path));
   }
-  void Select(int position) {
-    form.ListView1()->setCurrentIndex(form.files().index(position - 1));
-  }
-  QStringList Paths() {
-    return form.files().Files();
-  }
+  void Select(int position) { form.ListView1()->setCurrentIndex(form.files().index(position - 1)); }
+  QStringList Paths() { return form.files().Files(); }
 
   test::ScriptedUiScope ui;
   test::ReachableOfficeScope office;
@@ -64,8 +61,9 @@ TEST_F(Form1Test, IsLaidOutAsDesigned) {
   form.show();
   QApplication::setActiveWindow(&form);
   EXPECT_EQ(QApplication::focusWidget(), form.ListView1());  // focus starts at the list
-  EXPECT_EQ(test::TabOrder(form.ListView1(), 7), (QStringList{"ListView1", "PushButton1", "PushButton4", "PushButton2",
-                                "PushButton8", "PushButton9", "PushButton3"}));
+  EXPECT_EQ(test::TabOrder(form.ListView1(), 7),
+            (QStringList{"ListView1", "PushButton1", "PushButton4", "PushButton2", "PushButton8",
+                         "PushButton9", "PushButton3"}));
 }
 
 TEST_F(Form1Test, StartUpSetsCaptionAndTheOneColumn) {
@@ -79,8 +77,8 @@ TEST_F(Form1Test, StartUpSetsCaptionAndTheOneColumn) {
 
 TEST_F(Form1Test, OneStartInAHundredVisitsTheHomePage) {
   // n = whole part of r * 100, plus 1; only n = 7 visits.
-  for (const auto& [r, visits] : {std::pair{0.06, true}, {0.0699, true}, {0.07, false},
-                                  {0.05999, false}, {0.99, false}}) {
+  for (const auto& [r, visits] :
+       {std::pair{0.06, true}, {0.0699, true}, {0.07, false}, {0.05999, false}, {0.99, false}}) {
     ui->opened.clear();
     SetRandomForTest([r = r] { return r; });
     form.Form_Load();
@@ -98,8 +96,8 @@ TEST_F(Form1Test, DialogAddsFilesAsChosen) {
                         {},
                         {QStringLiteral("/data/one.ods")}};
   for (int i = 0; i < 5; ++i) form.PushButton1_Click();
-  EXPECT_EQ(Paths(), (QStringList{"/data/one.ods", "/data/a.ods", "/data/b.ots", "/x.ods",
-                                  "/y.ods", "/data/one.ods"}));
+  EXPECT_EQ(Paths(), (QStringList{"/data/one.ods", "/data/a.ods", "/data/b.ots", "/x.ods", "/y.ods",
+                                  "/data/one.ods"}));
   EXPECT_TRUE(ui->messages.empty());  // cancelling shows nothing
   ASSERT_EQ(ui->fileRequests.size(), 5u);
   EXPECT_EQ(ui->fileRequests[0].title,
@@ -110,7 +108,8 @@ TEST_F(Form1Test, DialogAddsFilesAsChosen) {
 
 TEST_F(Form1Test, TooManyFilesForTheDialogAddsNone) {
   QStringList many;
-  for (int i = 0; i < 2000; ++i) many << QStringLiteral("/data/folder/quarterly-report-%1.ods").arg(i);
+  for (int i = 0; i < 2000; ++i)
+    many << QStringLiteral("/data/folder/quarterly-report-%1.ods").arg(i);
   ui->fileSelections = {many};
   form.PushButton1_Click();
   EXPECT_EQ(form.files().FileCount(), 0);

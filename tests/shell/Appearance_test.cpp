@@ -1,4 +1,4 @@
-#include "shell/Appearance.h"
+#include "gui/Appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 
 #include "app/FileList.h"
 #include "app/Form1.h"
+#include "gui/ProgramIcon.h"
 #include "shell/Clock.h"
 #include "shell/FileTests.h"
 #include "shell/PointerPrinter.h"
-#include "shell/ProgramIcon.h"
 #include "support/OfficeStandIn.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedUi.h"

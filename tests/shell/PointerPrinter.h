@@ -2,7 +2,7 @@
 // Pointer states by name in test failure messages.
 #include <ostream>
 
-#include "shell/Pointer.h"
+#include "gui/Pointer.h"
 
 namespace vm {
 

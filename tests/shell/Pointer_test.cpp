@@ -1,4 +1,4 @@
-#include "shell/Pointer.h"
+#include "gui/Pointer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "shell/Cursors.h"
+#include "gui/Cursors.h"
 #include "shell/Failure.h"
 #include "shell/PointerPrinter.h"
 #include "support/QtPrinters.h"

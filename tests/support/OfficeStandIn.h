@@ -1,26 +1,24 @@
 #pragma once
-// An office bridge that is always reachable and never touched: for window tests
-// that run the start-up sequence without a real office.
+// An engine that can always work and is never asked to open a file: for
+// window tests that run the start-up sequence without a real office.
 #include <memory>
 
-#include "update/OfficeBridge.h"
+#include "support/EngineScope.h"
 
 namespace vm::test {
 
-class ReachableOffice final : public office::OfficeBridge {
+class ReachableOffice final : public engine::Engine {
  public:
-  std::shared_ptr<office::ServiceManager> CreateServiceManager() override;
-  double PauseAfterSaveSeconds() const override { return 0; }
+  std::unique_ptr<engine::Document> Open(const QString& path) override;
 };
 
 // Installs a ReachableOffice for the lifetime of the scope.
 class ReachableOfficeScope {
  public:
-  ReachableOfficeScope();
-  ~ReachableOfficeScope();
+  ReachableOfficeScope() : engine_(std::make_unique<ReachableOffice>()) {}
 
  private:
-  std::unique_ptr<office::OfficeBridge> previous_;
+  EngineScope engine_;
 };
 
 }  // namespace vm::test

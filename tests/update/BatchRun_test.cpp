@@ -130,9 +130,9 @@ TEST_F(BatchRunTest, EveryFileIsOpenedChangedSavedAndClosedInTurn) {
   EXPECT_FALSE(busy);
 
   const QStringList oneFile = {
-      "createInstance com.sun.star.frame.Desktop",
+      "createDesktop",
       "load " + FileUrl(QStringLiteral("/data/Budget.ods")) + " _blank 0 0",
-      "createInstance com.sun.star.frame.DispatchHelper",
+      "createDispatchHelper",
       "getCurrentController",
       "getFrame",
       "getDocumentInfo",
@@ -153,11 +153,11 @@ TEST_F(BatchRunTest, EveryFileIsOpenedChangedSavedAndClosedInTurn) {
   const office::PropertyValues& properties = bridge.office.propertyDispatches[0];
   ASSERT_EQ(properties.size(), 18u);
   const std::vector<std::pair<QString, office::Any>> expected = {
-      {"Properties.UseUserData", true},         {"Properties.DeleteUserData", false},
-      {"Properties.Title", QString()},          {"Properties.Subject", QString()},
-      {"Properties.KeyWords", QString()},       {"Properties.Description", QString()},
-      {"Properties.AutoReload", false},         {"Properties.AutoReloadTime", std::int16_t{0}},
-      {"Properties.AutoReloadURL", QString()},  {"Properties.AutoReloadFrame", QString()}};
+      {"Properties.UseUserData", true},        {"Properties.DeleteUserData", false},
+      {"Properties.Title", QString()},         {"Properties.Subject", QString()},
+      {"Properties.KeyWords", QString()},      {"Properties.Description", QString()},
+      {"Properties.AutoReload", false},        {"Properties.AutoReloadTime", std::int16_t{0}},
+      {"Properties.AutoReloadURL", QString()}, {"Properties.AutoReloadFrame", QString()}};
   for (std::size_t slot = 0; slot < expected.size(); ++slot) {
     ASSERT_TRUE(properties[slot].has_value()) << slot;
     EXPECT_EQ(properties[slot]->Name, expected[slot].first);
@@ -193,15 +193,34 @@ TEST_F(BatchRunTest, EachChoiceGivesItsValue) {
                                              {Property::Comments, "Line 1\nLine 2"}};
   const ChoiceCase cases[] = {
       {"nothing changes", false, {}, typed, current},
-      {"file name as title", true, {}, typed,
-       {{"Title", "Budget.ots"}, {"Subject", "Old subject"}, {"KeyWords", "old, words"}, {"Description", ""}}},
-      {"file name wins over Change to", true, {Property::Title}, typed,
-       {{"Title", "Budget.ots"}, {"Subject", "Old subject"}, {"KeyWords", "old, words"}, {"Description", ""}}},
-      {"everything typed, untrimmed", false,
-       {Property::Title, Property::Subject, Property::Keywords, Property::Comments}, typed,
-       {{"Title", "New title"}, {"Subject", " New subject "}, {"KeyWords", "a, b"}, {"Description", "Line 1\nLine 2"}}},
-      {"empty boxes clear", false,
-       {Property::Title, Property::Subject, Property::Keywords, Property::Comments}, {},
+      {"file name as title",
+       true,
+       {},
+       typed,
+       {{"Title", "Budget.ots"},
+        {"Subject", "Old subject"},
+        {"KeyWords", "old, words"},
+        {"Description", ""}}},
+      {"file name wins over Change to",
+       true,
+       {Property::Title},
+       typed,
+       {{"Title", "Budget.ots"},
+        {"Subject", "Old subject"},
+        {"KeyWords", "old, words"},
+        {"Description", ""}}},
+      {"everything typed, untrimmed",
+       false,
+       {Property::Title, Property::Subject, Property::Keywords, Property::Comments},
+       typed,
+       {{"Title", "New title"},
+        {"Subject", " New subject "},
+        {"KeyWords", "a, b"},
+        {"Description", "Line 1\nLine 2"}}},
+      {"empty boxes clear",
+       false,
+       {Property::Title, Property::Subject, Property::Keywords, Property::Comments},
+       {},
        {{"Title", ""}, {"Subject", ""}, {"KeyWords", ""}, {"Description", ""}}},
   };
   for (const ChoiceCase& c : cases) {
@@ -223,11 +242,14 @@ TEST_F(BatchRunTest, ChoicesAreReadAgainForEveryFile) {
   choices.changeTo = {Property::Subject};
   choices.texts[Property::Subject] = QStringLiteral("first");
   SetYieldHook([&] {
-    if (bridge.office.saved.size() == 1) choices.texts[Property::Subject] = QStringLiteral("second");
+    if (bridge.office.saved.size() == 1)
+      choices.texts[Property::Subject] = QStringLiteral("second");
   });
   Run();
-  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("one.ods"))]["Subject"], QStringLiteral("first"));
-  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("two.ods"))]["Subject"], QStringLiteral("second"));
+  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("one.ods"))]["Subject"],
+            QStringLiteral("first"));
+  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("two.ods"))]["Subject"],
+            QStringLiteral("second"));
 }
 
 TEST_F(BatchRunTest, FileThatCannotBeOpenedReportsEachStepThatFailsAndTheRunGoesOn) {
@@ -235,7 +257,8 @@ TEST_F(BatchRunTest, FileThatCannotBeOpenedReportsEachStepThatFailsAndTheRunGoes
   Source(QStringLiteral("/data/fine.ods"));
   bridge.office.unopenable.insert(FileUrl(broken));
   Run();
-  EXPECT_EQ(ErrorLabels(), (std::vector<int>{146, 150, 152, 154, 180, 190, 200, 210, 220, 226, 234}));
+  EXPECT_EQ(ErrorLabels(),
+            (std::vector<int>{146, 150, 152, 154, 180, 190, 200, 210, 220, 226, 234}));
   ASSERT_FALSE(ui->messages.empty());
   EXPECT_EQ(ui->messages[0].text.section(QStringLiteral("\r\n"), 0, 0),
             QStringLiteral("Cannot open ") + FileUrl(broken));
@@ -253,7 +276,8 @@ TEST_F(BatchRunTest, OfficeOutOfReachFailsEveryOfficeStepButTheRunEnds) {
   Run();
   const std::vector<int> labels = ErrorLabels();
   ASSERT_GE(labels.size(), 4u);
-  EXPECT_EQ(std::vector<int>(labels.begin(), labels.begin() + 4), (std::vector<int>{142, 144, 146, 148}));
+  EXPECT_EQ(std::vector<int>(labels.begin(), labels.begin() + 4),
+            (std::vector<int>{142, 144, 146, 148}));
   EXPECT_EQ(ui->messages[0].text.section(QStringLiteral("\r\n"), 0, 0),
             QStringLiteral("ActiveX component can't create object"));
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));

@@ -51,7 +51,8 @@ class FakeFrame final : public office::Frame {
 
 class FakeController final : public office::Controller {
  public:
-  FakeController(FakeOffice& office, std::shared_ptr<Doc> doc) : office_(office), doc_(std::move(doc)) {}
+  FakeController(FakeOffice& office, std::shared_ptr<Doc> doc)
+      : office_(office), doc_(std::move(doc)) {}
   std::shared_ptr<office::Frame> getFrame() override {
     office_.Log(QStringLiteral("getFrame"));
     return std::make_shared<FakeFrame>(doc_);
@@ -78,7 +79,8 @@ class FakeInfo final : public office::DocumentInfo {
 
 class FakeDocument final : public office::Document {
  public:
-  FakeDocument(FakeOffice& office, std::shared_ptr<Doc> doc) : office_(office), doc_(std::move(doc)) {
+  FakeDocument(FakeOffice& office, std::shared_ptr<Doc> doc)
+      : office_(office), doc_(std::move(doc)) {
     ++office_.openDocuments;
   }
   std::shared_ptr<office::Controller> getCurrentController() override {
@@ -90,7 +92,8 @@ class FakeDocument final : public office::Document {
     return std::make_shared<FakeInfo>(office_, doc_);
   }
   void close(bool deliverOwnership) override {
-    office_.Log(QStringLiteral("close ") + (deliverOwnership ? QStringLiteral("true") : QStringLiteral("false")));
+    office_.Log(QStringLiteral("close ") +
+                (deliverOwnership ? QStringLiteral("true") : QStringLiteral("false")));
     if (doc_->closed) throw Failure(QStringLiteral("Document closed"));
     doc_->closed = true;
     --office_.openDocuments;
@@ -104,9 +107,9 @@ class FakeDocument final : public office::Document {
 class FakeDesktop final : public office::Desktop {
  public:
   explicit FakeDesktop(FakeOffice& office) : office_(office) {}
-  std::shared_ptr<office::Document> loadComponentFromURL(const QString& url, const QString& target,
-                                                         std::int16_t flags,
-                                                         const office::PropertyValues& args) override {
+  std::shared_ptr<office::Document> loadComponentFromURL(
+      const QString& url, const QString& target, std::int16_t flags,
+      const office::PropertyValues& args) override {
     office_.Log(QStringLiteral("load %1 %2 %3 %4").arg(url, target).arg(flags).arg(args.size()));
     // As the office does, an empty URL opens nothing.
     if (url.isEmpty() || office_.unopenable.count(url))
@@ -159,17 +162,15 @@ class FakeDispatcher final : public office::Dispatcher {
 class FakeServiceManager final : public office::ServiceManager {
  public:
   explicit FakeServiceManager(FakeOffice& office) : office_(office) {}
-  std::shared_ptr<office::Object> createInstance(const QString& name) override {
-    office_.Log(QStringLiteral("createInstance ") + name);
-    if (name == QLatin1String("com.sun.star.frame.Desktop")) return std::make_shared<FakeDesktop>(office_);
-    if (name == QLatin1String("com.sun.star.frame.DispatchHelper"))
-      return std::make_shared<FakeDispatcher>(office_);
-    throw Failure(QStringLiteral("No such service"));
+  std::shared_ptr<office::Desktop> createDesktop() override {
+    office_.Log(QStringLiteral("createDesktop"));
+    return std::make_shared<FakeDesktop>(office_);
   }
-  office::PropertyValue Bridge_GetStruct(const QString& name) override {
-    if (name != QLatin1String("com.sun.star.beans.PropertyValue")) throw Failure(QStringLiteral("No such struct"));
-    return {};
+  std::shared_ptr<office::Dispatcher> createDispatchHelper() override {
+    office_.Log(QStringLiteral("createDispatchHelper"));
+    return std::make_shared<FakeDispatcher>(office_);
   }
+  office::PropertyValue newPropertyValue() override { return {}; }
 
  private:
   FakeOffice& office_;

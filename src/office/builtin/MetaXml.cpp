@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/Keywords.h"
 #include "office/builtin/XmlTree.h"
 #include "shell/Failure.h"
 
@@ -45,26 +46,7 @@ pugi::xml_node NewElement(pugi::xml_node parent, const ElementName& name, pugi::
   return element;
 }
 
-bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
-
-QString TrimBlanks(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && IsBlank(text.at(first))) ++first;
-  while (last > first && IsBlank(text.at(last - 1))) --last;
-  return text.mid(first, last - first);
-}
-
 }  // namespace
-
-QStringList SplitKeywords(const QString& text) {
-  QStringList keywords;
-  for (const QString& piece : text.split(QLatin1Char(','))) {
-    const QString keyword = TrimBlanks(piece);
-    if (!keyword.isEmpty()) keywords << keyword;
-  }
-  return keywords;
-}
 
 QString MetaPropertyName(MetaProperty property) {
   switch (property) {
@@ -90,7 +72,8 @@ MetaXml MetaXml::Parse(const QByteArray& bytes) {
   const QString what = QStringLiteral("meta.xml, which holds the document's properties,");
   meta.file_->Parse(bytes, what);
   if (!IsElement(meta.file_->root(), kOfficeNs, "document-meta"))
-    throw Failure(QStringLiteral("%1 does not begin with an office:document-meta element.").arg(what));
+    throw Failure(
+        QStringLiteral("%1 does not begin with an office:document-meta element.").arg(what));
   return meta;
 }
 
@@ -109,9 +92,7 @@ MetaXml MetaXml::Empty(const QString& version) {
   return meta;
 }
 
-pugi::xml_node MetaXml::metaElement() const {
-  return FindChild(file_->root(), kOfficeNs, "meta");
-}
+pugi::xml_node MetaXml::metaElement() const { return FindChild(file_->root(), kOfficeNs, "meta"); }
 
 pugi::xml_node MetaXml::ensureMetaElement() {
   if (pugi::xml_node meta = metaElement()) return meta;
@@ -124,7 +105,16 @@ QString MetaXml::value(MetaProperty property) const {
     return elements.empty() ? QString() : ElementText(elements.front());
   QStringList keywords;
   for (const pugi::xml_node& element : elements) keywords << ElementText(element);
-  return keywords.join(QStringLiteral(", "));
+  return engine::JoinKeywords(keywords);
+}
+
+QString MetaXml::history(HistoryItem item) const {
+  static const ElementName names[] = {{kMetaNs, "meta", "initial-creator"},
+                                      {kMetaNs, "meta", "creation-date"},
+                                      {kDcNs, "dc", "creator"},
+                                      {kDcNs, "dc", "date"}};
+  const std::vector<pugi::xml_node> elements = Children(metaElement(), names[int(item)]);
+  return elements.empty() ? QString() : ElementText(elements.front());
 }
 
 void MetaXml::CheckStorable(MetaProperty property, const QString& text) {
@@ -149,7 +139,7 @@ void MetaXml::set(MetaProperty property, const QString& text) {
   if (property == MetaProperty::Keywords) {
     // One element per keyword, where the first old one stood.
     const pugi::xml_node anchor = old.empty() ? pugi::xml_node() : old.front();
-    for (const QString& keyword : SplitKeywords(text))
+    for (const QString& keyword : engine::SplitKeywords(text))
       SetElementText(NewElement(meta, name, anchor), keyword);
     for (const pugi::xml_node& element : old) meta.remove_child(element);
   } else if (text.isEmpty()) {

@@ -2,18 +2,19 @@
 // A package's meta.xml: reads and sets Title, Subject, Keywords and Comments
 // (dc:title, dc:subject, meta:keyword, dc:description) and leaves every other
 // part of it as it was.
-#include <pugixml.hpp>
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <pugixml.hpp>
 
 namespace vm::office::builtin {
 
 class XmlFile;
 
 enum class MetaProperty { Title, Subject, Keywords, Description };
+// What meta.xml says of who made and saved the document, and when.
+enum class HistoryItem { InitialCreator, CreationDate, Creator, Date };
 
 class MetaXml {
  public:
@@ -29,6 +30,8 @@ class MetaXml {
 
   // Keywords come joined with ", ".
   QString value(MetaProperty property) const;
+  // The stored text, empty when meta.xml says nothing.
+  QString history(HistoryItem item) const;
   // Setting the value a property already has changes nothing. Keywords are
   // split at commas, trimmed, and empty ones dropped. Throws vm::Failure for a
   // text that XML cannot carry, and then changes nothing.
@@ -48,8 +51,6 @@ class MetaXml {
   bool changed_ = false;
 };
 
-// The keyword list a Keywords text stands for.
-QStringList SplitKeywords(const QString& text);
 // The property's name as the documents information calls it ("Title",
 // "Subject", "KeyWords", "Description").
 QString MetaPropertyName(MetaProperty property);

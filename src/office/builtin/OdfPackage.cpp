@@ -33,7 +33,9 @@ constexpr char kSignatures[] = "META-INF/documentsignatures.xml";
 constexpr qsizetype kHeadSize = 16 * 1024;
 constexpr qint64 kMaxMimetype = 1024;
 
-QString ZipErrorText(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
+QString ZipErrorText(zip_error_t* error) {
+  return QString::fromLocal8Bit(zip_error_strerror(error));
+}
 
 // Libzip's description of what went wrong with an archive.
 QString ArchiveErrorText(zip_t* archive) { return QString::fromLocal8Bit(zip_strerror(archive)); }
@@ -59,7 +61,8 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    fail(S_ISDIR(info.st_mode) ? QStringLiteral("is a folder") : QStringLiteral("is not a regular file"));
+    fail(S_ISDIR(info.st_mode) ? QStringLiteral("is a folder")
+                               : QStringLiteral("is not a regular file"));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (info.st_size == 0) {
@@ -84,7 +87,8 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
   // The first bytes say what a file is that is no ZIP package.
   const auto head = [fd] {
     QByteArray bytes(kHeadSize, Qt::Uninitialized);
-    bytes.truncate(std::max<qsizetype>(0, ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
+    bytes.truncate(
+        std::max<qsizetype>(0, ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
     return bytes;
   };
   return Open(source, head, name);
@@ -100,7 +104,8 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
       zip_source_buffer_create(held.constData(), static_cast<zip_uint64_t>(held.size()), 0, &error);
   zip_error_fini(&error);
   if (!source) throw Failure(QStringLiteral("Out of memory."));
-  std::unique_ptr<OdfPackage> package = Open(source, [&] { return held.left(kHeadSize); }, name);
+  std::unique_ptr<OdfPackage> package = Open(
+      source, [&] { return held.left(kHeadSize); }, name);
   package->bytes_ = held;
   return package;
 }
@@ -116,12 +121,19 @@ std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* source,
     const QString text = ZipErrorText(&error);
     zip_error_fini(&error);
     QString why;
-    if (code == ZIP_ER_NOZIP)
-      why = WhatIsNotAZip(head());
-    else if (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN || code == ZIP_ER_MEMORY)
+    if (code == ZIP_ER_NOZIP) {
+      const QByteArray start = head();
+      why = WhatIsNotAZip(start);
+      if (!start.isEmpty() && !start.startsWith("PK")) {
+        zip_source_free(source);
+        throw OtherFormatFailure(name, why);
+      }
+    } else if (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN ||
+               code == ZIP_ER_MEMORY) {
       why = QStringLiteral("cannot be read: %1").arg(text);
-    else
+    } else {
       why = QStringLiteral("is a damaged package: %1").arg(text);
+    }
     zip_source_free(source);
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name, why));
   }
@@ -139,8 +151,9 @@ QByteArray OdfPackage::ReadEntry(qint64 index, qint64 limit, const QString& what
   if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
     fail(QStringLiteral("cannot be read (%1)").arg(ArchiveErrorText(archive_)));
   const QString tooLarge =
-      QStringLiteral("inflates to more than %1 MiB, which no document needs: the package looks "
-                     "like a ZIP bomb")
+      QStringLiteral(
+          "inflates to more than %1 MiB, which no document needs: the package looks "
+          "like a ZIP bomb")
           .arg(limit / (1024 * 1024));
   if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(limit)) fail(tooLarge);
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
@@ -185,8 +198,9 @@ void OdfPackage::Check() {
                .arg(QString::fromUtf8(entry)));
     names.insert(entry);
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
-      fail(QStringLiteral("is encrypted: its properties are encrypted too and cannot be read "
-                          "without the password"));
+      fail(
+          QStringLiteral("is encrypted: its properties are encrypted too and cannot be read "
+                         "without the password"));
     if (entry == kMimetype) mimetype_ = i;
     if (entry == kMetaXml) metaEntry_ = i;
     if (entry == kManifest) manifestEntry_ = i;
@@ -196,12 +210,14 @@ void OdfPackage::Check() {
 
   QString mediaType;
   if (mimetype_ >= 0) {
-    const QByteArray bytes = ReadEntry(mimetype_, kMaxMimetype, QStringLiteral("its mimetype entry"));
+    const QByteArray bytes =
+        ReadEntry(mimetype_, kMaxMimetype, QStringLiteral("its mimetype entry"));
     mediaType = QString::fromUtf8(bytes).trimmed();
     zip_stat_t stat;
     zip_stat_index(archive_, static_cast<zip_uint64_t>(mimetype_), 0, &stat);
     // Only a first, stored, exact mimetype entry can go out as it came.
-    copyMimetype_ = mimetype_ == 0 && stat.comp_method == ZIP_CM_STORE && bytes == kSpreadsheetType;
+    mimetypeFirstStored_ = mimetype_ == 0 && stat.comp_method == ZIP_CM_STORE;
+    mimetypeBytes_ = bytes;
   }
   std::optional<Manifest> manifest;
   if (manifestEntry_ >= 0) {
@@ -217,29 +233,33 @@ void OdfPackage::Check() {
     manifestListsSignatures_ = manifest->lists(QLatin1String(kSignatures));
   }
 
+  auto otherFormat = [&](const QString& what) { throw OtherFormatFailure(name_, what); };
   if (mediaType.isEmpty()) {
     if (officeOpenXml)
-      fail(QStringLiteral("is an Office Open XML document (.xlsx, .docx or .pptx), not an "
-                          "OpenDocument spreadsheet"));
-    fail(QStringLiteral("is a ZIP package but not an OpenDocument document"));
+      otherFormat(
+          QStringLiteral("is an Office Open XML document (.xlsx, .docx or .pptx), not an "
+                         "OpenDocument spreadsheet"));
+    otherFormat(QStringLiteral("is a ZIP package but not an OpenDocument document"));
   }
   if (mediaType != QLatin1String(kSpreadsheetType) &&
       mediaType != QLatin1String(kSpreadsheetTemplateType))
-    fail(QStringLiteral("is another kind of document: %1, not an OpenDocument spreadsheet")
-             .arg(DocumentKindName(mediaType)));
+    otherFormat(QStringLiteral("is another kind of document: %1, not an OpenDocument spreadsheet")
+                    .arg(DocumentKindName(mediaType)));
   isTemplate_ = mediaType == QLatin1String(kSpreadsheetTemplateType);
   if (manifest && manifest->encrypted())
-    fail(QStringLiteral("is encrypted: its properties are encrypted too and cannot be read without "
-                        "the password"));
+    fail(
+        QStringLiteral("is encrypted: its properties are encrypted too and cannot be read without "
+                       "the password"));
   if (metaEntry_ >= 0)
     meta_ = ReadEntry(metaEntry_, kMaxInflatedXml, QStringLiteral("its properties (meta.xml)"));
 }
 
-void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta) const {
+void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta,
+                           bool keepTemplate) const {
   Buffers buffers;
   auto fail = [&]() {
-    throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.")
-                      .arg(name_, ArchiveErrorText(out)));
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be written: %2.").arg(name_, ArchiveErrorText(out)));
   };
   auto copyEntry = [&](qint64 index) {
     const auto from = static_cast<zip_uint64_t>(index);
@@ -255,7 +275,8 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta)
       fail();
     }
     const auto added = static_cast<zip_uint64_t>(to);
-    if (stat.comp_method == ZIP_CM_STORE && zip_set_file_compression(out, added, ZIP_CM_STORE, 0) != 0)
+    if (stat.comp_method == ZIP_CM_STORE &&
+        zip_set_file_compression(out, added, ZIP_CM_STORE, 0) != 0)
       fail();
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -269,7 +290,8 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta)
         zip_uint16_t length = 0;
         const zip_uint8_t* data = zip_file_extra_field_get(
             archive_, from, static_cast<zip_uint16_t>(k), &id, &length, where);
-        if (data) zip_file_extra_field_set(out, added, id, ZIP_EXTRA_FIELD_NEW, data, length, where);
+        if (data)
+          zip_file_extra_field_set(out, added, id, ZIP_EXTRA_FIELD_NEW, data, length, where);
       }
     }
     zip_uint32_t commentLength = 0;
@@ -312,9 +334,10 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta)
   // meta.xml to list, a signature it lists that is left out.
   std::optional<QByteArray> newManifest;
   const bool listMeta = metaEntry_ < 0 && newMeta;
-  if (manifest_ && (manifestNamesTemplate_ || listMeta || manifestListsSignatures_)) {
+  const bool retype = manifestNamesTemplate_ && !keepTemplate;
+  if (manifest_ && (retype || listMeta || manifestListsSignatures_)) {
     Manifest manifest = Manifest::Parse(*manifest_);
-    if (manifestNamesTemplate_) manifest.setRootMediaType(QLatin1String(kSpreadsheetType));
+    if (retype) manifest.setRootMediaType(QLatin1String(kSpreadsheetType));
     if (listMeta) manifest.addFileEntry(QLatin1String(kMetaXml), QStringLiteral("text/xml"));
     manifest.removeFileEntry(QLatin1String(kSignatures));
     if (manifest.changed()) newManifest = manifest.Serialize();
@@ -322,10 +345,12 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta)
 
   // The mimetype entry goes first and stored, so that the type can be read at
   // a fixed place.
-  if (copyMimetype_)
+  const QByteArray mediaType(keepTemplate && isTemplate_ ? kSpreadsheetTemplateType
+                                                         : kSpreadsheetType);
+  if (mimetypeFirstStored_ && mimetypeBytes_ == mediaType)
     copyEntry(mimetype_);
   else
-    addEntry(kMimetype, QByteArray(kSpreadsheetType), mimetype_);
+    addEntry(kMimetype, mediaType, mimetype_);
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     if (i == mimetype_ || i == signatures_) continue;
@@ -346,7 +371,8 @@ void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta)
   if (zip_close(out) != 0) fail();
 }
 
-void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta) const {
+void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
+                          bool keepTemplate) const {
   ReplaceDurably(target, [&](int fd) {
     zip_error_t error;
     zip_error_init(&error);
@@ -361,7 +387,7 @@ void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>
     }
     zip_error_fini(&error);
     try {
-      WriteInto(out, newMeta);
+      WriteInto(out, newMeta, keepTemplate);
     } catch (...) {
       zip_discard(out);
       throw;
@@ -369,7 +395,8 @@ void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>
   });
 }
 
-QByteArray OdfPackage::SaveBytes(const std::optional<QByteArray>& newMeta) const {
+QByteArray OdfPackage::SaveBytes(const std::optional<QByteArray>& newMeta,
+                                 bool keepTemplate) const {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -381,7 +408,7 @@ QByteArray OdfPackage::SaveBytes(const std::optional<QByteArray>& newMeta) const
   }
   zip_source_keep(target);
   try {
-    WriteInto(out, newMeta);
+    WriteInto(out, newMeta, keepTemplate);
   } catch (...) {
     zip_discard(out);
     zip_source_free(target);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "shell/Failure.h"
+
 struct zip;
 struct zip_source;
 
@@ -16,6 +18,21 @@ namespace vm::office::builtin {
 // meta.xml and the manifest are read into memory; no real document comes near
 // this, a ZIP bomb does.
 inline constexpr qint64 kMaxInflatedXml = 16 * 1024 * 1024;
+
+// The file is no spreadsheet package at all but another format (flat XML,
+// another kind of document, a ZIP of another kind, plain text), which an
+// office may still convert. Damaged, encrypted and empty packages are plain
+// failures.
+class OtherFormatFailure : public Failure {
+ public:
+  OtherFormatFailure(const QString& name, const QString& whatItIs)
+      : Failure(QStringLiteral("The file \"%1\" %2.").arg(name, whatItIs)), whatItIs_(whatItIs) {}
+  // Completes "The file "name" ...".
+  const QString& whatItIs() const { return whatItIs_; }
+
+ private:
+  QString whatItIs_;
+};
 
 class OdfPackage {
  public:
@@ -27,6 +44,8 @@ class OdfPackage {
   ~OdfPackage();
 
   bool isTemplate() const { return isTemplate_; }
+  // The package carries document signatures (which a new meta.xml breaks).
+  bool isSigned() const { return signatures_ >= 0 || manifestListsSignatures_; }
   // meta.xml as stored; none when the package has no meta.xml.
   const std::optional<QByteArray>& metaXml() const { return meta_; }
   // The ODF version the manifest declares (empty when none), for a new meta.xml.
@@ -34,20 +53,23 @@ class OdfPackage {
 
   // Writes the package as a spreadsheet to target (which may be the file it
   // was opened from) with meta.xml replaced by newMeta, or kept as it is when
-  // newMeta is none. The write is durable and all-or-nothing.
-  void SaveFile(const QString& target, const std::optional<QByteArray>& newMeta) const;
+  // newMeta is none; with keepTemplate a template stays a template. The write
+  // is durable and all-or-nothing.
+  void SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
+                bool keepTemplate = false) const;
   // The same package as bytes.
-  QByteArray SaveBytes(const std::optional<QByteArray>& newMeta) const;
+  QByteArray SaveBytes(const std::optional<QByteArray>& newMeta, bool keepTemplate = false) const;
 
  private:
   OdfPackage(zip* archive, QString name);
   // head gives the file's first bytes, for saying what a file is that no
   // ZIP reader accepts.
-  static std::unique_ptr<OdfPackage> Open(zip_source* source, const std::function<QByteArray()>& head,
+  static std::unique_ptr<OdfPackage> Open(zip_source* source,
+                                          const std::function<QByteArray()>& head,
                                           const QString& name);
   void Check();
   QByteArray ReadEntry(qint64 index, qint64 limit, const QString& what) const;
-  void WriteInto(zip* out, const std::optional<QByteArray>& newMeta) const;
+  void WriteInto(zip* out, const std::optional<QByteArray>& newMeta, bool keepTemplate) const;
 
   zip* archive_;
   QString name_;
@@ -57,7 +79,8 @@ class OdfPackage {
   qint64 metaEntry_ = -1;
   qint64 manifestEntry_ = -1;
   qint64 signatures_ = -1;
-  bool copyMimetype_ = false;
+  bool mimetypeFirstStored_ = false;  // a first, stored mimetype entry
+  QByteArray mimetypeBytes_;
   bool manifestNamesTemplate_ = false;
   bool manifestListsSignatures_ = false;
   std::optional<QByteArray> meta_;

@@ -1,13 +1,11 @@
 #pragma once
 // Texts and values between Qt and UNO.
+#include <QString>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/uno/Any.hxx>
 #include <com/sun/star/uno/Sequence.hxx>
 #include <rtl/ustring.hxx>
-
-#include <QString>
-
-#include "update/OfficeBridge.h"
+#include <vector>
 
 namespace vm::office {
 
@@ -18,14 +16,6 @@ inline rtl::OUString ToOffice(const QString& text) {
 
 inline QString FromOffice(const rtl::OUString& text) {
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(text.getStr()), text.getLength());
-}
-
-inline css::uno::Any ToOffice(const Any& value) {
-  if (const auto* flag = std::get_if<bool>(&value)) return css::uno::Any(*flag);
-  if (const auto* number = std::get_if<std::int16_t>(&value))
-    return css::uno::Any(static_cast<sal_Int16>(*number));
-  if (const auto* text = std::get_if<QString>(&value)) return css::uno::Any(ToOffice(*text));
-  return css::uno::Any();
 }
 
 inline css::beans::PropertyValue Record(const rtl::OUString& name, const css::uno::Any& value) {

@@ -1,4 +1,4 @@
-# The office bridge over UNO, against an installed LibreOffice (or OpenOffice)
+# The office engine over UNO, against an installed LibreOffice (or OpenOffice)
 # with its SDK. The SDK ships no C++ headers for the UNO types: cppumaker makes
 # them at build time, for just the types used here.
 set(VELLUMARK_OFFICE_HOME "/usr/lib/libreoffice" CACHE PATH
@@ -35,6 +35,7 @@ set(_uno_types
   com.sun.star.frame.XModel
   com.sun.star.frame.XStorable
   com.sun.star.util.XCloseable
+  com.sun.star.util.DateTime
   com.sun.star.util.CloseVetoException
   com.sun.star.document.XDocumentPropertiesSupplier
   com.sun.star.document.XDocumentProperties
@@ -60,14 +61,14 @@ add_custom_command(
   VERBATIM)
 add_custom_target(vellumark_uno_types DEPENDS "${_uno_generated}/stamp")
 
+find_package(pugixml REQUIRED)
+vellumark_library(vellumark_uno office/uno)
 file(GLOB _uno_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
-target_sources(vellumark_core PRIVATE ${_uno_sources})
-add_dependencies(vellumark_core vellumark_uno_types)
-target_compile_definitions(vellumark_core PUBLIC VELLUMARK_HAVE_UNO)
-# Only office/ includes UNO headers; they are someone else's code.
-target_include_directories(vellumark_core SYSTEM PRIVATE "${_uno_generated}" "${VELLUMARK_UNO_INCLUDE}")
+add_dependencies(vellumark_uno vellumark_uno_types)
+# Only office/uno includes UNO headers; they are someone else's code.
+target_include_directories(vellumark_uno SYSTEM PRIVATE "${_uno_generated}" "${VELLUMARK_UNO_INCLUDE}")
 set_property(SOURCE ${_uno_sources} APPEND PROPERTY COMPILE_DEFINITIONS
   LINUX UNX GCC CPPU_ENV=gcc3 VELLUMARK_OFFICE_HOME_AT_BUILD="${VELLUMARK_OFFICE_HOME}")
-target_link_libraries(vellumark_core PUBLIC ${_uno_libraries})
+target_link_libraries(vellumark_uno PUBLIC vellumark_engine pugixml::pugixml ${_uno_libraries})
 # The office's program folder holds the versioned libraries at run time.
-target_link_options(vellumark_core INTERFACE "LINKER:-rpath,${_office_program}")
+target_link_options(vellumark_uno INTERFACE "LINKER:-rpath,${_office_program}")

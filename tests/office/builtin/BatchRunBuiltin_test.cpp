@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "office/Engines.h"
-#include "office/builtin/BuiltinBridge.h"
+#include "office/IsInstalled.h"
+#include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/EngineCalls.h"
 #include "office/builtin/Packages.h"
-#include "shell/IsInstalled.h"
+#include "support/EngineScope.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/BatchRun.h"
@@ -20,23 +20,12 @@
 namespace vm {
 namespace {
 
-// Installs a bridge for the test and puts the previous one back.
-class BridgeScope {
- public:
-  explicit BridgeScope(std::unique_ptr<office::OfficeBridge> bridge)
-      : previous_(office::SetBridge(std::move(bridge))) {}
-  ~BridgeScope() { office::SetBridge(std::move(previous_)); }
-
- private:
-  std::unique_ptr<office::OfficeBridge> previous_;
-};
-
 TEST(BatchRunBuiltin, RunsTheWholeCorpusInOneBatch) {
   const QStringList sources = test::CorpusFiles(QStringLiteral("real")) +
                               test::CorpusFiles(QStringLiteral("real/odd-names")) +
                               test::CorpusFiles(QStringLiteral("templates"));
   if (sources.isEmpty()) GTEST_SKIP() << "no corpus beside this clone";
-  BridgeScope engine(office::MakeBuiltinBridge());
+  test::EngineScope engine(office::MakeBuiltinEngine());
   test::ScriptedUiScope ui;
   QTemporaryDir out;
   test::ListOfFiles files;
@@ -61,12 +50,13 @@ TEST(BatchRunBuiltin, RunsTheWholeCorpusInOneBatch) {
     if (message.text.contains(QLatin1String("is a flat XML spreadsheet (.fods)"))) ++refusals;
   EXPECT_EQ(refusals, flat.size());
 
-  auto reader = office::MakeBuiltinBridge();
+  auto reader = office::MakeBuiltinEngine();
   int checked = 0;
   for (const QString& source : sources) {
     if (source.endsWith(QLatin1String(".fods"))) continue;
     SCOPED_TRACE(source.toStdString());
-    const QString output = out.filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".ods"));
+    const QString output =
+        out.filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".ods"));
     const test::FourValues read = test::ReadProperties(*reader, output);
     EXPECT_EQ(read.title, QFileInfo(source).fileName());
     EXPECT_EQ(read.subject, QStringLiteral("Batch subject\nsecond line"));
@@ -81,13 +71,52 @@ TEST(BatchRunBuiltin, TheStartUpCheckPassesWithoutAnOffice) {
   test::ClearSettings();
   qputenv("VELLUMARK_ENGINE", "builtin");
   qputenv("VELLUMARK_OFFICE", "/nonexistent/office");  // no office to be found either
-  BridgeScope chosen(nullptr);  // the program's bridge is made anew from the choice
+  test::EngineScope chosen(nullptr);  // the program's engine is made anew from the choice
   test::ScriptedUiScope ui;
   EXPECT_TRUE(CheckOfficeInstalled());
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_TRUE(ui->opened.empty());
   qunsetenv("VELLUMARK_ENGINE");
   qunsetenv("VELLUMARK_OFFICE");
+}
+
+// With no Engine setting, packages go through the built-in engine; a flat XML
+// file needs the office, and with none to be found it fails saying so while
+// the rest of the batch succeeds.
+TEST(BatchRunBuiltin, UnderAutoWithoutAnOfficeOnlyTheFlatFileFails) {
+  test::ClearSettings();
+  qunsetenv("VELLUMARK_ENGINE");
+  qputenv("VELLUMARK_OFFICE", "/nonexistent/office");
+  test::EngineScope chosen(nullptr);
+  test::ScriptedUiScope ui;
+  EXPECT_TRUE(CheckOfficeInstalled());
+  QTemporaryDir out;
+  test::ListOfFiles files;
+  files.paths = {test::FixturePath("sales.ods"), test::FixturePath("sales.fods"),
+                 test::FixturePath("sales.ots")};
+  test::Choices choices;
+  choices.folder = out.path() + QDir::separator();
+  choices.changeTo = {Property::Subject};
+  choices.texts = {{Property::Subject, QStringLiteral("Auto")}};
+  test::Display display;
+  bool busy = false;
+  RunBatch(busy, files, choices, display, nullptr);
+  qunsetenv("VELLUMARK_OFFICE");
+
+  ASSERT_FALSE(ui->messages.empty());
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+  // The failed open, then each later step of that file that needs the document.
+  ASSERT_GT(ui->messages.size(), 2u);
+  EXPECT_TRUE(ui->messages[0].text.contains(
+      "The file \"sales.fods\" is a flat XML spreadsheet (.fods), which the built-in engine does "
+      "not "
+      "support. Converting it needs LibreOffice, which cannot be found on this computer."))
+      << ui->messages[0].text.toStdString();
+  EXPECT_TRUE(ui->messages[0].text.contains("at line 146")) << ui->messages[0].text.toStdString();
+  auto reader = office::MakeBuiltinEngine();
+  // sales.ots came last and wrote sales.ods; sales.ods had written it first.
+  EXPECT_EQ(test::ReadProperties(*reader, out.filePath("sales.ods")).subject, "Auto");
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"sales.ods"});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <iostream>
 
-#include "office/builtin/BuiltinBridge.h"
+#include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/EngineCalls.h"
 #include "office/builtin/Packages.h"
 #include "shell/Failure.h"
@@ -25,8 +25,9 @@ using test::RawEntry;
 
 // Texts with what tends to go wrong: line ends, tabs, markup, non-ASCII,
 // blanks around keywords.
-const EngineChoices kChoices{QStringLiteral("Corpus run – Überschrift"), QStringLiteral("Line one\nLine two"),
-                       QStringLiteral(" alpha , beta,,γ "), QStringLiteral("Tab\there & <there> \"quoted\"\r\n")};
+const EngineChoices kChoices{
+    QStringLiteral("Corpus run – Überschrift"), QStringLiteral("Line one\nLine two"),
+    QStringLiteral(" alpha , beta,,γ "), QStringLiteral("Tab\there & <there> \"quoted\"\r\n")};
 const FourValues kExpected{*kChoices.title, *kChoices.subject, QStringLiteral("alpha, beta, γ"),
                            *kChoices.description};
 
@@ -53,7 +54,8 @@ class CorpusRun : public ::testing::Test {
   // nothing behind.
   Outcome Run(const QString& source) {
     const QByteArray hash = test::Sha256(source);
-    const QString output = out.filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".ods"));
+    const QString output =
+        out.filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".ods"));
     Outcome outcome;
     try {
       test::ChangeProperties(*bridge, source, output, kChoices);
@@ -63,13 +65,18 @@ class CorpusRun : public ::testing::Test {
     EXPECT_EQ(test::Sha256(source), hash) << "the source changed";
     if (!outcome.refusal.isEmpty()) {
       EXPECT_FALSE(QFileInfo::exists(output)) << "a refusal left an output";
-      EXPECT_TRUE(outcome.refusal.startsWith(QStringLiteral("The file \"%1\" ").arg(QFileInfo(source).fileName())))
+      EXPECT_TRUE(outcome.refusal.startsWith(
+          QStringLiteral("The file \"%1\" ").arg(QFileInfo(source).fileName())))
           << outcome.refusal.toStdString();
     }
-    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tmp")).isEmpty())
+    EXPECT_TRUE(QDir(out.path())
+                    .entryList(QDir::Hidden | QDir::Files)
+                    .filter(QStringLiteral(".tmp"))
+                    .isEmpty())
         << "a temporary file was left";
     std::cout << "  " << QFileInfo(source).fileName().toStdString() << ": "
-              << (outcome.refusal.isEmpty() ? std::string("written") : outcome.refusal.toStdString())
+              << (outcome.refusal.isEmpty() ? std::string("written")
+                                            : outcome.refusal.toStdString())
               << "\n";
     return outcome;
   }
@@ -78,15 +85,17 @@ class CorpusRun : public ::testing::Test {
   // spreadsheet, and every entry but meta.xml, mimetype and manifest is the
   // source's, raw and in order.
   void ExpectCorrectOutput(const QString& source) {
-    const QString output = out.filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".ods"));
+    const QString output =
+        out.filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".ods"));
     EXPECT_EQ(test::ReadProperties(*bridge, output), kExpected);
     const QByteArray saved = test::ReadAll(output);
     EXPECT_EQ(test::Inflated(saved, "mimetype"), QByteArray(test::kOds));
     EXPECT_EQ(Untouched(RawEntries(saved)), Untouched(RawEntries(test::ReadAll(source))));
-    EXPECT_EQ(test::Inflated(saved, "content.xml"), test::Inflated(test::ReadAll(source), "content.xml"));
+    EXPECT_EQ(test::Inflated(saved, "content.xml"),
+              test::Inflated(test::ReadAll(source), "content.xml"));
   }
 
-  std::unique_ptr<OfficeBridge> bridge = MakeBuiltinBridge();
+  std::unique_ptr<engine::Engine> bridge = MakeBuiltinEngine();
   QTemporaryDir out;
 };
 
@@ -99,8 +108,9 @@ TEST_F(CorpusRun, RealSpreadsheetsAndTemplatesComeOutChanged) {
     SCOPED_TRACE(file.toStdString());
     const Outcome outcome = Run(file);
     if (file.endsWith(QLatin1String(".fods"))) {
-      EXPECT_TRUE(outcome.refusal.contains("is a flat XML spreadsheet (.fods), which the built-in "
-                                           "engine does not support"))
+      EXPECT_TRUE(
+          outcome.refusal.contains("is a flat XML spreadsheet (.fods), which the built-in "
+                                   "engine does not support"))
           << outcome.refusal.toStdString();
       continue;
     }

@@ -38,7 +38,8 @@ void ChangeProperties(OfficeBridge& bridge, const QString& source, const QString
   properties[1] = Record(QStringLiteral("Properties.DeleteUserData"), false);
   properties[2] = Record(QStringLiteral("Properties.Title"), value(choices.title, "Title"));
   properties[3] = Record(QStringLiteral("Properties.Subject"), value(choices.subject, "Subject"));
-  properties[4] = Record(QStringLiteral("Properties.KeyWords"), value(choices.keywords, "KeyWords"));
+  properties[4] =
+      Record(QStringLiteral("Properties.KeyWords"), value(choices.keywords, "KeyWords"));
   properties[5] =
       Record(QStringLiteral("Properties.Description"), value(choices.description, "Description"));
   properties[6] = Record(QStringLiteral("Properties.AutoReload"), false);
@@ -62,6 +63,34 @@ FourValues ReadProperties(OfficeBridge& bridge, const QString& path) {
   FourValues values{text("Title"), text("Subject"), text("KeyWords"), text("Description")};
   opened.document->close(true);
   return values;
+}
+
+void ChangeProperties(engine::Engine& engine, const QString& source, const QString& output,
+                      const EngineChoices& choices) {
+  std::unique_ptr<engine::Document> document = engine.Open(source);
+  struct Closer {
+    engine::Document& document;
+    ~Closer() {
+      try {
+        document.Close();
+      } catch (...) {
+      }
+    }
+  } closer{*document};
+  engine::Changes changes;
+  changes.title = choices.title;
+  changes.subject = choices.subject;
+  changes.keywords = choices.keywords;
+  changes.comments = choices.description;
+  document->Apply(changes);
+  document->SaveAs(output);
+}
+
+FourValues ReadProperties(engine::Engine& engine, const QString& path) {
+  std::unique_ptr<engine::Document> document = engine.Open(path);
+  const engine::Properties read = document->Read();
+  document->Close();
+  return {read.title, read.subject, read.keywords, read.comments};
 }
 
 }  // namespace vm::test

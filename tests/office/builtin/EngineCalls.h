@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "engine/Engine.h"
 #include "update/OfficeBridge.h"
 
 namespace vm::test {
@@ -33,5 +34,11 @@ QString UrlOf(const QString& path);
 void ChangeProperties(office::OfficeBridge& bridge, const QString& source, const QString& output,
                       const EngineChoices& choices);
 FourValues ReadProperties(office::OfficeBridge& bridge, const QString& path);
+
+// The same straight through an engine: open, apply the changes, save as a
+// spreadsheet, close.
+void ChangeProperties(engine::Engine& engine, const QString& source, const QString& output,
+                      const EngineChoices& choices);
+FourValues ReadProperties(engine::Engine& engine, const QString& path);
 
 }  // namespace vm::test

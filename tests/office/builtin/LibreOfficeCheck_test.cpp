@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "office/builtin/BuiltinBridge.h"
+#include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/EngineCalls.h"
 #include "office/builtin/Packages.h"
 #include "office/builtin/XmlTree.h"
@@ -32,8 +32,9 @@ FourValues ReadFlat(const QString& path) {
   QStringList keywords;
   for (pugi::xml_node child = meta.first_child(); child; child = child.next_sibling())
     if (IsElement(child, kMetaNs, "keyword")) keywords << ElementText(child);
-  return {ElementText(FindChild(meta, kDcNs, "title")), ElementText(FindChild(meta, kDcNs, "subject")),
-          keywords.join(QStringLiteral(", ")), ElementText(FindChild(meta, kDcNs, "description"))};
+  return {ElementText(FindChild(meta, kDcNs, "title")),
+          ElementText(FindChild(meta, kDcNs, "subject")), keywords.join(QStringLiteral(", ")),
+          ElementText(FindChild(meta, kDcNs, "description"))};
 }
 
 // Files of the corpus that LibreOffice itself cannot load (or hangs on), as
@@ -55,22 +56,24 @@ TEST(LibreOfficeCheck, OpensEveryOutputWithTheNewProperties) {
   const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
 
-  const test::EngineChoices choices{QStringLiteral("Checked – Überschrift"), QStringLiteral("Line one\nLine two"),
-                              QStringLiteral("alpha, beta ,γ"), QStringLiteral("Tab\there & <there>\r\nand a Windows line end")};
+  const test::EngineChoices choices{
+      QStringLiteral("Checked – Überschrift"), QStringLiteral("Line one\nLine two"),
+      QStringLiteral("alpha, beta ,γ"),
+      QStringLiteral("Tab\there & <there>\r\nand a Windows line end")};
   const FourValues expected{*choices.title, *choices.subject, QStringLiteral("alpha, beta, γ"),
                             *choices.description};
   QTemporaryDir work;
   QDir(work.path()).mkpath(QStringLiteral("out"));
   QDir(work.path()).mkpath(QStringLiteral("flat"));
-  auto bridge = MakeBuiltinBridge();
+  auto bridge = MakeBuiltinEngine();
   const QStringList refused = RefusedByTheOffice();
   QStringList outputs;
   for (const QString& folder : {QStringLiteral("real"), QStringLiteral("real/odd-names"),
                                 QStringLiteral("templates"), QStringLiteral("hostile")}) {
     for (const QString& source : test::CorpusFiles(folder)) {
-      const QString output = work.filePath(QStringLiteral("out/") + QString(folder).replace('/', '-') +
-                                           QLatin1Char('-') + QFileInfo(source).completeBaseName() +
-                                           QStringLiteral(".ods"));
+      const QString output = work.filePath(
+          QStringLiteral("out/") + QString(folder).replace('/', '-') + QLatin1Char('-') +
+          QFileInfo(source).completeBaseName() + QStringLiteral(".ods"));
       try {
         test::ChangeProperties(*bridge, source, output, choices);
       } catch (const Failure&) {
@@ -83,20 +86,22 @@ TEST(LibreOfficeCheck, OpensEveryOutputWithTheNewProperties) {
 
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(office, QStringList{QStringLiteral("-env:UserInstallation=") +
-                                        QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                                    QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                    QStringLiteral("--convert-to"), QStringLiteral("fods"),
-                                    QStringLiteral("--outdir"), work.filePath(QStringLiteral("flat"))} +
-                        outputs);
+  process.start(
+      office,
+      QStringList{QStringLiteral("-env:UserInstallation=") +
+                      QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                  QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                  QStringLiteral("--convert-to"), QStringLiteral("fods"),
+                  QStringLiteral("--outdir"), work.filePath(QStringLiteral("flat"))} +
+          outputs);
   ASSERT_TRUE(process.waitForFinished(15 * 60 * 1000)) << "LibreOffice did not finish";
   const QString log = QString::fromLocal8Bit(process.readAll());
 
   int checked = 0;
   for (const QString& output : outputs) {
     SCOPED_TRACE(output.toStdString());
-    const QString flat =
-        work.filePath(QStringLiteral("flat/") + QFileInfo(output).completeBaseName() + QStringLiteral(".fods"));
+    const QString flat = work.filePath(
+        QStringLiteral("flat/") + QFileInfo(output).completeBaseName() + QStringLiteral(".fods"));
     if (!QFileInfo::exists(flat)) {
       ADD_FAILURE() << "LibreOffice could not load it:\n" << log.toStdString();
       continue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Keywords.h"
 #include "office/builtin/Packages.h"
 #include "shell/Failure.h"
 
@@ -81,7 +82,7 @@ TEST_P(MetaXmlKeywords, SplitAtCommasTrimmedWithoutEmpties) {
   meta.set(MetaProperty::Keywords, QString::fromUtf8(GetParam().text));
   QStringList expected;
   for (const char* keyword : GetParam().keywords) expected << QString::fromUtf8(keyword);
-  EXPECT_EQ(SplitKeywords(QString::fromUtf8(GetParam().text)), expected);
+  EXPECT_EQ(engine::SplitKeywords(QString::fromUtf8(GetParam().text)), expected);
   // Each keyword is its own element, read back joined.
   const QByteArray xml = meta.Serialize();
   EXPECT_EQ(xml.count("<meta:keyword>"), expected.size()) << xml.toStdString();
@@ -95,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeywordCase{",,a,,", {"a"}}, KeywordCase{"", {}}, KeywordCase{" , ", {}},
                       KeywordCase{"one keyword with blanks", {"one keyword with blanks"}},
                       KeywordCase{"Ä & <b>, \"q\"", {"Ä & <b>", "\"q\""}},
-                      // A no-break space is no blank to trim.
-                      KeywordCase{"\u00a0x\u00a0", {"\u00a0x\u00a0"}}));
+                      // Unicode blanks are trimmed like spaces, inside too.
+                      KeywordCase{"\u00a0x\u00a0,\u2003y z", {"x", "y z"}}));
 
 TEST(MetaXmlSet, TextsSurviveByteForByte) {
   const QString texts[] = {

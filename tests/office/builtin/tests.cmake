@@ -4,11 +4,8 @@ find_package(libzip REQUIRED)
 find_package(pugixml REQUIRED)
 file(GLOB BUILTIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(vellumark_builtin_tests ${BUILTIN_TEST_SOURCES})
-target_link_libraries(vellumark_builtin_tests PRIVATE vellumark_testsupport libzip::zip pugixml::pugixml)
-target_compile_options(vellumark_builtin_tests PRIVATE -Wall -Wextra)
+target_link_libraries(vellumark_builtin_tests PRIVATE libzip::zip pugixml::pugixml)
 if(NOT VELLUMARK_SANITIZE)
   target_compile_definitions(vellumark_builtin_tests PRIVATE VELLUMARK_LIBREOFFICE_CHECKS)
 endif()
-gtest_discover_tests(vellumark_builtin_tests
-  DISCOVERY_TIMEOUT 60
-  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+vellumark_test_program(vellumark_builtin_tests builtin 900)

@@ -1,4 +1,4 @@
-// The contract both bridges keep: the same file, run with the same choices
+// The contract both engines keep: the same file, run with the same choices
 // through the office and through the built-in engine, reads back with the
 // same Title, Subject, Keywords and Comments, whichever engine reads it. Every
 // corpus file that both engines open counts.
@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <iostream>
+#include <map>
 
-#include "office/builtin/BuiltinBridge.h"
+#include "engine/Keywords.h"
+#include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/EngineCalls.h"
-#include "office/uno/UnoBridge.h"
+#include "office/uno/UnoEngine.h"
 #include "shell/Failure.h"
 #include "support/TestEnvironment.h"
 
@@ -24,16 +26,20 @@ using test::FourValues;
 // The choices a file gets, in turn: every kind of change, and "Do not change"
 // that writes back what the file has.
 const EngineChoices kChoiceTable[] = {
-    {QStringLiteral("Contract title"), QStringLiteral("Subject line"), QStringLiteral("one, two ,three,,"),
-     QStringLiteral("Comments\nover two lines")},
+    {QStringLiteral("Contract title"), QStringLiteral("Subject line"),
+     QStringLiteral("one, two ,three,,"), QStringLiteral("Comments\nover two lines")},
     {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-    {QStringLiteral("Überschrift & <Zeichen>"), std::nullopt, QStringLiteral(" einzeln "), QString()},
+    {QStringLiteral("Überschrift & <Zeichen>"), std::nullopt, QStringLiteral(" einzeln "),
+     QString()},
     {QString(), QStringLiteral("Tab\tin the middle"), std::nullopt, std::nullopt},
+    // One keyword rule: no-break spaces around a keyword are trimmed by both.
+    {std::nullopt, std::nullopt, QStringLiteral("\u00a0nbsp\u00a0,\u00a0kept inside\u00a0"),
+     std::nullopt},
 };
 
-struct Engine {
+struct Named {
   const char* name;
-  OfficeBridge* bridge;
+  engine::Engine* engine;
   QString outputFolder;
 };
 
@@ -46,18 +52,29 @@ QStringList Files(const QString& folder) {
   return files;
 }
 
-// Corpus files the office hangs on, as the corpus notes say: the office
-// bridge ends such an office after a minute, which teaches nothing here.
-QStringList HangTheOffice() {
-  QStringList names;
+// A corpus file's notes, by file name: column 9 is how LibreOffice fared
+// with it, column 8 what unzip made of it.
+std::map<QString, QList<QByteArray>> CorpusNotes() {
+  std::map<QString, QList<QByteArray>> notes;
   QFile sources(test::CorpusDir() + QStringLiteral("/SOURCES.tsv"));
-  if (!sources.open(QIODevice::ReadOnly)) return names;
+  if (!sources.open(QIODevice::ReadOnly)) return notes;
   for (const QByteArray& line : sources.readAll().split('\n')) {
     const QList<QByteArray> columns = line.split('\t');
-    if (columns.size() > 9 && columns[9].contains(": TIMEOUT"))
-      names << QFileInfo(QString::fromUtf8(columns[0])).fileName();
+    if (columns.size() > 9) notes[QFileInfo(QString::fromUtf8(columns[0])).fileName()] = columns;
   }
-  return names;
+  return notes;
+}
+
+// Files the office hangs on, as the notes say: the office engine ends such an
+// office after a minute, which teaches nothing here.
+bool HangsTheOffice(const QList<QByteArray>& note) { return note.value(9).contains(": TIMEOUT"); }
+
+// Where the notes lead one engine to refuse what the other accepts: the office
+// failed on it in the notes, or it is no package (flat XML) or an encrypted one.
+bool OneSidedIsKnown(const QString& name, const QList<QByteArray>& note, const QString& refusedBy) {
+  if (refusedBy == QLatin1String("office")) return !note.value(9).contains(": OK");
+  return name.endsWith(QLatin1String(".fods")) || !note.value(8).startsWith("unzip -l OK") ||
+         note.value(5).contains("encrypt");
 }
 
 class Contract : public ::testing::Test {
@@ -66,8 +83,8 @@ class Contract : public ::testing::Test {
     UnoOptions options;
     options.profileFolder = QStringLiteral(VELLUMARK_CONTRACT_PROFILE);
     options.pauseAfterSaveSeconds = 0;
-    office_ = new UnoBridge(options);
-    builtin_ = MakeBuiltinBridge().release();
+    office_ = new UnoEngine(options);
+    builtin_ = MakeBuiltinEngine().release();
   }
   static void TearDownTestSuite() {
     office_->Shutdown();
@@ -82,29 +99,39 @@ class Contract : public ::testing::Test {
 
   // Runs every file of the folders through both engines and compares.
   void RunFolders(const QStringList& folders) {
-    const Engine engines[] = {
+    const Named engines[] = {
         {"office", office_, work.filePath(QStringLiteral("office"))},
         {"builtin", builtin_, work.filePath(QStringLiteral("builtin"))},
     };
-    const QStringList hang = HangTheOffice();
+    const std::map<QString, QList<QByteArray>> notes = CorpusNotes();
     int compared = 0;
     int row = 0;
     for (const QString& folder : folders) {
       for (const QString& source : Files(folder)) {
-        if (hang.contains(QFileInfo(source).fileName())) continue;
+        const QString name = QFileInfo(source).fileName();
+        const QList<QByteArray> note = notes.count(name) ? notes.at(name) : QList<QByteArray>();
+        if (HangsTheOffice(note)) continue;
         SCOPED_TRACE(source.toStdString());
         const EngineChoices& choices = kChoiceTable[row++ % std::size(kChoiceTable)];
         QStringList outputs;
         QStringList refusals;
-        for (const Engine& engine : engines) {
+        QStringList refusedBy;
+        for (const Named& engine : engines) {
           const QString output = engine.outputFolder + QLatin1Char('/') +
                                  QFileInfo(source).completeBaseName() + QStringLiteral(".ods");
           try {
-            test::ChangeProperties(*engine.bridge, source, output, choices);
+            test::ChangeProperties(*engine.engine, source, output, choices);
             outputs << output;
           } catch (const Failure& failure) {
-            refusals << QStringLiteral("%1: %2").arg(QLatin1String(engine.name), failure.description());
+            refusedBy << QLatin1String(engine.name);
+            refusals << QStringLiteral("%1: %2").arg(QLatin1String(engine.name),
+                                                     failure.description());
           }
+        }
+        if (outputs.size() == 1) {
+          EXPECT_TRUE(OneSidedIsKnown(name, note, refusedBy.value(0)))
+              << "only one engine refuses " << name.toStdString() << ": "
+              << refusals.join(QStringLiteral("; ")).toStdString();
         }
         if (outputs.size() < 2) {
           std::cout << "  not both: " << QFileInfo(source).fileName().toStdString() << " ("
@@ -114,7 +141,8 @@ class Contract : public ::testing::Test {
         // Each engine reads each output.
         std::vector<FourValues> readings;
         for (const QString& output : outputs)
-          for (const Engine& engine : engines) readings.push_back(test::ReadProperties(*engine.bridge, output));
+          for (const Named& engine : engines)
+            readings.push_back(test::ReadProperties(*engine.engine, output));
         for (size_t i = 1; i < readings.size(); ++i)
           EXPECT_EQ(readings[i], readings[0]) << "reading " << i << " (output, engine) of "
                                               << QFileInfo(source).fileName().toStdString();
@@ -125,6 +153,10 @@ class Contract : public ::testing::Test {
         if (choices.description) {
           EXPECT_EQ(readings[0].description, *choices.description);
         }
+        if (choices.keywords) {
+          EXPECT_EQ(readings[0].keywords,
+                    engine::JoinKeywords(engine::SplitKeywords(*choices.keywords)));
+        }
         ++compared;
       }
     }
@@ -132,12 +164,14 @@ class Contract : public ::testing::Test {
     EXPECT_GT(compared, 0);
   }
 
-  static inline OfficeBridge* office_ = nullptr;
-  static inline OfficeBridge* builtin_ = nullptr;
+  static inline engine::Engine* office_ = nullptr;
+  static inline engine::Engine* builtin_ = nullptr;
   QTemporaryDir work;
 };
 
-TEST_F(Contract, RealSpreadsheets) { RunFolders({QStringLiteral("real"), QStringLiteral("real/odd-names")}); }
+TEST_F(Contract, RealSpreadsheets) {
+  RunFolders({QStringLiteral("real"), QStringLiteral("real/odd-names")});
+}
 
 TEST_F(Contract, Templates) { RunFolders({QStringLiteral("templates")}); }
 

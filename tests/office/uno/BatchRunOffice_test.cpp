@@ -64,18 +64,28 @@ class BatchRunOfficeTest : public ::testing::Test {
 TEST_F(BatchRunOfficeTest, TwentyRealFilesComeOutWithTheChosenProperties) {
   const QString corpus = test::CorpusDir();
   if (corpus.isEmpty()) GTEST_SKIP() << "no corpus folder: skipping the real files";
-  const char* const chosen[] = {
-      "real/excel2013-author-snowman.ods", "real/excel2016-any-sheets.ods",
-      "real/gnumeric1109-oocalctest.ods",  "real/lo262-oocalctest-meta.ods",
-      "real/lo36-cellformat-desc.ods",     "real/lo40-pootle-de-title.ods",
-      "real/lo50-property-test.ods",       "real/lo643-macro.ods",
-      "real/ooo23-oocalctest-meta.ods",    "real/ooo24-oodoc-template.ods",
-      "real/so8-34619.ods",                "real/symphony30-large-1.2mb.ods",
-      "real/aoo401-12day.ods",             "real/odd-names/Arbeitszeit Überstunden.ods",
-      "real/odd-names/Björn’s Übersicht (2006).ods", "real/odd-names/Diagram & table.ods",
-      "real/odd-names/中文表格.ods",       "real/odd-names/évaluation encodage.ods",
-      "templates/odftoolkit-aoo4115.ots",  "templates/lpod-ooo31.ots"};
-  for (const char* name : chosen) files.paths << corpus + QLatin1Char('/') + QString::fromUtf8(name);
+  const char* const chosen[] = {"real/excel2013-author-snowman.ods",
+                                "real/excel2016-any-sheets.ods",
+                                "real/gnumeric1109-oocalctest.ods",
+                                "real/lo262-oocalctest-meta.ods",
+                                "real/lo36-cellformat-desc.ods",
+                                "real/lo40-pootle-de-title.ods",
+                                "real/lo50-property-test.ods",
+                                "real/lo643-macro.ods",
+                                "real/ooo23-oocalctest-meta.ods",
+                                "real/ooo24-oodoc-template.ods",
+                                "real/so8-34619.ods",
+                                "real/symphony30-large-1.2mb.ods",
+                                "real/aoo401-12day.ods",
+                                "real/odd-names/Arbeitszeit Überstunden.ods",
+                                "real/odd-names/Björn’s Übersicht (2006).ods",
+                                "real/odd-names/Diagram & table.ods",
+                                "real/odd-names/中文表格.ods",
+                                "real/odd-names/évaluation encodage.ods",
+                                "templates/odftoolkit-aoo4115.ots",
+                                "templates/lpod-ooo31.ots"};
+  for (const char* name : chosen)
+    files.paths << corpus + QLatin1Char('/') + QString::fromUtf8(name);
   choices.useFileName = true;
   choices.changeTo = {Property::Subject, Property::Keywords};
   choices.texts = {{Property::Subject, QString::fromUtf8("Quarterly figures – Q1 ✓")},
@@ -86,14 +96,13 @@ TEST_F(BatchRunOfficeTest, TwentyRealFilesComeOutWithTheChosenProperties) {
   ASSERT_FALSE(ui->messages.empty());
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
   EXPECT_FALSE(busy);
-  EXPECT_EQ(display.events.mid(0, 3), (QStringList{"value 5", "text Processing: excel2013-author-snowman.ods",
-                                                  "hourglass on"}));
+  EXPECT_EQ(
+      display.events.mid(0, 3),
+      (QStringList{"value 5", "text Processing: excel2013-author-snowman.ods", "hourglass on"}));
   EXPECT_EQ(display.events.mid(display.events.size() - 6),
             (QStringList{"value 100", "text Processing: lpod-ooo31.ots", "hourglass on",
                          "hourglass off", "value 0", "text Progress Bar"}));
 
-  auto desktop = std::dynamic_pointer_cast<office::Desktop>(
-      test::TestOffice().CreateServiceManager()->createInstance(QStringLiteral("com.sun.star.frame.Desktop")));
   for (const QString& source : files.paths) {
     const QString fileName = QFileInfo(source).fileName();
     const QString target = OutputPathFor(source, choices.folder, QLatin1Char('/'));
@@ -111,11 +120,12 @@ TEST_F(BatchRunOfficeTest, TwentyRealFilesComeOutWithTheChosenProperties) {
         << qPrintable(fileName);
 
     // And the office itself reads the new values back.
-    auto document = desktop->loadComponentFromURL(FileUrl(target), QStringLiteral("_blank"), 0, {});
-    auto info = document->getDocumentInfo();
-    EXPECT_EQ(info->getPropertyValue(QStringLiteral("Title")), office::Any(fileName));
-    EXPECT_EQ(info->getPropertyValue(QStringLiteral("KeyWords")), office::Any(QStringLiteral("alpha, beta, gamma")));
-    document->close(true);
+    std::unique_ptr<engine::Document> document = test::TestOffice().Open(target);
+    EXPECT_EQ(document->Read().title, fileName);
+    EXPECT_EQ(document->Read().keywords, QStringLiteral("alpha, beta, gamma"));
+    // "Modified by" is the user's name, never emptied.
+    EXPECT_FALSE(document->ReadHistory().modifiedBy.isEmpty()) << qPrintable(fileName);
+    document->Close();
   }
   EXPECT_TRUE(test::NoLockFiles(output));
 }
@@ -152,7 +162,8 @@ TEST_F(BatchRunOfficeTest, AFileThatCannotBeOpenedIsReportedAndTheNextOneRuns) {
   EXPECT_TRUE(ui->messages[0].text.startsWith(
       QStringLiteral("The office could not open the file as a spreadsheet")));
   EXPECT_FALSE(QFileInfo::exists(Output(QStringLiteral("broken.ods"))));
-  EXPECT_EQ(test::ReadOdf(Output(QStringLiteral("fine.ods")))->meta->title, QStringLiteral("fine.ods"));
+  EXPECT_EQ(test::ReadOdf(Output(QStringLiteral("fine.ods")))->meta->title,
+            QStringLiteral("fine.ods"));
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
 }
 
@@ -161,7 +172,8 @@ TEST_F(BatchRunOfficeTest, AnOutputFolderThatVanished) {
   // Gone before the run: nothing is opened.
   choices.folder = work.path() + QStringLiteral("/gone/");
   Run();
-  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Folder does not exist. Please select another folder."));
+  EXPECT_EQ(ui->messages.back().text,
+            QStringLiteral("Folder does not exist. Please select another folder."));
   EXPECT_TRUE(display.events.isEmpty());
 
   // Gone during the run: the office makes it again for the next save.
@@ -177,7 +189,8 @@ TEST_F(BatchRunOfficeTest, AnOutputFolderThatVanished) {
 
 TEST_F(BatchRunOfficeTest, AnOfficeKilledMidRunFailsThatFileOnlyAndLeavesNoLocks) {
   const QString middle = Made(QStringLiteral("middle/two.ods"), kMade);
-  files.paths << Made(QStringLiteral("one.ods"), kMade) << middle << Made(QStringLiteral("three.ods"), kMade);
+  files.paths << Made(QStringLiteral("one.ods"), kMade) << middle
+              << Made(QStringLiteral("three.ods"), kMade);
   long long killed = 0;
   int yields = 0;
   // Yields 1-5 belong to the first file; the seventh comes right after the

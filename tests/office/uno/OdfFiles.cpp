@@ -48,7 +48,9 @@ std::string ContentXml() {
   root.append_attribute("xmlns:table") = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
   root.append_attribute("xmlns:text") = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
   root.append_attribute("office:version") = "1.3";
-  auto table = root.append_child("office:body").append_child("office:spreadsheet").append_child("table:table");
+  auto table = root.append_child("office:body")
+                   .append_child("office:spreadsheet")
+                   .append_child("table:table");
   table.append_attribute("table:name") = "Sheet1";
   auto cell = table.append_child("table:table-row").append_child("table:table-cell");
   cell.append_attribute("office:value-type") = "string";
@@ -87,7 +89,8 @@ std::optional<std::string> Entry(zip_t* archive, const char* name) {
   std::string bytes;
   char buffer[8192];
   zip_int64_t got;
-  while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+  while ((got = zip_fread(file, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(got));
   zip_fclose(file);
   return bytes;
 }
@@ -99,9 +102,10 @@ QString Child(pugi::xml_node parent, const char* name) {
 }  // namespace
 
 void MakeSpreadsheet(const QString& path, const OdfMeta& meta, bool asTemplate) {
-  const std::string mediaType =
-      std::string("application/vnd.oasis.opendocument.spreadsheet") + (asTemplate ? "-template" : "");
-  const std::string content = ContentXml(), metaXml = MetaXml(meta), manifest = ManifestXml(mediaType);
+  const std::string mediaType = std::string("application/vnd.oasis.opendocument.spreadsheet") +
+                                (asTemplate ? "-template" : "");
+  const std::string content = ContentXml(), metaXml = MetaXml(meta),
+                    manifest = ManifestXml(mediaType);
   int error = 0;
   zip_t* archive = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) qFatal("cannot create %s", qPrintable(path));
@@ -132,6 +136,7 @@ std::optional<OdfFile> ReadOdf(const QString& path) {
       meta.initialCreator = Child(office, "meta:initial-creator");
       meta.creationDate = Child(office, "meta:creation-date");
       meta.editingCycles = Child(office, "meta:editing-cycles");
+      file.modifiedBy = Child(office, "dc:creator");
       file.meta = meta;
     }
   }

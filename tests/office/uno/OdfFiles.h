@@ -16,6 +16,7 @@ struct OdfMeta {
 
 struct OdfFile {
   QString mimetype;
+  QString modifiedBy;           // dc:creator, who saved it last
   std::optional<OdfMeta> meta;  // nothing when there is no meta.xml
 };
 
@@ -33,6 +34,9 @@ void MakeSpreadsheet(const QString& path, const OdfMeta& meta, bool asTemplate =
 // Empty when the file is no ZIP package.
 std::optional<OdfFile> ReadOdf(const QString& path);
 
-inline const QString kSpreadsheetType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
+inline const QString kSpreadsheetType =
+    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
+inline const QString kTemplateType =
+    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-template");
 
 }  // namespace vm::test

@@ -19,9 +19,7 @@
 #include "office/SafeOpen.h"
 #include "office/uno/OfficeProcess.h"
 #include "shell/Failure.h"
-#include "support/OpenedDocument.h"
 #include "support/TestEnvironment.h"
-#include "update/OutputPath.h"
 
 namespace vm {
 namespace {
@@ -86,9 +84,9 @@ TEST(OfficeProcessLimits, PipeAndProfileAreTheUsersAloneAndMemoryIsCapped) {
   UmaskScope wideOpen(0);
   office::UnoOptions options = test::TestOfficeOptions(QStringLiteral("unused"));
   options.profileFolder = profiles.path() + QStringLiteral("/profile");
-  office::UnoBridge bridge(options);
-  ASSERT_NE(bridge.CreateServiceManager(), nullptr);
-  const long long pid = bridge.OfficeProcessId();
+  office::UnoEngine office(options);
+  office.Start();
+  const long long pid = office.OfficeProcessId();
   ASSERT_GT(pid, 0);
 
   EXPECT_EQ(ProcLine(pid, "status", QStringLiteral("Umask:")), QStringLiteral("0077"));
@@ -119,8 +117,16 @@ TEST(OfficeProcessLimits, PipeAndProfileAreTheUsersAloneAndMemoryIsCapped) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
-  bridge.Shutdown();
+  office.Shutdown();
 }
+
+// The test program's office, lent to an engine that checks files first.
+class Borrowed final : public engine::Engine {
+ public:
+  std::unique_ptr<engine::Document> Open(const QString& path) override {
+    return test::TestOffice().Open(path);
+  }
+};
 
 class SafeOpenTest : public ::testing::Test {
  protected:
@@ -156,18 +162,17 @@ TEST_F(SafeOpenTest, TheOfficeNeverSeesAFileThatFailsTheChecks) {
       {huge, QStringLiteral(
                  "The file \"sparse.ods\" is larger than 1024 MiB, which no spreadsheet needs.")},
   };
-  auto gate = office::CheckFilesBeforeLoading(test::TestOffice());
+  auto gate = office::CheckFilesBeforeOpening(std::make_unique<Borrowed>());
   for (const auto& [path, refusal] : cases) {
     SCOPED_TRACE(qPrintable(path));
-    EXPECT_EQ(FailureOf([&] { test::OpenDocument(*gate, FileUrl(path)); }), refusal);
+    EXPECT_EQ(FailureOf([&] { gate->Open(path); }), refusal);
   }
   // A sound file goes through to the office.
   const QString sound = Path(QStringLiteral("sound.ods"));
   test::MakeSpreadsheet(sound, test::kMadeMeta);
-  test::OpenedDocument opened = test::OpenDocument(*gate, FileUrl(sound));
-  EXPECT_EQ(opened.info->getPropertyValue(QStringLiteral("Title")),
-            office::Any(test::kMadeMeta.title));
-  opened.document->close(true);
+  std::unique_ptr<engine::Document> document = gate->Open(sound);
+  EXPECT_EQ(document->Read().title, test::kMadeMeta.title);
+  document->Close();
 }
 
 // Records what reaches it, to show that a refused file never does.
@@ -201,7 +206,7 @@ TEST_F(SafeOpenTest, TheWholeCorpusStillPassesUnderTheMemoryLimit) {
   if (corpus.isEmpty()) GTEST_SKIP() << "no corpus folder: skipping the real files";
   QFile sources(corpus + QStringLiteral("/SOURCES.tsv"));
   ASSERT_TRUE(sources.open(QIODevice::ReadOnly));
-  auto gate = office::CheckFilesBeforeLoading(test::TestOffice());
+  auto gate = office::CheckFilesBeforeOpening(std::make_unique<Borrowed>());
   long long maxData = 0;
   int files = 0;
   for (const QByteArray& line : sources.readAll().split('\n')) {
@@ -210,13 +215,10 @@ TEST_F(SafeOpenTest, TheWholeCorpusStillPassesUnderTheMemoryLimit) {
     const QString path = corpus + QLatin1Char('/') + QString::fromUtf8(fields[0]);
     SCOPED_TRACE(qPrintable(path));
     const QString description = FailureOf([&] {
-      test::OpenedDocument opened = test::OpenDocument(*gate, FileUrl(path));
-      opened.dispatcher->executeDispatch(
-          opened.frame, QStringLiteral(".uno:SaveAs"), {}, 0,
-          {office::PropertyValue{QStringLiteral("URL"), FileUrl(Path(QStringLiteral("out.ods")))},
-           office::PropertyValue{QStringLiteral("FilterName"), QStringLiteral("calc8")}});
+      std::unique_ptr<engine::Document> document = gate->Open(path);
+      document->SaveAs(Path(QStringLiteral("out.ods")));
       maxData = std::max(maxData, KiB(test::TestOffice().OfficeProcessId(), "VmData:"));
-      opened.document->close(true);
+      document->Close();
     });
     EXPECT_EQ(description, QString());
     ++files;

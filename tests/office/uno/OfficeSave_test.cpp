@@ -18,8 +18,6 @@
 #include "office/uno/LockFiles.h"
 #include "office/uno/SafeStore.h"
 #include "shell/Failure.h"
-#include "support/OpenedDocument.h"
-#include "update/OutputPath.h"
 
 namespace vm {
 namespace {
@@ -243,14 +241,9 @@ class OfficeSaveTest : public ::testing::Test {
   }
   // Opens the source, saves it to target the way the run does, closes it.
   QString SaveTo(const QString& target) {
-    test::OpenedDocument opened = test::OpenDocument(test::TestOffice(), FileUrl(source));
-    const QString description = FailureOf([&] {
-      opened.dispatcher->executeDispatch(
-          opened.frame, QStringLiteral(".uno:SaveAs"), {}, 0,
-          {office::PropertyValue{QStringLiteral("URL"), FileUrl(target)},
-           office::PropertyValue{QStringLiteral("FilterName"), QStringLiteral("calc8")}});
-    });
-    opened.document->close(true);
+    std::unique_ptr<engine::Document> document = test::TestOffice().Open(source);
+    const QString description = FailureOf([&] { document->SaveAs(target); });
+    document->Close();
     return description;
   }
   static bool IsSpreadsheet(const QString& path) {

@@ -1,6 +1,7 @@
 // The program's own office must never outlive it, however it ends.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +30,13 @@ long long OfficeChildOf(long long parent) {
   return 0;
 }
 
+// The office has opened its UNO pipe (a listening Unix socket).
+bool ListensOnAPipe(long long pid) {
+  QFile sockets(QStringLiteral("/proc/%1/net/unix").arg(pid));
+  if (!sockets.open(QIODevice::ReadOnly)) return false;
+  return sockets.readAll().contains("OSL_PIPE_");
+}
+
 TEST(ProgramEndTest, AKilledProgramTakesItsOfficeAlong) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
@@ -37,26 +45,28 @@ TEST(ProgramEndTest, AKilledProgramTakesItsOfficeAlong) {
   environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
   // A new profile: the office also goes through its first-start restart here.
   environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+  // Only the choice "office" starts an office at start-up.
+  environment.insert(QStringLiteral("VELLUMARK_ENGINE"), QStringLiteral("office"));
   QProcess program;
   program.setProcessEnvironment(environment);
   program.start(QStringLiteral(VELLUMARK_PROGRAM), {});
   ASSERT_TRUE(program.waitForStarted());
 
-  // Start-up checks for the office, which starts it.
+  // Start-up checks for the office, which starts it; the office is connected
+  // once the one that listens on the program's pipe is its child (a new
+  // profile has the first office restart itself before that).
   long long office = 0;
-  for (int i = 0; i < 600 && !office; ++i) {
+  const QDeadlineTimer deadline(60000);
+  while (!office && !deadline.hasExpired()) {
     QThread::msleep(100);
-    office = OfficeChildOf(program.processId());
+    const long long child = OfficeChildOf(program.processId());
+    if (child && ListensOnAPipe(child)) office = child;
   }
   ASSERT_GT(office, 0) << "the program started no office";
-  QThread::sleep(2);  // past the first-start restart, connected
-  office = OfficeChildOf(program.processId());
-  ASSERT_GT(office, 0);
 
   program.kill();  // no chance to shut its office down itself
   program.waitForFinished();
-  for (int i = 0; i < 100 && test::ProcessExists(office); ++i) QThread::msleep(100);
-  EXPECT_FALSE(test::ProcessExists(office));
+  EXPECT_TRUE(test::WaitUntilGone(office, 10000));
 }
 
 }  // namespace

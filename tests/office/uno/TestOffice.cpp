@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
+
+#include "office/EngineChoice.h"
 
 namespace vm::test {
 namespace {
 
-office::UnoBridge* installed = nullptr;
+office::UnoEngine* installed = nullptr;
 
 class OfficeEnvironment final : public ::testing::Environment {
  public:
@@ -35,11 +38,11 @@ office::UnoOptions TestOfficeOptions(const QString& profileName) {
   return options;
 }
 
-office::UnoBridge& TestOffice() {
+office::UnoEngine& TestOffice() {
   if (!installed) {
-    auto bridge = std::make_unique<office::UnoBridge>(TestOfficeOptions(QStringLiteral("main")));
-    installed = bridge.get();
-    office::SetBridge(std::move(bridge));
+    auto engine = std::make_unique<office::UnoEngine>(TestOfficeOptions(QStringLiteral("main")));
+    installed = engine.get();
+    office::SetCurrentEngine(std::move(engine));
   }
   return *installed;
 }
@@ -53,11 +56,20 @@ bool ProcessExists(long long pid) {
   return close >= 0 && text.mid(close + 2, 1) != "Z";
 }
 
-void KillOffice(office::UnoBridge& bridge) {
-  const long long pid = bridge.OfficeProcessId();
+void KillOffice(office::UnoEngine& engine) {
+  const long long pid = engine.OfficeProcessId();
   ASSERT_GT(pid, 0);
   ::kill(-static_cast<pid_t>(pid), SIGKILL);
-  for (int i = 0; i < 100 && ProcessExists(pid); ++i) QThread::msleep(50);
+  WaitUntilGone(pid, 5000);
+}
+
+bool WaitUntilGone(long long pid, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (ProcessExists(pid)) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(50);
+  }
+  return true;
 }
 
 bool NoLockFiles(const QString& folder) {

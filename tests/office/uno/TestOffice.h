@@ -1,18 +1,20 @@
 #pragma once
-// The real office for the tests: one UnoBridge per test program, installed as
-// the program's bridge, with a profile of the build's own and no pause after
+// The real office for the tests: one UnoEngine per test program, installed as
+// the program's engine, with a profile of the build's own and no pause after
 // saving. It is shut down at the end, and no office may be left running.
 #include <QString>
 
-#include "office/uno/UnoBridge.h"
+#include "office/uno/UnoEngine.h"
 
 namespace vm::test {
 
 office::UnoOptions TestOfficeOptions(const QString& profileName);
-office::UnoBridge& TestOffice();
+office::UnoEngine& TestOffice();
 bool ProcessExists(long long pid);
-// Kills the office of that bridge the way a crash would.
-void KillOffice(office::UnoBridge& bridge);
+// Kills the office of that engine the way a crash would.
+void KillOffice(office::UnoEngine& engine);
+// Polls until the process is gone, at most timeoutMs; true when it is.
+bool WaitUntilGone(long long pid, int timeoutMs);
 // No .~lock.*# file in the folder.
 bool NoLockFiles(const QString& folder);
 

@@ -1,16 +1,13 @@
-# Tests of the UNO office bridge and of the batch run against the real office.
+# Tests of the office engine and of the batch run against the real office.
 # They start offices, so they take turns (one lock) and stay out of the
 # sanitizer build.
 find_package(libzip REQUIRED)
 find_package(pugixml REQUIRED)
 file(GLOB UNO_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(vellumark_uno_tests ${UNO_TEST_SOURCES})
-target_link_libraries(vellumark_uno_tests PRIVATE vellumark_testsupport libzip::zip pugixml::pugixml)
-target_compile_options(vellumark_uno_tests PRIVATE -Wall -Wextra)
+target_link_libraries(vellumark_uno_tests PRIVATE libzip::zip pugixml::pugixml)
 target_compile_definitions(vellumark_uno_tests PRIVATE
   VELLUMARK_UNO_TEST_PROFILES="${CMAKE_BINARY_DIR}/uno-test-profiles"
   VELLUMARK_PROGRAM="$<TARGET_FILE:vellumark>")
 add_dependencies(vellumark_uno_tests vellumark)
-gtest_discover_tests(vellumark_uno_tests
-  DISCOVERY_TIMEOUT 60
-  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK office TIMEOUT 300)
+vellumark_test_program(vellumark_uno_tests office 300 RESOURCE_LOCK office)

@@ -1,0 +1,33 @@
+#include "app/AddWholeFolder.h"
+
+#include "gather/AddFolder.h"
+#include "gather/BrowseForFolder.h"
+#include "gui/Pointer.h"
+#include "shell/ErrorBox.h"
+#include "shell/Settings.h"
+
+namespace vm {
+
+void AddWholeFolder(QWidget* owner, WindowPointer& pointer,
+                    const std::function<void(const QString&)>& appendFile) {
+  Steps steps(kAddWholeFolderTag);
+  QString pattern;
+  steps.Run(100, [&] {
+    const QString extension = QStringLiteral("ods");  // templates are not searched for
+    pattern = QStringLiteral("*.") + extension;
+  });
+  QString lastFolder;
+  steps.Run(102, [&] { lastFolder = ReadSetting(QStringLiteral("LastFolder"), QString()); });
+  QString chosen;
+  steps.Run(104, [&] {
+    chosen = BrowseForFolder(owner, QStringLiteral("Please select folder:"), lastFolder);
+  });
+  if (steps.Test(106, [&] { return chosen.isEmpty(); })) return;
+  // Stored before the scan, so the choice survives even a scan that fails.
+  steps.Run(108, [&] { WriteSetting(QStringLiteral("LastFolder"), chosen); });
+  steps.Run(110, [&] { pointer.Set(PointerState::Hourglass); });
+  steps.Run(112, [&] { AddFolderFiles(chosen, pattern, appendFile); });
+  steps.Run(114, [&] { pointer.Set(PointerState::Default); });
+}
+
+}  // namespace vm

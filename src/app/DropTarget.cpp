@@ -1,0 +1,90 @@
+#include "app/DropTarget.h"
+
+#include <QAbstractScrollArea>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "gather/AddFolder.h"
+#include "shell/ErrorBox.h"
+#include "shell/FileTests.h"
+
+namespace vm {
+namespace {
+
+// The files stay where they are: accepting a move would invite the file
+// manager to delete what the list refers to.
+void AcceptAsCopy(QDropEvent* event) {
+  if (event->possibleActions() & Qt::CopyAction) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->acceptProposedAction();
+  }
+}
+
+}  // namespace
+
+DropTarget::DropTarget(QAbstractScrollArea* list, std::function<void(const QString&)> appendFile)
+    : QObject(list), appendFile_(std::move(appendFile)) {
+  list->setAcceptDrops(true);
+  list->viewport()->setAcceptDrops(true);
+  list->viewport()->installEventFilter(this);
+}
+
+QStringList DropTarget::DroppedPaths(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  QStringList paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) return {};
+    paths.append(url.toLocalFile());
+  }
+  return paths;
+}
+
+void DropTarget::AddDroppedPaths(const QStringList& paths) {
+  // A failing item is reported and the rest of the drop still goes in.
+  Steps steps(kDropTag);
+  for (const QString& path : paths) {
+    bool folder = false;
+    steps.Run(100, [&] { folder = IsFolder(path); });
+    if (folder)
+      steps.Run(102, [&] { AddFolderFiles(path, QStringLiteral("*.*"), appendFile_); });
+    else
+      steps.Run(104, [&] { appendFile_(path); });
+  }
+}
+
+bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DroppedPaths(drag->mimeData()).isEmpty())
+        drag->ignore();  // not a list of files: the no-drop pointer
+      else
+        AcceptAsCopy(drag);
+      return true;
+    }
+    case QEvent::DragLeave:
+      return true;
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QStringList paths = DroppedPaths(drop->mimeData());
+      if (paths.isEmpty()) {
+        drop->ignore();
+        return true;
+      }
+      AcceptAsCopy(drop);
+      // Scanning a dropped folder takes a while: let the file manager finish
+      // its drag first.
+      QMetaObject::invokeMethod(
+          this, [this, paths] { AddDroppedPaths(paths); }, Qt::QueuedConnection);
+      return true;
+    }
+    default:
+      return QObject::eventFilter(watched, event);
+  }
+}
+
+}  // namespace vm

@@ -1,0 +1,37 @@
+#include "engine/Engine.h"
+
+namespace vm::engine {
+namespace {
+
+template <typename Value, typename Group>
+Value& Member(Group& group, Property property) {
+  switch (property) {
+    case Property::Title:
+      return group.title;
+    case Property::Subject:
+      return group.subject;
+    case Property::Keywords:
+      return group.keywords;
+    case Property::Comments:
+      return group.comments;
+  }
+  return group.title;
+}
+
+}  // namespace
+
+QString& Properties::operator[](Property property) { return Member<QString>(*this, property); }
+const QString& Properties::operator[](Property property) const {
+  return Member<const QString>(*this, property);
+}
+
+std::optional<QString>& Changes::operator[](Property property) {
+  return Member<std::optional<QString>>(*this, property);
+}
+const std::optional<QString>& Changes::operator[](Property property) const {
+  return Member<const std::optional<QString>>(*this, property);
+}
+
+bool Changes::empty() const { return !title && !subject && !keywords && !comments; }
+
+}  // namespace vm::engine

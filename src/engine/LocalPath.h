@@ -1,0 +1,16 @@
+#pragma once
+// The one rule for where a document lives: a local file, named by an absolute
+// path. A file URL from a front end that speaks URLs is turned into that path.
+#include <QString>
+
+namespace vm::engine {
+
+// The absolute, cleaned path of a local file; throws vm::Failure for an empty
+// path.
+QString LocalPath(const QString& path);
+// The local path a file URL names; throws vm::Failure for any other URL.
+QString LocalPathOfUrl(const QString& url);
+// The file URL of a local path, fully encoded (spaces, '#', '%', non-ASCII).
+QString UrlOfLocalPath(const QString& path);
+
+}  // namespace vm::engine

@@ -1,0 +1,73 @@
+#include "office/EngineChoice.h"
+
+#include "engine/FailureTexts.h"
+#include "office/AutoEngine.h"
+#include "office/SafeOpen.h"
+#include "office/builtin/BuiltinEngine.h"
+#include "shell/Settings.h"
+
+#ifdef VELLUMARK_HAVE_UNO
+#include "office/uno/UnoEngine.h"
+#endif
+
+namespace vm::office {
+namespace {
+
+// Stands in when this build carries no office engine.
+class NoOfficeEngine final : public engine::Engine {
+ public:
+  std::unique_ptr<engine::Document> Open(const QString&) override {
+    throw engine::OfficeMissing(engine::NoOfficeInBuildText());
+  }
+  void Start() override { throw engine::OfficeMissing(engine::NoOfficeInBuildText()); }
+};
+
+std::unique_ptr<engine::Engine> MakeOfficeEngine() {
+#ifdef VELLUMARK_HAVE_UNO
+  return CheckFilesBeforeOpening(MakeUnoEngine());
+#else
+  return std::make_unique<NoOfficeEngine>();
+#endif
+}
+
+std::unique_ptr<engine::Engine>& Current() {
+  static std::unique_ptr<engine::Engine> current;
+  return current;
+}
+
+}  // namespace
+
+EngineKind ChosenEngineKind() {
+  QString choice = qEnvironmentVariable("VELLUMARK_ENGINE");
+  if (choice.trimmed().isEmpty()) choice = ReadSetting(QStringLiteral("Engine"), QString());
+  choice = choice.trimmed();
+  if (choice.compare(QLatin1String("builtin"), Qt::CaseInsensitive) == 0)
+    return EngineKind::Builtin;
+  if (choice.compare(QLatin1String("office"), Qt::CaseInsensitive) == 0) return EngineKind::Office;
+  return EngineKind::Auto;
+}
+
+std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind) {
+  switch (kind) {
+    case EngineKind::Builtin:
+      return MakeBuiltinEngine();
+    case EngineKind::Office:
+      return MakeOfficeEngine();
+    case EngineKind::Auto:
+      break;
+  }
+  return MakeAutoEngine(MakeBuiltinEngine(), &MakeOfficeEngine);
+}
+
+engine::Engine& CurrentEngine() {
+  if (!Current()) Current() = MakeEngine(ChosenEngineKind());
+  return *Current();
+}
+
+std::unique_ptr<engine::Engine> SetCurrentEngine(std::unique_ptr<engine::Engine> replacement) {
+  std::unique_ptr<engine::Engine> previous = std::move(Current());
+  Current() = std::move(replacement);
+  return previous;
+}
+
+}  // namespace vm::office
