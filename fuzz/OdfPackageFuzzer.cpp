@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MetaXml check = MetaXml::Parse(*again->metaXml());
     Check(check.value(MetaProperty::Title) == texts[0]);
     Check(check.value(MetaProperty::Subject) == texts[1]);
-    Check(check.value(MetaProperty::Keywords) == engine::JoinKeywords(engine::SplitKeywords(texts[2])));
+    Check(check.value(MetaProperty::Keywords) ==
+          vm::engine::JoinKeywords(vm::engine::SplitKeywords(texts[2])));
     Check(check.value(MetaProperty::Description) == texts[3]);
   } catch (const vm::Failure&) {
   }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
@@ -9,6 +10,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/util/DateTime.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
@@ -113,11 +115,12 @@ class UnoDocument final : public engine::Document {
     const QString source = session_->Call({}, [&] { return FromOffice(Model()->getURL()); });
     const qint64 sourceBytes =
         source.isEmpty() ? 0 : QFileInfo(engine::LocalPathOfUrl(source)).size();
-    // Stored as, not a copy: only then does the office record who saved it
-    // and when. Its lock file then names our temporary file, never the output.
+    // Stored as, like the office's own Save As; the document and its lock file
+    // then name our temporary file until it is closed, never the output.
     StoreThroughTemporary({path, sourceBytes}, [&](const QString& temporary) {
       session_->Touched(temporary);
       session_->Call(QStringLiteral("The document could not be saved to ") + path, [&] {
+        ApplyUserData();
         Reference<css::frame::XStorable>(Model(), UNO_QUERY_THROW)
             ->storeAsURL(ToOffice(engine::UrlOfLocalPath(temporary)),
                          uno::Sequence<css::beans::PropertyValue>(&filter, 1));
@@ -145,6 +148,18 @@ class UnoDocument final : public engine::Document {
   Reference<XDocumentProperties> Properties() const {
     return Reference<css::document::XDocumentPropertiesSupplier>(Model(), UNO_QUERY_THROW)
         ->getDocumentProperties();
+  }
+  // The save stamps "modified by" with the profile's user only where the
+  // document applies user data; a document that has it off would have the
+  // name emptied. The run asks for user data to be applied.
+  void ApplyUserData() const {
+    const Reference<css::lang::XMultiServiceFactory> factory(Model(), uno::UNO_QUERY);
+    if (!factory.is()) return;
+    const Reference<css::beans::XPropertySet> settings(
+        factory->createInstance(rtl::OUString("com.sun.star.document.Settings")), uno::UNO_QUERY);
+    const rtl::OUString name("ApplyUserData");
+    if (settings.is() && settings->getPropertySetInfo()->hasPropertyByName(name))
+      settings->setPropertyValue(name, uno::Any(true));
   }
   static engine::Properties ReadFrom(const Reference<XDocumentProperties>& p) {
     QStringList keywords;

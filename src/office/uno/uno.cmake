@@ -42,6 +42,8 @@ set(_uno_types
   com.sun.star.document.MacroExecMode
   com.sun.star.document.UpdateDocMode
   com.sun.star.beans.PropertyValue
+  com.sun.star.beans.XPropertySet
+  com.sun.star.lang.XMultiServiceFactory
   com.sun.star.io.IOException)
 set(_uno_generated "${CMAKE_BINARY_DIR}/uno-types")
 set(_uno_type_options)

@@ -1,0 +1,65 @@
+// The choice auto against the real office: spreadsheet packages never start
+// an office; the first flat XML file does, and goes through it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "OdfFiles.h"
+#include "TestOffice.h"
+#include "office/AutoEngine.h"
+#include "office/builtin/BuiltinEngine.h"
+#include "shell/Yield.h"
+#include "support/EngineScope.h"
+#include "support/ScriptedUi.h"
+#include "support/TestEnvironment.h"
+#include "update/BatchRun.h"
+#include "update/BatchRunDoubles.h"
+
+namespace vm {
+namespace {
+
+QString Fixture(const char* name) {
+  return QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/") + QLatin1String(name);
+}
+
+TEST(AutoRoute, TheOfficeStartsWhenTheFlatFileComesUpAndConvertsIt) {
+  office::UnoEngine* office = nullptr;
+  long long officeWhenOpening = -1;
+  test::EngineScope engine(office::MakeAutoEngine(office::MakeBuiltinEngine(), [&] {
+    auto made =
+        std::make_unique<office::UnoEngine>(test::TestOfficeOptions(QStringLiteral("auto")));
+    office = made.get();
+    return made;
+  }));
+  test::ScriptedUiScope ui;
+  QTemporaryDir out;
+  test::ListOfFiles files;
+  files.paths = {Fixture("sales.ods"), Fixture("sales.ots"), Fixture("sales.fods")};
+  test::Choices choices;
+  choices.folder = out.path() + QDir::separator();
+  choices.useFileName = true;
+  test::Display display;
+  bool busy = false;
+  // Each file is shown before it is worked on: no office until the third.
+  SetYieldHook([&] {
+    if (display.events.filter(QStringLiteral("Processing: sales.fods")).isEmpty())
+      officeWhenOpening = office ? office->OfficeProcessId() : 0;
+  });
+  RunBatch(busy, files, choices, display, nullptr);
+  SetYieldHook({});
+
+  EXPECT_EQ(officeWhenOpening, 0);
+  ASSERT_NE(office, nullptr);
+  EXPECT_GT(office->OfficeProcessId(), 0);
+  EXPECT_EQ(test::ErrorLabels(*ui), std::vector<int>{});
+  // The three share one output name; the flat file came last, through the office.
+  const auto saved = test::ReadOdf(out.filePath("sales.ods"));
+  ASSERT_TRUE(saved && saved->meta);
+  EXPECT_EQ(saved->mimetype, test::kSpreadsheetType);
+  EXPECT_EQ(saved->meta->title, QStringLiteral("sales.fods"));
+  office->Shutdown();
+}
+
+}  // namespace
+}  // namespace vm
