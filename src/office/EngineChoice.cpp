@@ -2,6 +2,7 @@
 
 #include "engine/FailureTexts.h"
 #include "office/AutoEngine.h"
+#include "office/SafeOpen.h"
 #include "office/builtin/BuiltinEngine.h"
 #include "shell/Settings.h"
 
@@ -23,7 +24,7 @@ class NoOfficeEngine final : public engine::Engine {
 
 std::unique_ptr<engine::Engine> MakeOfficeEngine() {
 #ifdef VELLUMARK_HAVE_UNO
-  return MakeUnoEngine();
+  return CheckFilesBeforeOpening(MakeUnoEngine());
 #else
   return std::make_unique<NoOfficeEngine>();
 #endif

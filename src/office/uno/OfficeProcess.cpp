@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +33,16 @@ void OfficeProcess::Start(const QString& program, const QStringList& arguments,
   process_->setStandardErrorFile(QProcess::nullDevice());
   const pid_t parent = ::getpid();
   process_->setChildProcessModifier([parent] {
-    // Runs in the child between fork and exec: only async-signal-safe calls.
+    // Runs in the child between fork and exec: only async-signal-safe calls
+    // (setrlimit is a plain system call).
     ::setpgid(0, 0);
+    // The office's pipe and profile are the user's alone, whatever the
+    // user's umask: another local user could otherwise drive the office.
+    ::umask(077);
+    // A hostile document must not take the machine's memory with it: the
+    // office fails instead.
+    const struct rlimit memory = {kOfficeMemoryLimit, kOfficeMemoryLimit};
+    ::setrlimit(RLIMIT_DATA, &memory);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
   });

@@ -13,6 +13,13 @@ class QProcess;
 
 namespace vm::office {
 
+// The office's data (heap and private mappings) may not grow past this. The
+// largest real document we know needs a fraction of it; hostile ones take
+// several times more.
+inline constexpr unsigned long long kOfficeMemoryLimit = 2ULL << 30;
+
+// The office also runs with umask 077, so that its pipe and profile are the
+// user's alone; files it makes for us get their mode when they take their place.
 class OfficeProcess {
  public:
   OfficeProcess();

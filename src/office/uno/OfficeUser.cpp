@@ -101,7 +101,13 @@ void StampUserName(const QString& profileFolder, const OfficeUserName& name) {
     prop.append_attribute("oor:op") = "fuse";
     prop.append_child("value").text() = value.toUtf8().constData();
   }
-  QDir().mkpath(QFileInfo(path).absolutePath());
+  // The profile is the user's alone, like everything the office makes in it.
+  const QString folder = QFileInfo(path).absolutePath();
+  QDir().mkpath(folder);
+  constexpr auto kOwnerOnly =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  QFile::setPermissions(QFileInfo(folder).absolutePath(), kOwnerOnly);
+  QFile::setPermissions(folder, kOwnerOnly);
   struct Writer : pugi::xml_writer {
     QByteArray bytes;
     void write(const void* data, size_t size) override {
@@ -111,6 +117,7 @@ void StampUserName(const QString& profileFolder, const OfficeUserName& name) {
   registry.save(writer, "", pugi::format_raw);
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly)) {
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(writer.bytes);
     file.commit();
   }

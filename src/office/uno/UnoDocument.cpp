@@ -18,6 +18,7 @@
 #include "engine/Keywords.h"
 #include "engine/LocalPath.h"
 #include "office/uno/LockFiles.h"
+#include "office/uno/SafeStore.h"
 #include "office/uno/UnoConvert.h"
 
 namespace vm::office {
@@ -111,12 +112,19 @@ class UnoDocument final : public engine::Document {
     const css::beans::PropertyValue filter =
         Record(rtl::OUString("FilterName"),
                uno::Any(keepTemplate ? rtl::OUString("calc8_template") : rtl::OUString("calc8")));
-    session_->Touched(path);
-    session_->Call(QStringLiteral("The document could not be saved to ") + path, [&] {
-      ApplyUserData();
-      Reference<css::frame::XStorable>(Model(), UNO_QUERY_THROW)
-          ->storeAsURL(ToOffice(engine::UrlOfLocalPath(path)),
-                       uno::Sequence<css::beans::PropertyValue>(&filter, 1));
+    const QString source = session_->Call({}, [&] { return FromOffice(Model()->getURL()); });
+    const qint64 sourceBytes =
+        source.isEmpty() ? 0 : QFileInfo(engine::LocalPathOfUrl(source)).size();
+    // Stored as, like the office's own Save As; the document and its lock file
+    // then name our temporary file until it is closed, never the output.
+    StoreThroughTemporary({path, sourceBytes}, [&](const QString& temporary) {
+      session_->Touched(temporary);
+      session_->Call(QStringLiteral("The document could not be saved to ") + path, [&] {
+        ApplyUserData();
+        Reference<css::frame::XStorable>(Model(), UNO_QUERY_THROW)
+            ->storeAsURL(ToOffice(engine::UrlOfLocalPath(temporary)),
+                         uno::Sequence<css::beans::PropertyValue>(&filter, 1));
+      });
     });
   }
 

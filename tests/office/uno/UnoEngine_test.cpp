@@ -160,9 +160,8 @@ TEST_F(UnoEngineTest, SaveWhereNoFolderCanBeFails) {
   test::WriteFile(Path(QStringLiteral("plain")), "x");
   const QString target = Path(QStringLiteral("plain/sub/a.ods"));
   const QString description = FailureOf([&] { document->SaveAs(target); });
-  EXPECT_TRUE(
-      description.startsWith(QStringLiteral("The document could not be saved to ") + target))
-      << qPrintable(description);
+  EXPECT_EQ(description, QStringLiteral("The folder \"%1\" does not exist and cannot be made.")
+                             .arg(Path(QStringLiteral("plain/sub"))));
   document->Close();
   EXPECT_FALSE(QFileInfo::exists(target));
 }
