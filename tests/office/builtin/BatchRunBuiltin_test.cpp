@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -90,10 +91,16 @@ TEST(BatchRunBuiltin, UnderAutoWithoutAnOfficeOnlyTheFlatFileFails) {
   test::EngineScope chosen(nullptr);
   test::ScriptedUiScope ui;
   EXPECT_TRUE(CheckOfficeInstalled());
-  QTemporaryDir out;
+  QTemporaryDir out, sources;
+  // Names of their own: a run refuses a file that would replace another's result.
+  const auto copy = [&](const char* fixture, const char* name) {
+    const QString path = sources.filePath(QLatin1String(name));
+    EXPECT_TRUE(QFile::copy(test::FixturePath(fixture), path));
+    return path;
+  };
   test::ListOfFiles files;
-  files.paths = {test::FixturePath("sales.ods"), test::FixturePath("sales.fods"),
-                 test::FixturePath("sales.ots")};
+  files.paths = {copy("sales.ods", "sales.ods"), copy("sales.fods", "flat.fods"),
+                 copy("sales.ots", "plan.ots")};
   test::Choices choices;
   choices.folder = out.path() + QDir::separator();
   choices.changeTo = {Property::Subject};
@@ -108,15 +115,15 @@ TEST(BatchRunBuiltin, UnderAutoWithoutAnOfficeOnlyTheFlatFileFails) {
   // The failed open, then each later step of that file that needs the document.
   ASSERT_GT(ui->messages.size(), 2u);
   EXPECT_TRUE(ui->messages[0].text.contains(
-      "The file \"sales.fods\" is a flat XML spreadsheet (.fods), which the built-in engine does "
+      "The file \"flat.fods\" is a flat XML spreadsheet (.fods), which the built-in engine does "
       "not "
       "support. Converting it needs LibreOffice, which cannot be found on this computer."))
       << ui->messages[0].text.toStdString();
   EXPECT_TRUE(ui->messages[0].text.contains("at line 146")) << ui->messages[0].text.toStdString();
   auto reader = office::MakeBuiltinEngine();
-  // sales.ots came last and wrote sales.ods; sales.ods had written it first.
   EXPECT_EQ(test::ReadProperties(*reader, out.filePath("sales.ods")).subject, "Auto");
-  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"sales.ods"});
+  EXPECT_EQ(test::ReadProperties(*reader, out.filePath("plan.ods")).subject, "Auto");
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{"plan.ods", "sales.ods"}));
 }
 
 }  // namespace

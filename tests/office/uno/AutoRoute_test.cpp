@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "OdfFiles.h"
@@ -33,9 +34,16 @@ TEST(AutoRoute, TheOfficeStartsWhenTheFlatFileComesUpAndConvertsIt) {
     return made;
   }));
   test::ScriptedUiScope ui;
-  QTemporaryDir out;
+  QTemporaryDir out, sources;
+  // Names of their own: a run refuses a file that would replace another's result.
+  const auto copy = [&](const char* fixture, const char* name) {
+    const QString path = sources.filePath(QLatin1String(name));
+    EXPECT_TRUE(QFile::copy(Fixture(fixture), path));
+    return path;
+  };
   test::ListOfFiles files;
-  files.paths = {Fixture("sales.ods"), Fixture("sales.ots"), Fixture("sales.fods")};
+  files.paths = {copy("sales.ods", "sales.ods"), copy("sales.ots", "plan.ots"),
+                 copy("sales.fods", "flat.fods")};
   test::Choices choices;
   choices.folder = out.path() + QDir::separator();
   choices.useFileName = true;
@@ -43,7 +51,7 @@ TEST(AutoRoute, TheOfficeStartsWhenTheFlatFileComesUpAndConvertsIt) {
   bool busy = false;
   // Each file is shown before it is worked on: no office until the third.
   SetYieldHook([&] {
-    if (display.events.filter(QStringLiteral("Processing: sales.fods")).isEmpty())
+    if (display.events.filter(QStringLiteral("Processing: flat.fods")).isEmpty())
       officeWhenOpening = office ? office->OfficeProcessId() : 0;
   });
   RunBatch(busy, files, choices, display, nullptr);
@@ -53,11 +61,13 @@ TEST(AutoRoute, TheOfficeStartsWhenTheFlatFileComesUpAndConvertsIt) {
   ASSERT_NE(office, nullptr);
   EXPECT_GT(office->OfficeProcessId(), 0);
   EXPECT_EQ(test::ErrorLabels(*ui), std::vector<int>{});
-  // The three share one output name; the flat file came last, through the office.
-  const auto saved = test::ReadOdf(out.filePath("sales.ods"));
+  // The flat file came last, through the office, and came out a spreadsheet.
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files),
+            (QStringList{"flat.ods", "plan.ods", "sales.ods"}));
+  const auto saved = test::ReadOdf(out.filePath("flat.ods"));
   ASSERT_TRUE(saved && saved->meta);
   EXPECT_EQ(saved->mimetype, test::kSpreadsheetType);
-  EXPECT_EQ(saved->meta->title, QStringLiteral("sales.fods"));
+  EXPECT_EQ(saved->meta->title, QStringLiteral("flat.fods"));
   office->Shutdown();
 }
 
