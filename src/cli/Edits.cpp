@@ -1,11 +1,16 @@
 #include "cli/Edits.h"
 
+#include <utility>
+
 #include "cli/FormatFields.h"
 #include "cli/Keywords.h"
 #include "engine/Keywords.h"
 
 namespace vm::cli {
-namespace {
+
+PropertyRule& RuleFor(Edits& edits, engine::Property property) {
+  return const_cast<PropertyRule&>(RuleFor(std::as_const(edits), property));
+}
 
 const PropertyRule& RuleFor(const Edits& edits, engine::Property property) {
   switch (property) {
@@ -20,8 +25,6 @@ const PropertyRule& RuleFor(const Edits& edits, engine::Property property) {
   }
   return edits.comments;
 }
-
-}  // namespace
 
 QString& Field(engine::Properties& properties, engine::Property property) {
   return const_cast<QString&>(Field(std::as_const(properties), property));

@@ -16,6 +16,9 @@ struct Edits {
 };
 
 Edits EditsOf(const Options& options);
+// The rule an Edits holds for one property.
+PropertyRule& RuleFor(Edits& edits, engine::Property property);
+const PropertyRule& RuleFor(const Edits& edits, engine::Property property);
 
 // The properties that end up different from `current`, in the order Title,
 // Subject, Keywords, Comments. A property set to the value it has is no change.

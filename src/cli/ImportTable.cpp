@@ -15,20 +15,6 @@ std::optional<engine::Property> ColumnProperty(const QString& name) {
   return std::nullopt;
 }
 
-PropertyRule& RuleFor(Edits& edits, engine::Property property) {
-  switch (property) {
-    case engine::Property::Title:
-      return edits.title;
-    case engine::Property::Subject:
-      return edits.subject;
-    case engine::Property::Keywords:
-      return edits.keywords;
-    case engine::Property::Comments:
-      break;
-  }
-  return edits.comments;
-}
-
 bool IsBlank(const CsvRow& row) { return row.size() == 1 && row.front().isEmpty(); }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "shell/Failure.h"
 #include "shell/Settings.h"
 
 namespace vm::test {
@@ -40,6 +41,19 @@ QStringList TabOrder(QWidget* first, int count) {
     if (widget->nextInFocusChain() == first) break;
   }
   return names;
+}
+
+}  // namespace vm::test
+
+namespace vm::test {
+
+QString FailureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.description();
+  }
+  return {};
 }
 
 }  // namespace vm::test

@@ -3,6 +3,7 @@
 // platform, temporary folders and the corpus location.
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "support/QtPrinters.h"
 
@@ -14,6 +15,9 @@ void ClearSettings();
 QString CorpusDir();
 // Writes a file with the given bytes, creating folders on the way.
 void WriteFile(const QString& path, const QByteArray& bytes);
+// The description of the vm::Failure that call throws; empty when it throws
+// none.
+QString FailureOf(const std::function<void()>& call);
 
 }  // namespace vm::test
 

@@ -14,14 +14,7 @@
 namespace vm::office {
 namespace {
 
-QString FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.description();
-  }
-  return QStringLiteral("(no failure)");
-}
+using test::FailureOf;
 
 QString Fixture(const char* name) {
   return QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/") + QLatin1String(name);

@@ -14,14 +14,7 @@
 namespace vm::office {
 namespace {
 
-QString FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.description();
-  }
-  return QStringLiteral("(no failure)");
-}
+using test::FailureOf;
 
 // Stands for the office: records what it was asked to open.
 class RecordingOffice final : public engine::Engine {

@@ -21,14 +21,7 @@ using test::FourValues;
 const FourValues kSales{"Quarterly sales", "Sales by region", "sales, regions",
                         "Units and revenue per region and quarter.\nMade for the tests."};
 
-QString FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.description();
-  }
-  return QStringLiteral("(no failure)");
-}
+using test::FailureOf;
 
 QByteArray RootMediaType(const QByteArray& package) {
   const QByteArray manifest =

@@ -24,14 +24,7 @@
 namespace vm {
 namespace {
 
-QString FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.description();
-  }
-  return {};
-}
+using test::FailureOf;
 
 class UmaskScope {
  public:

@@ -18,18 +18,12 @@
 #include "office/uno/LockFiles.h"
 #include "office/uno/SafeStore.h"
 #include "shell/Failure.h"
+#include "support/TestEnvironment.h"
 
 namespace vm {
 namespace {
 
-QString FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.description();
-  }
-  return {};
-}
+using test::FailureOf;
 
 std::set<QString> Names(const QString& folder) {
   const QStringList names =

@@ -23,14 +23,7 @@ namespace {
 
 const test::OdfMeta& kMade = test::kMadeMeta;
 
-QString FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.description();
-  }
-  return {};
-}
+using test::FailureOf;
 
 class UnoEngineTest : public ::testing::Test {
  protected:
