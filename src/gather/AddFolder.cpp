@@ -130,7 +130,7 @@ FileNames ListFiles(const QString& folder, const QString& pattern) {
 
 }  // namespace
 
-void GetSubDirectories2016(QStringList& folders, bool recurse) {
+void ListSearchableFolders(QStringList& folders, bool recurse) {
   ScanState state;
   MarkVisited(folders, state);
   Scan(folders, recurse, state);
@@ -149,7 +149,7 @@ void AddFolderFiles(const QString& root, const QString& pattern,
                     const std::function<void(const QString&)>& appendFile) {
   const QChar separator = QDir::separator();
   QStringList folders{FolderSetEntry(root, separator)};
-  GetSubDirectories2016(folders, true);
+  ListSearchableFolders(folders, true);
   // Listing ten thousand folders takes a while too, so the window repaints
   // now and then; not after every folder, since a list view lays out all its
   // rows again after appends.

@@ -80,7 +80,7 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 // system are removed; the set's own entries count as visited, so a link back
 // to one of them is not followed. Other failures are reported in the error box
 // under kScanTag and the scan goes on.
-void GetSubDirectories2016(QStringList& folders, bool recurse);
+void ListSearchableFolders(QStringList& folders, bool recurse);
 
 // Scans the tree under root (no trailing separator) and passes every matching
 // file, path cleaned, to appendFile. A folder whose files cannot be listed is

@@ -28,7 +28,7 @@ class AddFolderTest : public ::testing::Test {
   }
   QStringList Scan(const QString& relative) {
     QStringList folders{tree.Entry(relative)};
-    GetSubDirectories2016(folders, true);
+    ListSearchableFolders(folders, true);
     return folders;
   }
   QStringList Added(const QString& relative, const QString& pattern = QStringLiteral("*.ods")) {

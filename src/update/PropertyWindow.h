@@ -17,21 +17,21 @@ namespace vm {
 
 class FrameRateProgress;
 
-class Form2 : public QWidget, public PropertyChoices, public ProgressDisplay {
+class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDisplay {
   Q_OBJECT
  public:
   // mainWindow is shown again by "< Back".
-  Form2(FileSource& files, QWidget* mainWindow);
+  PropertyWindow(FileSource& files, QWidget* mainWindow);
 
   // Restores the saved choices; runs once, before the window is first shown.
-  void Form_Load();
+  void load();
 
   bool Busy = false;  // a run is in progress
   bool Loading = false;
 
-  void PushButton1_Click();  // Start Changing Properties
-  void PushButton2_Click();  // < Back
-  void PushButton4_Click();  // ... (output folder)
+  void onStartClicked();               // Start Changing Properties
+  void onBackClicked();                // < Back
+  void onBrowseOutputFolderClicked();  // ... (output folder)
 
   // PropertyChoices
   bool UseFileNameAsTitle() const override;
@@ -73,12 +73,13 @@ class Form2 : public QWidget, public PropertyChoices, public ProgressDisplay {
   WindowPointer pointer_{this};
 
   Group title_{}, subject_{}, keywords_{}, comments_{};
-  QRadioButton *option1_, *option2_, *option3_, *option4_, *option5_;
-  QRadioButton *option14_, *option15_, *option16_, *option17_;
-  QLineEdit *text1_, *text2_, *text7_, *text8_, *text13_;
-  QProgressBar* progressBar1_;
-  FrameRateProgress* progress_;  // shows on progressBar1_, a frame at a time
-  QPushButton *pushButton1_, *pushButton2_, *pushButton4_;
+  QRadioButton *titleUseFileName_, *titleDoNotChange_, *titleChangeTo_, *subjectChangeTo_,
+      *subjectDoNotChange_;
+  QRadioButton *keywordsDoNotChange_, *keywordsChangeTo_, *commentsDoNotChange_, *commentsChangeTo_;
+  QLineEdit *titleText_, *subjectText_, *keywordsText_, *commentsText_, *outputFolderText_;
+  QProgressBar* progressBar_;
+  FrameRateProgress* progress_;  // shows on progressBar_, a frame at a time
+  QPushButton *startButton_, *backButton_, *browseOutputFolderButton_;
 };
 
 // The user's desktop folder followed by a separator; fails when the desktop
