@@ -20,6 +20,7 @@
 #include "shell/AppTitle.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/FileTests.h"
 #include "shell/Program.h"
 #include "shell/Settings.h"
@@ -27,10 +28,6 @@
 
 namespace vm {
 namespace {
-QString Tag(const char* procedure) {
-  return QStringLiteral("in Tessary2021/08/31.Form1.") + QLatin1String(procedure) +
-         QLatin1Char(' ');
-}
 const QString kListHint = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
     "window to reveal full names.");
@@ -108,7 +105,7 @@ QPushButton* MainWindow::AddButton(const char* name, const QString& caption, int
 }
 
 bool MainWindow::runStartUp() {
-  Steps steps(Tag("Form_Load"));
+  Steps steps(ErrorTag::kStartUp);
   steps.Run(100, [this] { ApplyMainWindowLook(this); });
   if (steps.Test(104, [] { return PathExists(ProgramFile(QStringLiteral("HAND-M.CUR"))); }))
     steps.Run(106, [this] { pointer_.LoadCustomImage(ProgramFile(QStringLiteral("HAND-M.CUR"))); });
@@ -133,7 +130,7 @@ void MainWindow::onAddFilesClicked() {
 }
 
 void MainWindow::onNextClicked() {
-  Steps steps(Tag("PushButton2_Click"));
+  Steps steps(ErrorTag::kNext);
   if (nextRunning_) return;
   nextRunning_ = true;
   if (steps.Test(104, [this] { return files_.FileCount() > 0; })) {
@@ -153,7 +150,7 @@ void MainWindow::onNextClicked() {
 }
 
 void MainWindow::onHelpClicked() {
-  Steps steps(Tag("PushButton3_Click"));
+  Steps steps(ErrorTag::kHelp);
   steps.Run(100, [this] {
     ShowMessageBox(this,
                    QStringLiteral("Questions? Please contact Team Kelvarin at ") + kContactPage);
@@ -165,7 +162,7 @@ void MainWindow::onAddFolderClicked() {
 }
 
 void MainWindow::onClearListClicked() {
-  Steps steps(Tag("PushButton8_Click"));
+  Steps steps(ErrorTag::kClearList);
   steps.Run(100, [this] {
     if (!IsBusy()) files_.ClearFiles();
   });

@@ -13,6 +13,7 @@
 #include "gather/FolderListing.h"
 #include "gather/NormalizePath.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
 #include "shell/Yield.h"
@@ -64,7 +65,7 @@ bool EnumerateSubfolders(const QString& folder, QStringList& subfolders, ScanSta
 // Returns how many of its own entries the set kept, before the deeper folders
 // were appended behind them.
 qsizetype Scan(QStringList& folders, bool recurse, ScanState& state) {
-  Steps steps(kScanTag);
+  Steps steps(ErrorTag::kFolderScan);
   QStringList subfolders;
   steps.Pass(100);
   const QStringList entries = folders;  // removals below must not shift the walk

@@ -17,6 +17,7 @@
 #include "gui/ProgramIcon.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
 #include "shell/Program.h"
@@ -26,11 +27,6 @@
 
 namespace vm {
 namespace {
-
-QString Tag(const char* procedure) {
-  return QStringLiteral("in Tessary2021/08/31.Form2.") + QLatin1String(procedure) +
-         QLatin1Char(' ');
-}
 
 // Selecting clears the group's other buttons; clearing the selected one leaves
 // the group with none, as a stored "False" for every button does.
@@ -243,7 +239,7 @@ void PropertyWindow::WriteGroup(const Group& group) {
 }
 
 void PropertyWindow::load() {
-  Steps steps(Tag("Form_Load"));
+  Steps steps(ErrorTag::kPropertyWindowLoad);
   steps.Run(100, [this] { Loading = true; });
   steps.Run(102, [this] { ApplyFaceColours(this); });
   steps.Run(104, [this] { setWindowIcon(ProgramIcon()); });
@@ -285,13 +281,13 @@ void PropertyWindow::load() {
 void PropertyWindow::onStartClicked() { RunBatch(Busy, files_, *this, *this, this); }
 
 void PropertyWindow::onBackClicked() {
-  Steps steps(Tag("PushButton2_Click"));
+  Steps steps(ErrorTag::kBack);
   steps.Run(100, [this] { mainWindow_->show(); });
   steps.Run(102, [this] { hide(); });
 }
 
 void PropertyWindow::onBrowseOutputFolderClicked() {
-  Steps steps(Tag("PushButton4_Click"));
+  Steps steps(ErrorTag::kBrowseOutputFolder);
   QString chosen;
   steps.Run(100, [&] {
     const QString lastFolderDot = ReadSetting(QStringLiteral("LastFolderDot"), QString());

@@ -10,6 +10,7 @@
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
 #include "shell/Settings.h"
@@ -220,7 +221,7 @@ TEST_F(SampleFilesTest, AFailureIsReportedAndTheRestIsSkipped) {
   EXPECT_EQ(appended, 1);
   ASSERT_EQ(ui->messages.size(), 1u);  // no question after the failure
   EXPECT_EQ(ui->messages[0].text,
-            ErrorBoxText(kSampleFilesTag, QStringLiteral("Out of memory"), 106));
+            ErrorBoxText(ErrorTag::kLoadSamples, QStringLiteral("Out of memory"), 106));
 }
 
 TEST(ShippedSamples, AreSmallSpreadsheetsOfOurOwn) {
