@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "gather/BrowseForFolder.h"
 #include "gui/Appearance.h"
@@ -60,6 +63,25 @@ QString GetDesktopFolder() {
   if (!folder.endsWith(QDir::separator())) folder += QDir::separator();
   return folder;
 }
+
+const PropertyWindow::OptionRow PropertyWindow::kOptionRows[9] = {
+    {&PropertyWindow::titleUseFileName_, "Option1", Property::Title, false, 124},
+    {&PropertyWindow::titleDoNotChange_, "Option2", Property::Title, true, 122},
+    {&PropertyWindow::titleChangeTo_, "Option3", Property::Title, false, 126},
+    {&PropertyWindow::subjectChangeTo_, "Option4", Property::Subject, false, 128},
+    {&PropertyWindow::subjectDoNotChange_, "Option5", Property::Subject, true, 130},
+    {&PropertyWindow::keywordsDoNotChange_, "Option14", Property::Keywords, true, 132},
+    {&PropertyWindow::keywordsChangeTo_, "Option15", Property::Keywords, false, 134},
+    {&PropertyWindow::commentsDoNotChange_, "Option16", Property::Comments, true, 136},
+    {&PropertyWindow::commentsChangeTo_, "Option17", Property::Comments, false, 138},
+};
+
+const PropertyWindow::TextRow PropertyWindow::kTextRows[4] = {
+    {&PropertyWindow::titleText_, "Text1", Property::Title},
+    {&PropertyWindow::subjectText_, "Text2", Property::Subject},
+    {&PropertyWindow::keywordsText_, "Text7", Property::Keywords},
+    {&PropertyWindow::commentsText_, "Text8", Property::Comments},
+};
 
 PropertyWindow::PropertyWindow(FileSource& files, QWidget* mainWindow)
     : files_(files), mainWindow_(mainWindow) {
@@ -119,38 +141,24 @@ PropertyWindow::PropertyWindow(FileSource& files, QWidget* mainWindow)
   startButton_ = AddButton(this, "PushButton1", QStringLiteral("Start Changing Properties"), 4680,
                            4530, 4440, 405);
 
-  // The design selects "Do not change" in every group.
-  titleDoNotChange_->setChecked(true);
-  subjectDoNotChange_->setChecked(true);
-  keywordsDoNotChange_->setChecked(true);
-  commentsDoNotChange_->setChecked(true);
-  // The design's texts, replaced by the saved ones when the window loads.
-  titleText_->setText(QStringLiteral("Text1"));
-  subjectText_->setText(QStringLiteral("Text2"));
-  keywordsText_->setText(QStringLiteral("Text7"));
-  commentsText_->setText(QStringLiteral("Text8"));
+  // The design selects "Do not change" in every group; its texts are replaced
+  // by the saved ones when the window loads.
+  for (const OptionRow& row : kOptionRows) {
+    if (row.selectedByDefault) (this->*row.member)->setChecked(true);
+  }
+  for (const TextRow& row : kTextRows) (this->*row.member)->setText(QLatin1String(row.name));
 
-  title_ = {titleChangeTo_,
-            titleText_,
-            {{titleUseFileName_, QStringLiteral("Option1")},
-             {titleDoNotChange_, QStringLiteral("Option2")},
-             {titleChangeTo_, QStringLiteral("Option3")}}};
-  subject_ = {subjectChangeTo_,
-              subjectText_,
-              {{subjectChangeTo_, QStringLiteral("Option4")},
-               {subjectDoNotChange_, QStringLiteral("Option5")}}};
-  keywords_ = {keywordsChangeTo_,
-               keywordsText_,
-               {{keywordsDoNotChange_, QStringLiteral("Option14")},
-                {keywordsChangeTo_, QStringLiteral("Option15")}}};
-  comments_ = {commentsChangeTo_,
-               commentsText_,
-               {{commentsDoNotChange_, QStringLiteral("Option16")},
-                {commentsChangeTo_, QStringLiteral("Option17")}}};
-  ConnectGroup(title_, QStringLiteral("Text1"));
-  ConnectGroup(subject_, QStringLiteral("Text2"));
-  ConnectGroup(keywords_, QStringLiteral("Text7"));
-  ConnectGroup(comments_, QStringLiteral("Text8"));
+  title_.changeTo = titleChangeTo_;
+  subject_.changeTo = subjectChangeTo_;
+  keywords_.changeTo = keywordsChangeTo_;
+  comments_.changeTo = commentsChangeTo_;
+  for (const OptionRow& row : kOptionRows) {
+    GroupOf(row.group).options.emplace_back(this->*row.member, QLatin1String(row.name));
+  }
+  for (const TextRow& row : kTextRows) {
+    GroupOf(row.group).text = this->*row.member;
+    ConnectGroup(GroupOf(row.group), QLatin1String(row.name));
+  }
   connect(outputFolderText_, &QLineEdit::textChanged, this,
           Guarded([](const QString& text) { WriteSetting(QStringLiteral("Text13"), text); }));
 
@@ -247,28 +255,20 @@ void PropertyWindow::load() {
     steps.Run(110, [this] { pointer_.LoadCustomImage(ProgramFile(QStringLiteral("HAND-M.CUR"))); });
   }
   steps.Run(112, [this] { setWindowTitle(kProductName); });
-  const std::pair<QLineEdit*, QString> texts[] = {{titleText_, QStringLiteral("Text1")},
-                                                  {subjectText_, QStringLiteral("Text2")},
-                                                  {keywordsText_, QStringLiteral("Text7")},
-                                                  {commentsText_, QStringLiteral("Text8")}};
   int label = 114;
-  for (const auto& [box, key] : texts) {
+  for (const TextRow& row : kTextRows) {
+    QLineEdit* box = this->*row.member;
+    const QString key = QLatin1String(row.name);
     steps.Run(label, [&] { box->setText(ReadSetting(key, QString())); });
     label += 2;
   }
-  const std::tuple<QRadioButton*, QString, bool> options[] = {
-      {titleDoNotChange_, QStringLiteral("Option2"), true},
-      {titleUseFileName_, QStringLiteral("Option1"), false},
-      {titleChangeTo_, QStringLiteral("Option3"), false},
-      {subjectChangeTo_, QStringLiteral("Option4"), false},
-      {subjectDoNotChange_, QStringLiteral("Option5"), true},
-      {keywordsDoNotChange_, QStringLiteral("Option14"), true},
-      {keywordsChangeTo_, QStringLiteral("Option15"), false},
-      {commentsDoNotChange_, QStringLiteral("Option16"), true},
-      {commentsChangeTo_, QStringLiteral("Option17"), false}};
-  for (const auto& [option, key, selectedByDefault] : options) {
-    steps.Run(label, [&] { SetOptionValue(option, ReadBoolSetting(key, selectedByDefault)); });
-    label += 2;
+  std::vector<OptionRow> loadOrder(std::begin(kOptionRows), std::end(kOptionRows));
+  std::ranges::sort(loadOrder, {}, &OptionRow::loadLabel);
+  for (const OptionRow& row : loadOrder) {
+    QRadioButton* option = this->*row.member;
+    const QString key = QLatin1String(row.name);
+    steps.Run(row.loadLabel,
+              [&] { SetOptionValue(option, ReadBoolSetting(key, row.selectedByDefault)); });
   }
   // The default is worked out before the setting is read: without a desktop
   // the box keeps its design text even when a folder was saved.
@@ -319,6 +319,10 @@ const PropertyWindow::Group& PropertyWindow::GroupOf(Property property) const {
       break;
   }
   return comments_;
+}
+
+PropertyWindow::Group& PropertyWindow::GroupOf(Property property) {
+  return const_cast<Group&>(std::as_const(*this).GroupOf(property));
 }
 
 bool PropertyWindow::ChangeTo(Property property) const {

@@ -50,6 +50,24 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // One option button or property text box: its member, its name (the
+  // objectName, which is also its settings key) and the group it belongs to.
+  struct OptionRow {
+    QRadioButton* PropertyWindow::*member;
+    const char* name;
+    Property group;
+    bool selectedByDefault;
+    int loadLabel;  // the step that restores it
+  };
+  struct TextRow {
+    QLineEdit* PropertyWindow::*member;
+    const char* name;
+    Property group;
+  };
+  // In the order each group saves its buttons.
+  static const OptionRow kOptionRows[9];
+  static const TextRow kTextRows[4];
+
   struct Group {
     QRadioButton* changeTo;
     QLineEdit* text;
@@ -65,6 +83,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left,
                          int top, int width, int height);
   void ConnectGroup(Group& group, const QString& textKey);
+  Group& GroupOf(Property property);
   void WriteGroup(const Group& group);
   const Group& GroupOf(Property property) const;
 
