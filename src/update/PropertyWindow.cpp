@@ -229,7 +229,7 @@ QPushButton* PropertyWindow::AddButton(QWidget* parent, const char* name, const 
 void PropertyWindow::ConnectGroup(Group& group, const QString& textKey) {
   for (auto& [option, key] : group.options) {
     connect(option, &QRadioButton::toggled, this, Guarded([this, &group](bool selected) {
-              if (selected && !Loading) WriteGroup(group);
+              if (selected && !loading_) WriteGroup(group);
             }));
   }
   group.text->setMaxLength(kLongestPropertyText);
@@ -248,7 +248,7 @@ void PropertyWindow::WriteGroup(const Group& group) {
 
 void PropertyWindow::load() {
   Steps steps(ErrorTag::kPropertyWindowLoad);
-  steps.Run(100, [this] { Loading = true; });
+  steps.Run(100, [this] { loading_ = true; });
   steps.Run(102, [this] { ApplyFaceColours(this); });
   steps.Run(104, [this] { setWindowIcon(ProgramIcon()); });
   if (steps.Test(108, [] { return PathExists(ProgramFile(QStringLiteral("HAND-M.CUR"))); })) {
@@ -275,10 +275,10 @@ void PropertyWindow::load() {
   steps.Run(140, [this] {
     outputFolderText_->setText(ReadSetting(QStringLiteral("Text13"), GetDesktopFolder()));
   });
-  steps.Run(142, [this] { Loading = false; });
+  steps.Run(142, [this] { loading_ = false; });
 }
 
-void PropertyWindow::onStartClicked() { RunBatch(Busy, files_, *this, *this, this); }
+void PropertyWindow::onStartClicked() { RunBatch(runInProgress_, files_, *this, *this, this); }
 
 void PropertyWindow::onBackClicked() {
   Steps steps(ErrorTag::kBack);

@@ -26,9 +26,6 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   // Restores the saved choices; runs once, before the window is first shown.
   void load();
 
-  bool Busy = false;  // a run is in progress
-  bool Loading = false;
-
   void onStartClicked();               // Start Changing Properties
   void onBackClicked();                // < Back
   void onBrowseOutputFolderClicked();  // ... (output folder)
@@ -90,6 +87,8 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   FileSource& files_;
   QWidget* mainWindow_;
   WindowPointer pointer_{this};
+  bool runInProgress_ = false;
+  bool loading_ = false;  // restoring the saved choices, which need no saving again
 
   Group title_{}, subject_{}, keywords_{}, comments_{};
   QRadioButton *titleUseFileName_, *titleDoNotChange_, *titleChangeTo_, *subjectChangeTo_,
