@@ -2,7 +2,7 @@
 // in one batch.
 #include <QApplication>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "gui/Layout.h"
 #include "gui/ProgramIcon.h"
 #include "gui/QtUi.h"
@@ -19,10 +19,10 @@ int main(int argc, char** argv) {
   vm::SetUi(vm::MakeQtUi());
   vm::AtProgramEnd([] { vm::office::CurrentEngine().Shutdown(); });
 
-  vm::Form1 form1;
-  if (!form1.Form_Load()) vm::EndProgram(0);
-  vm::CentreOnScreen(&form1);
-  form1.show();
+  vm::MainWindow mainWindow;
+  if (!mainWindow.runStartUp()) vm::EndProgram(0);
+  vm::CentreOnScreen(&mainWindow);
+  mainWindow.show();
   const int code = QApplication::exec();
   vm::EndProgram(code);
 }

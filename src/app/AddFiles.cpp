@@ -6,12 +6,10 @@
 #include "gather/NormalizePath.h"
 #include "shell/AppTitle.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/Ui.h"
 
 namespace vm {
-namespace {
-const QString kTag = QStringLiteral("in Tessary2021/08/31.Form1.PushButton1_Click ");
-}
 
 qsizetype WindowsSelectionLength(const QStringList& paths) {
   if (paths.size() == 1) return paths.front().size();
@@ -25,10 +23,12 @@ qsizetype WindowsSelectionLength(const QStringList& paths) {
 }
 
 void AddFilesByDialog(QWidget* owner, const std::function<void(const QString&)>& appendFile) {
-  Steps steps(kTag);
+  Steps steps(ErrorTag::kAddFiles);
   OpenFilesRequest request;
   steps.Run(100, [] {});  // the file name starts empty on every showing
-  steps.Run(104, [&] { request.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
+  steps.Run(104, [&] {
+    request.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
+  });
   steps.Run(106, [&] {
     request.filterDescription = QStringLiteral("OpenOffice Calc Files (*.ods;*.ots)");
     request.patterns = {QStringLiteral("*.ods"), QStringLiteral("*.ots")};

@@ -4,13 +4,14 @@
 #include "gather/BrowseForFolder.h"
 #include "gui/Pointer.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/Settings.h"
 
 namespace vm {
 
 void AddWholeFolder(QWidget* owner, WindowPointer& pointer,
                     const std::function<void(const QString&)>& appendFile) {
-  Steps steps(kAddWholeFolderTag);
+  Steps steps(ErrorTag::kAddFolder);
   QString pattern;
   steps.Run(100, [&] {
     const QString extension = QStringLiteral("ods");  // templates are not searched for

@@ -10,9 +10,6 @@ namespace vm {
 
 class WindowPointer;
 
-inline const QString kAddWholeFolderTag =
-    QStringLiteral("in Tessary2021/08/31.Form1.PushButton4_Click ");
-
 // Asks for a folder (opening at the one chosen last), remembers it, and with
 // the hourglass shown appends every ".ods" file beneath it.
 void AddWholeFolder(QWidget* owner, WindowPointer& pointer,

@@ -7,6 +7,7 @@
 
 #include "gather/AddFolder.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/FileTests.h"
 
 namespace vm {
@@ -44,7 +45,7 @@ QStringList DropTarget::DroppedPaths(const QMimeData* data) {
 
 void DropTarget::AddDroppedPaths(const QStringList& paths) {
   // A failing item is reported and the rest of the drop still goes in.
-  Steps steps(kDropTag);
+  Steps steps(ErrorTag::kDrop);
   for (const QString& path : paths) {
     bool folder = false;
     steps.Run(100, [&] { folder = IsFolder(path); });

@@ -11,8 +11,6 @@ class QMimeData;
 
 namespace vm {
 
-inline const QString kDropTag = QStringLiteral("in Tessary2021/08/31.Form1.ListView1_OLEDragDrop ");
-
 class DropTarget final : public QObject {
   Q_OBJECT
  public:

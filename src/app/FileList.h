@@ -1,5 +1,5 @@
 #pragma once
-// The file list: the ordered paths the next run processes, shown by ListView1
+// The file list: the ordered paths the next run processes, shown by fileListView
 // in one column. Duplicates are allowed and nothing is checked on append.
 #include <QAbstractListModel>
 #include <QStringList>
@@ -15,7 +15,7 @@ class FileList final : public QAbstractListModel, public FileSource {
 
   void AppendFile(const QString& path);
   int FileCount() const override;
-  QString FileAt(int position) const override;  // 1-based; fails outside the list
+  QString FileAt(int position) const override;   // 1-based; fails outside the list
   bool ListContains(const QString& path) const;  // whole text, case-sensitive
   QStringList Files() const { return paths_; }   // every path, in order
   void RemoveAt(int position);                   // 1-based

@@ -22,7 +22,7 @@ ListReorder::ListReorder(QAbstractItemView* list, FileList& files, WindowPointer
   list_->viewport()->installEventFilter(this);
   // The view selects the pressed entry first, then reports it.
   connect(list_, &QAbstractItemView::pressed, this,
-          [this](const QModelIndex& item) { ListView1_ItemClick(item); });
+          [this](const QModelIndex& item) { onListItemClicked(item); });
 }
 
 void ListReorder::SetScreenPositionSource(std::function<QPoint()> source) {
@@ -34,9 +34,9 @@ void ListReorder::SetListPointer(PointerState state, const QCursor& cursor) {
   windowPointer_.SetControlCursor(list_, cursor);
 }
 
-void ListReorder::ListView1_MouseDown() { buttonDown_ = true; }
+void ListReorder::onListMouseDown() { buttonDown_ = true; }
 
-void ListReorder::ListView1_ItemClick(const QModelIndex&) {
+void ListReorder::onListItemClicked(const QModelIndex&) {
   // Without the drag picture the pointer stays an arrow; the gesture works all
   // the same.
   const std::optional<QCursor> drag = LoadCursorFile(ProgramFile(QStringLiteral("drag.ico")));
@@ -47,7 +47,7 @@ void ListReorder::ListView1_ItemClick(const QModelIndex&) {
   dragged_ = selected.isEmpty() ? QPersistentModelIndex() : QPersistentModelIndex(selected.front());
 }
 
-void ListReorder::ListView1_MouseMove(int x, int y) {
+void ListReorder::onListMouseMove(int x, int y) {
   if (!windowPointer_.IsHourglass()) windowPointer_.Set(PointerState::Default);
   if (!buttonDown_) return;
   const QModelIndex target = list_->indexAt(QPoint(x, y));
@@ -75,7 +75,7 @@ void ListReorder::ListView1_MouseMove(int x, int y) {
   }
 }
 
-void ListReorder::ListView1_MouseUp() {
+void ListReorder::onListMouseUp() {
   buttonDown_ = false;
   SetListPointer(PointerState::Arrow, QCursor(Qt::ArrowCursor));
 }
@@ -86,17 +86,17 @@ bool ListReorder::eventFilter(QObject* watched, QEvent* event) {
   if (watched != viewport_) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-      ListView1_MouseDown();
+      onListMouseDown();
       return false;  // the view selects the entry and reports the item click
     case QEvent::MouseMove: {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-      ListView1_MouseMove(at.x(), at.y());
+      onListMouseMove(at.x(), at.y());
       // While the button is down the gesture owns the movement: the view's own
       // drag selection and edge scrolling would fight it.
       return buttonDown_;
     }
     case QEvent::MouseButtonRelease:
-      ListView1_MouseUp();
+      onListMouseUp();
       return false;
     default:
       return false;  // double-clicks and drops belong to others

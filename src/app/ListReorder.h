@@ -28,11 +28,11 @@ class ListReorder final : public QObject {
   static constexpr int kScrollUpBelow = 305;
   static constexpr int kScrollDownAbove = 364;
 
-  void ListView1_MouseDown();
-  void ListView1_ItemClick(const QModelIndex& item);
+  void onListMouseDown();
+  void onListItemClicked(const QModelIndex& item);
   // x and y within the list's viewport.
-  void ListView1_MouseMove(int x, int y);
-  void ListView1_MouseUp();
+  void onListMouseMove(int x, int y);
+  void onListMouseUp();
 
   // Where the pointer is on the screen; the real pointer unless replaced.
   void SetScreenPositionSource(std::function<QPoint()> source);

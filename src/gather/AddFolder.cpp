@@ -13,6 +13,7 @@
 #include "gather/FolderListing.h"
 #include "gather/NormalizePath.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
 #include "shell/Yield.h"
@@ -64,7 +65,7 @@ bool EnumerateSubfolders(const QString& folder, QStringList& subfolders, ScanSta
 // Returns how many of its own entries the set kept, before the deeper folders
 // were appended behind them.
 qsizetype Scan(QStringList& folders, bool recurse, ScanState& state) {
-  Steps steps(kScanTag);
+  Steps steps(ErrorTag::kFolderScan);
   QStringList subfolders;
   steps.Pass(100);
   const QStringList entries = folders;  // removals below must not shift the walk
@@ -130,7 +131,7 @@ FileNames ListFiles(const QString& folder, const QString& pattern) {
 
 }  // namespace
 
-void GetSubDirectories2016(QStringList& folders, bool recurse) {
+void ListSearchableFolders(QStringList& folders, bool recurse) {
   ScanState state;
   MarkVisited(folders, state);
   Scan(folders, recurse, state);
@@ -149,7 +150,7 @@ void AddFolderFiles(const QString& root, const QString& pattern,
                     const std::function<void(const QString&)>& appendFile) {
   const QChar separator = QDir::separator();
   QStringList folders{FolderSetEntry(root, separator)};
-  GetSubDirectories2016(folders, true);
+  ListSearchableFolders(folders, true);
   // Listing ten thousand folders takes a while too, so the window repaints
   // now and then; not after every folder, since a list view lays out all its
   // rows again after appends.

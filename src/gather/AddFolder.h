@@ -8,49 +8,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "gather/FolderAttributes.h"
+
 namespace vm {
-
-inline const QString kScanTag =
-    QStringLiteral("in DorvikTitle2021/08/31.AddFolder.GetSubDirectories2016 ");
-
-// File attribute bits, as the Windows design tests them. On Linux: hidden is a
-// name beginning with '.', system never occurs, a reparse point is a symbolic
-// link, read-only means the permission bits give this user no write access, and
-// archive marks any regular file.
-enum AttributeBit : int {
-  kReadOnly = 1,
-  kHidden = 2,
-  kSystem = 4,
-  kDirectory = 16,
-  kArchive = 32,
-  kReparsePoint = 1024,
-};
-
-// What the file system says about one path, before it is turned into bits.
-struct PathFacts {
-  bool hiddenName = false;
-  bool isLink = false;
-  bool isFolder = false;       // after following a link
-  bool isRegularFile = false;  // after following a link
-  bool writable = false;       // by this user, from the permission bits
-};
-int AttributeValueOf(const PathFacts& facts);
-// The whole attribute value of a path (a trailing separator is ignored, so a
-// link is seen as a link). Fails with "Path not found" when nothing is there.
-int AttributeValue(const QString& path);
-
-// Folders that are hidden and system (with or without a reparse point) are
-// neither searched nor collected; a root always is.
-inline bool IsShieldedFolderValue(int value) { return value == 22 || value == 1046; }
-// Hidden archive files are not added.
-inline bool IsSkippedFileValue(int value) { return value == 34; }
-
-// A root: "/" (any run of them) on Linux, a drive such as "D:\" on Windows.
-bool IsRootFolder(const QString& path, QChar separator);
-bool IsRootFolder(const QString& path);
-inline bool MaySearchFolder(bool isRoot, int attributeValue) {
-  return isRoot || !IsShieldedFolderValue(attributeValue);
-}
 
 // The folder set's entry for a root ("D:\" gives "D:\\", "/" gives "//"), and
 // the path of a file listed for an entry. The doubled separator after a root is
@@ -60,27 +20,18 @@ inline QString FilePathIn(const QString& entry, const QString& name, QChar separ
   return entry.chopped(1) + separator + name;
 }
 
-// A folder name the scan does not enter: not valid UTF-8, or holding a code
-// point below 32, from 127 to 159, or '?'. The empty name is safe.
-bool HasUnsafeChars(QByteArrayView nativeName);
-bool HasUnsafeChars(const QString& name);
-
-// True when the path names an existing regular file (a link to one counts).
-bool IsFile(const QString& path);
-
 // The names of the files in a folder that match a wildcard pattern ("*.ods",
 // "*.*"; '*' and '?', case-insensitive), sorted by name without regard to case.
 // A missing folder gives no names; a folder that cannot be read fails.
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
-bool MatchesPattern(const QString& name, const QString& pattern);
 
 // Appends to the folder set (every entry ends in a separator) every folder
 // beneath its entries that may be searched, breadth-first. Entries that cannot
 // be entered or listed, for whatever reason, and entries on a pseudo file
 // system are removed; the set's own entries count as visited, so a link back
 // to one of them is not followed. Other failures are reported in the error box
-// under kScanTag and the scan goes on.
-void GetSubDirectories2016(QStringList& folders, bool recurse);
+// under ErrorTag::kFolderScan and the scan goes on.
+void ListSearchableFolders(QStringList& folders, bool recurse);
 
 // Scans the tree under root (no trailing separator) and passes every matching
 // file, path cleaned, to appendFile. A folder whose files cannot be listed is

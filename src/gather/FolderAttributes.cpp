@@ -1,4 +1,6 @@
 // The Windows attribute tests of the scan, carried over to Linux file facts.
+#include "gather/FolderAttributes.h"
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "gather/AddFolder.h"
 #include "gather/FolderListing.h"
 #include "shell/Failure.h"
 
@@ -101,12 +102,6 @@ bool HasUnsafeChars(QByteArrayView nativeName) {
   if (nativeName.isEmpty()) return false;
   const QString name = detail::DecodeName(nativeName.toByteArray());
   return name.isEmpty() || HasUnsafeChars(name);
-}
-
-bool IsFile(const QString& path) {
-  struct stat info {};
-  return !path.isEmpty() && stat(detail::NativePath(path).constData(), &info) == 0 &&
-         S_ISREG(info.st_mode);
 }
 
 namespace detail {

@@ -4,10 +4,11 @@
 #include <sys/types.h>
 
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QString>
 #include <cstdint>
 #include <vector>
+
+#include "gather/FolderAttributes.h"
 
 namespace vm::detail {
 
@@ -39,18 +40,6 @@ FolderListing ReadFolder(const QString& folder, Wanted wanted);
 QByteArray NativePath(const QString& path);
 // A name as text, or an empty text when it is not valid UTF-8.
 QString DecodeName(const QByteArray& nativeName);
-
-// A directory-listing wildcard ('*', '?'), case-insensitive.
-class NameMatcher {
- public:
-  explicit NameMatcher(const QString& pattern);
-  bool Matches(const QString& name) const;
-
- private:
-  bool everything_;
-  QString suffix_;
-  QRegularExpression wildcard_;
-};
 
 // The fault a test has set for listing this folder, or 0.
 int ListingFault(const QString& folder);

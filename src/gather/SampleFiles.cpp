@@ -7,6 +7,7 @@
 #include "gather/Scramble.h"
 #include "shell/AppTitle.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/FileTests.h"
 #include "shell/Settings.h"
 #include "shell/Ui.h"
@@ -31,7 +32,7 @@ void LoadSampleFiles(QWidget* owner, const std::function<bool(const QString&)>& 
                      const std::function<void(const QString&)>& appendFile) {
   // One guarded run: a failure names the last label passed and skips the rest,
   // the question included.
-  Steps steps(kSampleFilesTag);
+  Steps steps(ErrorTag::kLoadSamples);
   steps.Run(100, [&] {
     // Absent, the list reads as the word False, which names no file.
     const QString stored = ReadSetting(QStringLiteral("Snapshot"), BoolText(false));

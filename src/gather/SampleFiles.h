@@ -8,8 +8,6 @@ class QWidget;
 
 namespace vm {
 
-inline const QString kSampleFilesTag =
-    QStringLiteral("in Tessary2021/08/31.Form1.PushButton9_Click ");
 inline const QString kSampleQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?");

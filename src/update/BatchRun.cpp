@@ -9,6 +9,7 @@
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
 #include "shell/Yield.h"
@@ -44,8 +45,6 @@ struct OfficeObjects {
 
 }  // namespace
 
-QString BatchRunTag() { return QStringLiteral("in Tessary2021/08/31.Form2.PushButton1_Click "); }
-
 void Pause(double seconds) {
   const double start = SecondsSinceMidnight();
   for (;;) {
@@ -61,7 +60,7 @@ void Pause(double seconds) {
 
 void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choices,
               ProgressDisplay& display, QWidget* owner) {
-  Steps steps(BatchRunTag());
+  Steps steps(ErrorTag::kStart);
   if (busy) return;  // 100
   steps.Run(102, [&] { busy = true; });
 

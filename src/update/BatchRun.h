@@ -13,10 +13,7 @@ class QWidget;
 
 namespace vm {
 
-// The error tag of the run's error boxes.
-QString BatchRunTag();
-
-// busy is the property window's Busy flag: a click while it is set is ignored.
+// busy is the property window's run-in-progress flag: a click while it is set is ignored.
 // Choices are read for every file, so a change made during the run applies
 // from the next file on. owner is the window the messages belong to.
 void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choices,

@@ -4,7 +4,7 @@
 #include <QTreeView>
 #include <cerrno>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "gather/AddFolder.h"
 #include "gather/GatherTree.h"
 #include "shell/ErrorBox.h"
@@ -32,12 +32,12 @@ class AddWholeFolderTest : public ::testing::Test {
 
   test::ScriptedUiScope ui;
   GatherTree tree;
-  Form1 form;
+  MainWindow form;
 };
 
 TEST_F(AddWholeFolderTest, CancellingChangesNothing) {
   form.files().AppendFile(QStringLiteral("/kept.ods"));
-  form.PushButton4_Click();
+  form.onAddFolderClicked();
   ASSERT_EQ(ui->folderRequests.size(), 1u);
   EXPECT_EQ(ui->folderRequests[0].title, QStringLiteral("Please select folder:"));
   EXPECT_EQ(ui->folderRequests[0].initialFolder, QString());  // the picker's own default
@@ -51,12 +51,12 @@ TEST_F(AddWholeFolderTest, AddsTheSpreadsheetsOfTheTreeAndRemembersTheFolder) {
   tree.Files({"R/a.ods", "R/t.ots", "R/n.txt", "R/Sub/b.ods"});
   const QString root = tree.Path(QStringLiteral("R"));
   ui->folderChoices = {root, root};
-  form.PushButton4_Click();
+  form.onAddFolderClicked();
   EXPECT_EQ(Listed(), tree.Paths({"R/a.ods", "R/Sub/b.ods"}));
   EXPECT_EQ(LastFolder(), root);
   EXPECT_FALSE(form.IsBusy());
   // The next time the picker opens there, and the same folder adds its files again.
-  form.PushButton4_Click();
+  form.onAddFolderClicked();
   ASSERT_EQ(ui->folderRequests.size(), 2u);
   EXPECT_EQ(ui->folderRequests[1].initialFolder, root);
   EXPECT_EQ(Listed(), tree.Paths({"R/a.ods", "R/Sub/b.ods", "R/a.ods", "R/Sub/b.ods"}));
@@ -66,7 +66,7 @@ TEST_F(AddWholeFolderTest, AddsTheSpreadsheetsOfTheTreeAndRemembersTheFolder) {
 TEST_F(AddWholeFolderTest, AFolderWithoutSpreadsheetsAddsNothingButIsRemembered) {
   tree.File(QStringLiteral("R/only.ots"));
   ui->folderChoices = {tree.Path(QStringLiteral("R"))};
-  form.PushButton4_Click();
+  form.onAddFolderClicked();
   EXPECT_EQ(form.files().FileCount(), 0);
   EXPECT_EQ(LastFolder(), tree.Path(QStringLiteral("R")));
   EXPECT_TRUE(ui->messages.empty());
@@ -77,7 +77,7 @@ TEST_F(AddWholeFolderTest, DuringTheScanTheWindowIsBusyAndRefusesClearing) {
   tree.File(QStringLiteral("R/Sub/b.ods"));
   const QString root = tree.Path(QStringLiteral("R"));
   form.files().AppendFile(QStringLiteral("/earlier.ods"));
-  form.ListView1()->setCurrentIndex(form.files().index(0));
+  form.fileListView()->setCurrentIndex(form.files().index(0));
   ui->folderChoices = {root};
   bool sawBusy = false;
   QString storedBeforeScan;
@@ -85,15 +85,15 @@ TEST_F(AddWholeFolderTest, DuringTheScanTheWindowIsBusyAndRefusesClearing) {
     sawBusy = form.IsBusy();
     storedBeforeScan = LastFolder();
     form.findChild<QPushButton*>(QStringLiteral("PushButton8"))->click();  // Clear List
-    form.ListView1_KeyDown(Qt::Key_Delete);
+    form.onListKeyDown(Qt::Key_Delete);
   });
-  form.PushButton4_Click();
+  form.onAddFolderClicked();
   SetYieldHook({});
   EXPECT_TRUE(sawBusy);
   EXPECT_EQ(storedBeforeScan, root);
   EXPECT_EQ(Listed(), QStringList({"/earlier.ods"}) + tree.Paths({"R/a.ods", "R/Sub/b.ods"}));
   EXPECT_FALSE(form.IsBusy());
-  form.PushButton8_Click();
+  form.onClearListClicked();
   EXPECT_EQ(form.files().FileCount(), 0);
 }
 
@@ -106,7 +106,7 @@ TEST_F(AddWholeFolderTest, AFolderThatCannotBeListedIsLeftOutAndTheRestIsAdded) 
     return folder == bad || folder == bad + QLatin1Char('/') ? EINVAL : 0;
   });
   ui->folderChoices = {tree.Path(QStringLiteral("R"))};
-  form.PushButton4_Click();
+  form.onAddFolderClicked();
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_EQ(Listed(), tree.Paths({"R/a.ods", "R/Good/c.ods"}));
   EXPECT_FALSE(form.IsBusy());

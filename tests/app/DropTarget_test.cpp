@@ -6,7 +6,7 @@
 #include <QTreeView>
 #include <QUrl>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "gather/GatherTree.h"
 #include "shell/Yield.h"
 #include "support/ScriptedUi.h"
@@ -27,7 +27,7 @@ std::unique_ptr<QMimeData> FileDrag(const QStringList& paths) {
 class DropTargetTest : public ::testing::Test {
  protected:
   void TearDown() override { SetYieldHook({}); }
-  QWidget* Viewport() { return form.ListView1()->viewport(); }
+  QWidget* Viewport() { return form.fileListView()->viewport(); }
   // Drags the data over the list and away again, as the file manager does;
   // true when the list would take it.
   bool DragOver(const QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
@@ -62,12 +62,12 @@ class DropTargetTest : public ::testing::Test {
 
   test::ScriptedUiScope ui;
   GatherTree tree;
-  Form1 form;
+  MainWindow form;
   Qt::DropAction lastAction = Qt::IgnoreAction;
 };
 
 TEST_F(DropTargetTest, TheListTakesDrops) {
-  EXPECT_TRUE(form.ListView1()->acceptDrops());
+  EXPECT_TRUE(form.fileListView()->acceptDrops());
   EXPECT_TRUE(Viewport()->acceptDrops());
 }
 

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "shell/FileTests.h"
 #include "shell/PointerPrinter.h"
 #include "support/QtPrinters.h"
@@ -27,7 +27,7 @@ class ListReorderTest : public ::testing::Test {
     QFile::copy(QStringLiteral(VELLUMARK_SOURCE_DIR "/resources/drag.ico"),
                 programFolder.filePath(QStringLiteral("drag.ico")));
     SetProgramFolderForTest(programFolder.path());
-    reorder = form.ListView1()->findChild<ListReorder*>();
+    reorder = form.fileListView()->findChild<ListReorder*>();
     ASSERT_NE(reorder, nullptr);
     reorder->SetScreenPositionSource([this] { return QPoint(40, screenY); });
     form.show();
@@ -46,10 +46,10 @@ class ListReorderTest : public ::testing::Test {
     return texts;
   }
   QPoint At(int position) {
-    return form.ListView1()->visualRect(form.files().index(position - 1)).center();
+    return form.fileListView()->visualRect(form.files().index(position - 1)).center();
   }
   void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QWidget* viewport = form.ListView1()->viewport();
+    QWidget* viewport = form.fileListView()->viewport();
     QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);
   }
@@ -61,18 +61,18 @@ class ListReorderTest : public ::testing::Test {
     Send(QEvent::MouseButtonRelease, At(position), Qt::LeftButton, Qt::NoButton);
   }
   int SelectedPosition() {
-    const auto rows = form.ListView1()->selectionModel()->selectedRows();
+    const auto rows = form.fileListView()->selectionModel()->selectedRows();
     return rows.size() == 1 ? rows.front().row() + 1 : 0;
   }
   // True when the entry at this position lies wholly inside the list's viewport.
   bool Visible(int position) {
-    return form.ListView1()->viewport()->rect().contains(
-        form.ListView1()->visualRect(form.files().index(position - 1)));
+    return form.fileListView()->viewport()->rect().contains(
+        form.fileListView()->visualRect(form.files().index(position - 1)));
   }
 
   QTemporaryDir programFolder;
   test::ScriptedUiScope ui;
-  Form1 form;
+  MainWindow form;
   ListReorder* reorder = nullptr;
   int screenY = 330;  // between the thresholds: nothing scrolls
 };
@@ -147,10 +147,10 @@ TEST_F(ListReorderTest, AnEntryThatLeftTheListTakesNoPart) {
     leave(form.files());
     EXPECT_FALSE(reorder->DraggedItem().isValid()) << name;
     // A press and move with no item click in between.
-    reorder->ListView1_MouseDown();
+    reorder->onListMouseDown();
     const QPoint third = At(3);
-    reorder->ListView1_MouseMove(third.x(), third.y());
-    reorder->ListView1_MouseUp();
+    reorder->onListMouseMove(third.x(), third.y());
+    reorder->onListMouseUp();
     EXPECT_EQ(Texts(), QStringLiteral("acd")) << name;
   }
 }
@@ -161,7 +161,7 @@ TEST_F(ListReorderTest, APressBesideTheEntriesMovesTheEntryLastDragged) {
   Press(1);
   Release(1);
   const QPoint below(At(3).x(), At(3).y() + 200);
-  ASSERT_FALSE(form.ListView1()->indexAt(below).isValid());
+  ASSERT_FALSE(form.fileListView()->indexAt(below).isValid());
   Send(QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton);
   MoveTo(2);
   Release(2);
@@ -181,7 +181,7 @@ TEST_F(ListReorderTest, ScrollsOnlyBeyondTheScreenThresholds) {
       {365, true, false},  {365, false, true},  {1000, false, true}, {364, false, false},
       {305, false, false}, {304, false, false},
   };
-  QTreeView* list = form.ListView1();
+  QTreeView* list = form.fileListView();
   for (const ScrollCase& c : cases) {
     screenY = c.screenY;
     const int target = 20;
@@ -203,7 +203,7 @@ TEST_F(ListReorderTest, ScrollsOnlyBeyondTheScreenThresholds) {
 
 TEST_F(ListReorderTest, AtTheEndsOfTheListThereIsNothingToScrollTo) {
   Fill(40);
-  QTreeView* list = form.ListView1();
+  QTreeView* list = form.fileListView();
   const std::tuple<int, int, int> ends[] = {{2, 1, 0},
                                             {39, 40, 1000}};  // dragged, target, screen row
   for (const auto& [dragged, target, row] : ends) {
@@ -220,15 +220,15 @@ TEST_F(ListReorderTest, AtTheEndsOfTheListThereIsNothingToScrollTo) {
 
 TEST_F(ListReorderTest, TheListShowsTheDragPointerUntilTheRelease) {
   Fill(QStringLiteral("abc"));
-  QWidget* viewport = form.ListView1()->viewport();
+  QWidget* viewport = form.fileListView()->viewport();
   for (const bool withPicture : {true, false}) {
     if (!withPicture) QFile::remove(programFolder.filePath(QStringLiteral("drag.ico")));
     Press(1);
     EXPECT_EQ(reorder->ListPointer(), PointerState::Custom);
     EXPECT_EQ(viewport->cursor().shape(), withPicture ? Qt::BitmapCursor : Qt::ArrowCursor);
     // The pointer is the whole list's, its header included.
-    EXPECT_EQ(form.ListView1()->header()->cursor().shape(), viewport->cursor().shape());
-    EXPECT_FALSE(form.ListView1()->dragEnabled());  // no drag out of the list
+    EXPECT_EQ(form.fileListView()->header()->cursor().shape(), viewport->cursor().shape());
+    EXPECT_FALSE(form.fileListView()->dragEnabled());  // no drag out of the list
     // Without the picture the gesture works all the same.
     MoveTo(2);
     Release(2);
@@ -249,13 +249,13 @@ TEST_F(ListReorderTest, MovementOverTheListSetsTheWindowsPointerUnlessBusy) {
   // During a folder scan the hourglass stays, and so does dragging.
   form.pointer().Set(PointerState::Hourglass);
   Press(1);
-  EXPECT_EQ(form.ListView1()->viewport()->cursor().shape(), Qt::WaitCursor);
+  EXPECT_EQ(form.fileListView()->viewport()->cursor().shape(), Qt::WaitCursor);
   MoveTo(2);
   Release(2);
   EXPECT_EQ(form.pointer().state(), PointerState::Hourglass);
   EXPECT_EQ(Texts(), QStringLiteral("ba"));
   form.pointer().Set(PointerState::Default);
-  EXPECT_EQ(form.ListView1()->viewport()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(form.fileListView()->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace

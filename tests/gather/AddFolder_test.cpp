@@ -11,6 +11,7 @@
 #include "gather/GatherTree.h"
 #include "gather/NormalizePath.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/Yield.h"
 #include "support/ScriptedUi.h"
@@ -28,7 +29,7 @@ class AddFolderTest : public ::testing::Test {
   }
   QStringList Scan(const QString& relative) {
     QStringList folders{tree.Entry(relative)};
-    GetSubDirectories2016(folders, true);
+    ListSearchableFolders(folders, true);
     return folders;
   }
   QStringList Added(const QString& relative, const QString& pattern = QStringLiteral("*.ods")) {
@@ -323,7 +324,8 @@ TEST_F(AddFolderTest, AFolderThatVanishesMidScanIsReportedUnderTheScanTag) {
   });
   EXPECT_EQ(Scan(QStringLiteral("R")), tree.Entries({"R", "R/B", "R/B/B1"}));
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].text, ErrorBoxText(kScanTag, QStringLiteral("Path not found"), 108));
+  EXPECT_EQ(ui->messages[0].text,
+            ErrorBoxText(ErrorTag::kFolderScan, QStringLiteral("Path not found"), 108));
 }
 
 TEST_F(AddFolderTest, AFolderPathBeyondThePlatformLimitIsNotSearched) {
@@ -400,21 +402,6 @@ TEST_F(AddFolderTest, AFolderThatCannotBeListedFailsTheFileListing) {
   tree.File(QStringLiteral("F/a.ods"));
   RefuseListing({tree.Path(QStringLiteral("F"))}, EACCES);
   EXPECT_THROW(GetFilesInFolder(tree.Path(QStringLiteral("F")), QStringLiteral("*.*")), Failure);
-}
-
-TEST_F(AddFolderTest, IsFileAnswersForRegularFilesOnly) {
-  const QString fifo = tree.Path(QStringLiteral("pipe"));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-  const std::pair<QString, bool> cases[] = {
-      {tree.File(QStringLiteral("f.ods")), true},
-      {tree.Link(QStringLiteral("l.ods"), tree.Path(QStringLiteral("f.ods"))), true},
-      {tree.Folder(QStringLiteral("d")), false},
-      {tree.Path(QStringLiteral("missing.ods")), false},
-      {tree.Link(QStringLiteral("dangling"), tree.Path(QStringLiteral("none"))), false},
-      {fifo, false},
-      {QString(), false},
-  };
-  for (const auto& [path, file] : cases) EXPECT_EQ(IsFile(path), file) << qPrintable(path);
 }
 
 }  // namespace

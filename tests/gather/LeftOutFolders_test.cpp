@@ -94,7 +94,7 @@ TEST_P(LeftOutFolders, TheRestIsStillGatheredOnceAndNothingIsShown) {
     GTEST_SKIP() << qPrintable(missing);
 
   QStringList folders{tree.Entry(QStringLiteral("R"))};
-  GetSubDirectories2016(folders, true);
+  ListSearchableFolders(folders, true);
   EXPECT_EQ(folders, tree.Entries({"R", "R/Ok"}));
 
   QStringList added;
@@ -123,7 +123,7 @@ TEST(PseudoFileSystems, AChosenPseudoFolderGivesNothing) {
   test::ScriptedUiScope ui;
   if (!QFileInfo(QStringLiteral("/proc/self")).exists()) GTEST_SKIP() << "no /proc here";
   QStringList folders{QStringLiteral("/proc/")};
-  GetSubDirectories2016(folders, true);
+  ListSearchableFolders(folders, true);
   EXPECT_TRUE(folders.isEmpty());
   EXPECT_TRUE(GetFilesInFolder(QStringLiteral("/proc"), QStringLiteral("*.*")).isEmpty());
   EXPECT_TRUE(ui->messages.empty());

@@ -4,12 +4,13 @@
 #include <QFile>
 #include <QUrl>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "gather/GatherTree.h"
 #include "gather/Scramble.h"
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
 #include "shell/ErrorBox.h"
+#include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
 #include "shell/Settings.h"
@@ -101,12 +102,10 @@ class SampleFilesTest : public ::testing::Test {
   QString Snapshot() { return ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("<none>")); }
   QString Recorded() { return UnscrambleText(Snapshot(), kSampleKey); }
   void Start() {
-    Form1 form;
-    form.Form_Load();
+    MainWindow form;
+    form.runStartUp();
   }
-  QStringList Listed(Form1& form) {
-    return form.files().Files();
-  }
+  QStringList Listed(MainWindow& form) { return form.files().Files(); }
 
   test::ScriptedUiScope ui;
   test::ReachableOfficeScope office;
@@ -146,9 +145,9 @@ TEST_F(SampleFilesTest, StartUpRecordsTheListOnce) {
 TEST_F(SampleFilesTest, TheButtonAddsTheSamplesOnceAndAsksEveryTime) {
   const QStringList samples = {Sample(QStringLiteral("a.ods")), Sample(QStringLiteral("b.ots"))};
   SaveSampleList();
-  Form1 form;
-  form.PushButton9_Click();
-  form.PushButton9_Click();
+  MainWindow form;
+  form.onLoadSamplesClicked();
+  form.onLoadSamplesClicked();
   EXPECT_EQ(Listed(form), samples);
   ASSERT_EQ(ui->messages.size(), 2u);
   for (const auto& message : ui->messages) {
@@ -164,8 +163,8 @@ TEST_F(SampleFilesTest, YesOpensTheSampleFolder) {
   Sample(QStringLiteral("a b#1%.ods"));
   SaveSampleList();
   ui->answers = {Answer::Yes};
-  Form1 form;
-  form.PushButton9_Click();
+  MainWindow form;
+  form.onLoadSamplesClicked();
   ASSERT_EQ(ui->opened.size(), 1u);
   EXPECT_EQ(ui->opened[0], QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("/Samples/")));
   EXPECT_TRUE(ui->opened[0].isLocalFile());
@@ -177,18 +176,18 @@ TEST_F(SampleFilesTest, GoneSamplesAreSkippedAndOnlyExactTextsCountAsListed) {
   const QString listed = Sample(QStringLiteral("listed.ods"));
   SaveSampleList();
   QFile::remove(gone);
-  Form1 form;
+  MainWindow form;
   form.files().AppendFile(listed);
   form.files().AppendFile(kept.toUpper());
-  form.PushButton9_Click();
+  form.onLoadSamplesClicked();
   EXPECT_EQ(Listed(form), QStringList({listed, kept.toUpper(), kept}));
   EXPECT_EQ(ui->messages.size(), 1u);
 }
 
 TEST_F(SampleFilesTest, WithoutARecordedListNothingIsAddedAndTheQuestionIsStillAsked) {
   Sample(QStringLiteral("never recorded.ods"));
-  Form1 form;
-  form.PushButton9_Click();
+  MainWindow form;
+  form.onLoadSamplesClicked();
   EXPECT_EQ(form.files().FileCount(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].text, kSampleQuestion);
@@ -201,8 +200,8 @@ TEST_F(SampleFilesTest, AfterTheProgramMovedYesOpensTheNewPlace) {
   ASSERT_TRUE(QDir().rename(ProgramFolder(), moved));
   SetProgramFolderForTest(moved);
   ui->answers = {Answer::Yes};
-  Form1 form;
-  form.PushButton9_Click();
+  MainWindow form;
+  form.onLoadSamplesClicked();
   EXPECT_EQ(form.files().FileCount(), 0);
   ASSERT_EQ(ui->opened.size(), 1u);
   EXPECT_EQ(ui->opened[0], QUrl::fromLocalFile(moved + QStringLiteral("/Samples/")));
@@ -222,7 +221,7 @@ TEST_F(SampleFilesTest, AFailureIsReportedAndTheRestIsSkipped) {
   EXPECT_EQ(appended, 1);
   ASSERT_EQ(ui->messages.size(), 1u);  // no question after the failure
   EXPECT_EQ(ui->messages[0].text,
-            ErrorBoxText(kSampleFilesTag, QStringLiteral("Out of memory"), 106));
+            ErrorBoxText(ErrorTag::kLoadSamples, QStringLiteral("Out of memory"), 106));
 }
 
 TEST(ShippedSamples, AreSmallSpreadsheetsOfOurOwn) {

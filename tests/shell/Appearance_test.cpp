@@ -17,7 +17,7 @@
 #include <QTreeView>
 
 #include "app/FileList.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "gui/ProgramIcon.h"
 #include "shell/Clock.h"
 #include "shell/FileTests.h"
@@ -26,7 +26,7 @@
 #include "support/QtPrinters.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
-#include "update/Form2.h"
+#include "update/PropertyWindow.h"
 
 namespace vm {
 namespace {
@@ -116,18 +116,19 @@ TEST_F(AppearanceTest, WithoutTheSkinTheMainWindowKeepsItsDesignButThePropertyWi
   SchemeScope scheme;
   // A folder where the skin belongs is no skin.
   ASSERT_TRUE(QDir(programFolder.path()).mkpath(QStringLiteral("x/o.cjs")));
-  Form1 form1;
-  form1.Form_Load();
-  EXPECT_TRUE(form1.styleSheet().isEmpty());
-  EXPECT_EQ(Background(&form1), QColor(Qt::white));
+  MainWindow mainWindow;
+  mainWindow.runStartUp();
+  EXPECT_TRUE(mainWindow.styleSheet().isEmpty());
+  EXPECT_EQ(Background(&mainWindow), QColor(Qt::white));
 
   FileList files;
-  Form2 form2(files, &form1);
-  form2.Form_Load();
-  EXPECT_TRUE(Painted(&form2, FaceColour()));
+  PropertyWindow propertyWindow(files, &mainWindow);
+  propertyWindow.load();
+  EXPECT_TRUE(Painted(&propertyWindow, FaceColour()));
   for (const char* name : {"Frame1", "Frame2", "Frame7", "Frame8", "Frame9", "Option1", "Option17"})
-    EXPECT_TRUE(Painted(form2.findChild<QWidget*>(QLatin1String(name)), FaceColour())) << name;
-  EXPECT_TRUE(form2.styleSheet().isEmpty());
+    EXPECT_TRUE(Painted(propertyWindow.findChild<QWidget*>(QLatin1String(name)), FaceColour()))
+        << name;
+  EXPECT_TRUE(propertyWindow.styleSheet().isEmpty());
   EXPECT_TRUE(ui->messages.empty());
 }
 
@@ -135,12 +136,12 @@ TEST_F(AppearanceTest, WithTheSkinTheMainWindowIsFacedAndSkinned) {
   SchemeScope scheme;
   const QByteArray skin = "QPushButton { border: 2px solid #2f9174; }\n";
   Provide(QStringLiteral("x/o.cjs"), skin);
-  Form1 form1;
-  form1.Form_Load();
-  EXPECT_EQ(form1.styleSheet(), QString::fromUtf8(skin));
-  EXPECT_TRUE(Painted(&form1, FaceColour()));
+  MainWindow mainWindow;
+  mainWindow.runStartUp();
+  EXPECT_EQ(mainWindow.styleSheet(), QString::fromUtf8(skin));
+  EXPECT_TRUE(Painted(&mainWindow, FaceColour()));
   // Push buttons keep the white of their design.
-  auto* next = form1.findChild<QPushButton*>(QStringLiteral("PushButton2"));
+  auto* next = mainWindow.findChild<QPushButton*>(QStringLiteral("PushButton2"));
   EXPECT_EQ(next->palette().color(QPalette::Button), QColor(Qt::white));
   EXPECT_TRUE(ui->messages.empty());
 }
@@ -153,11 +154,11 @@ TEST_F(AppearanceTest, OurSkinIsAStyleSheetQtReads) {
       [](QtMsgType, const QMessageLogContext&, const QString& message) { sink->append(message); });
   ProvideResource(QStringLiteral("x/o.cjs"));
   {
-    Form1 form1;
-    form1.Form_Load();
-    form1.show();
-    for (QWidget* control : form1.findChildren<QWidget*>()) control->ensurePolished();
-    EXPECT_FALSE(form1.styleSheet().isEmpty());
+    MainWindow mainWindow;
+    mainWindow.runStartUp();
+    mainWindow.show();
+    for (QWidget* control : mainWindow.findChildren<QWidget*>()) control->ensurePolished();
+    EXPECT_FALSE(mainWindow.styleSheet().isEmpty());
   }
   qInstallMessageHandler(previous);
   EXPECT_TRUE(complaints.filter(QStringLiteral("style"), Qt::CaseInsensitive).isEmpty())
@@ -178,9 +179,9 @@ TEST_F(AppearanceTest, TheHandCursorIsLoadedWhenPresent) {
     else if (!bytes.isEmpty())
       Provide(QStringLiteral("HAND-M.CUR"), bytes);
     ui->messages.clear();
-    Form1 form1;
-    form1.Form_Load();
-    EXPECT_EQ(form1.pointer().HasCustomImage(), loaded) << name;
+    MainWindow mainWindow;
+    mainWindow.runStartUp();
+    EXPECT_EQ(mainWindow.pointer().HasCustomImage(), loaded) << name;
     if (label == 0) {
       EXPECT_TRUE(ui->messages.empty()) << name;
     } else {
@@ -202,13 +203,13 @@ TEST_F(AppearanceTest, BothWindowsShowTheProgramsIcon) {
     const QImage image(programFolder.filePath(QStringLiteral("icons/vellumark-%1.png").arg(size)));
     EXPECT_EQ(image.hasAlphaChannel(), size != 32) << size;
   }
-  Form1 form1;
-  form1.Form_Load();
+  MainWindow mainWindow;
+  mainWindow.runStartUp();
   FileList files;
-  Form2 form2(files, &form1);
-  form2.Form_Load();
-  EXPECT_EQ(form1.windowIcon().availableSizes(), sizes);
-  EXPECT_EQ(form2.windowIcon().availableSizes(), sizes);
+  PropertyWindow propertyWindow(files, &mainWindow);
+  propertyWindow.load();
+  EXPECT_EQ(mainWindow.windowIcon().availableSizes(), sizes);
+  EXPECT_EQ(propertyWindow.windowIcon().availableSizes(), sizes);
 }
 
 // Mouse movement with no button pressed, as the window system sends it.
@@ -225,10 +226,10 @@ struct HoverCase {
 };
 
 TEST_F(AppearanceTest, HoverSetsTheWindowsPointerByItsTable) {
-  Form1 form1;
+  MainWindow mainWindow;
   FileList files;
-  Form2 form2(files, &form1);
-  const HoverCase form1Cases[] = {
+  PropertyWindow propertyWindow(files, &mainWindow);
+  const HoverCase mainWindowCases[] = {
       {"PushButton1", PointerState::Default, PointerState::Custom},
       {"PushButton2", PointerState::Default, PointerState::Custom},
       {"PushButton3", PointerState::Default, PointerState::Custom},
@@ -237,7 +238,7 @@ TEST_F(AppearanceTest, HoverSetsTheWindowsPointerByItsTable) {
       {"PushButton9", PointerState::Default, PointerState::Custom},
       {"Form1", PointerState::Custom, PointerState::Default},
   };
-  const HoverCase form2Cases[] = {
+  const HoverCase propertyWindowCases[] = {
       {"PushButton1", PointerState::Default, PointerState::Custom},
       {"PushButton2", PointerState::Default, PointerState::Custom},
       {"PushButton4", PointerState::Default, PointerState::Custom},
@@ -254,13 +255,14 @@ TEST_F(AppearanceTest, HoverSetsTheWindowsPointerByItsTable) {
       {"ProgressBar1", PointerState::Custom, PointerState::Custom},
   };
   const std::pair<QWidget*, std::vector<HoverCase>> windows[] = {
-      {&form1, {std::begin(form1Cases), std::end(form1Cases)}},
-      {&form2, {std::begin(form2Cases), std::end(form2Cases)}},
+      {&mainWindow, {std::begin(mainWindowCases), std::end(mainWindowCases)}},
+      {&propertyWindow, {std::begin(propertyWindowCases), std::end(propertyWindowCases)}},
   };
   for (const auto& [window, cases] : windows) {
     window->show();
-    WindowPointer& pointer =
-        window == &form1 ? form1.pointer() : static_cast<Form2*>(window)->pointer();
+    WindowPointer& pointer = window == &mainWindow
+                                 ? mainWindow.pointer()
+                                 : static_cast<PropertyWindow*>(window)->pointer();
     for (const HoverCase& c : cases) {
       QWidget* control = window->objectName() == QLatin1String(c.control)
                              ? window
@@ -282,32 +284,32 @@ TEST_F(AppearanceTest, HoverSetsTheWindowsPointerByItsTable) {
 
 TEST_F(AppearanceTest, AHandFromAButtonStaysOverATextBoxAndGoesOverTheFrame) {
   ProvideResource(QStringLiteral("HAND-M.CUR"));
-  Form1 form1;
+  MainWindow mainWindow;
   FileList files;
-  Form2 form2(files, &form1);
-  form2.Form_Load();
-  form2.show();
-  auto* start = form2.findChild<QWidget*>(QStringLiteral("PushButton1"));
-  auto* frame = form2.findChild<QWidget*>(QStringLiteral("Frame1"));
-  auto* text = form2.findChild<QWidget*>(QStringLiteral("Text1"));
+  PropertyWindow propertyWindow(files, &mainWindow);
+  propertyWindow.load();
+  propertyWindow.show();
+  auto* start = propertyWindow.findChild<QWidget*>(QStringLiteral("PushButton1"));
+  auto* frame = propertyWindow.findChild<QWidget*>(QStringLiteral("Frame1"));
+  auto* text = propertyWindow.findChild<QWidget*>(QStringLiteral("Text1"));
   Hover(start, start->rect().center());
-  EXPECT_EQ(form2.pointer().state(), PointerState::Custom);
+  EXPECT_EQ(propertyWindow.pointer().state(), PointerState::Custom);
   EXPECT_EQ(text->cursor().shape(), Qt::BitmapCursor);  // the hand, not the I-beam
   Hover(text, text->rect().center());
-  EXPECT_EQ(form2.pointer().state(), PointerState::Custom);
+  EXPECT_EQ(propertyWindow.pointer().state(), PointerState::Custom);
   Hover(frame, QPoint(2, frame->height() - 3));
-  EXPECT_EQ(form2.pointer().state(), PointerState::Default);
+  EXPECT_EQ(propertyWindow.pointer().state(), PointerState::Default);
   EXPECT_EQ(text->cursor().shape(), Qt::IBeamCursor);
 }
 
 TEST_F(AppearanceTest, WithoutTheHandAButtonSetsTheCustomStateShowingNoHand) {
-  Form1 form1;
-  form1.Form_Load();
-  form1.show();
-  auto* add = form1.findChild<QWidget*>(QStringLiteral("PushButton1"));
+  MainWindow mainWindow;
+  mainWindow.runStartUp();
+  mainWindow.show();
+  auto* add = mainWindow.findChild<QWidget*>(QStringLiteral("PushButton1"));
   Hover(add, add->rect().center());
-  EXPECT_EQ(form1.pointer().state(), PointerState::Custom);
-  EXPECT_EQ(form1.cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(mainWindow.pointer().state(), PointerState::Custom);
+  EXPECT_EQ(mainWindow.cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace

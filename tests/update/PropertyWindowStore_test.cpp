@@ -9,27 +9,27 @@
 #include <QTest>
 
 #include "app/FileList.h"
+#include "engine/OutputPath.h"
 #include "shell/Settings.h"
 #include "support/BrokenSettings.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/FakeBridge.h"
-#include "update/Form2.h"
-#include "engine/OutputPath.h"
+#include "update/PropertyWindow.h"
 
 namespace vm {
 namespace {
 
 using test::StoreFault;
 
-QRadioButton* Option(Form2& form, const char* name) {
+QRadioButton* Option(PropertyWindow& form, const char* name) {
   return form.findChild<QRadioButton*>(QLatin1String(name));
 }
-QLineEdit* Box(Form2& form, const char* name) {
+QLineEdit* Box(PropertyWindow& form, const char* name) {
   return form.findChild<QLineEdit*>(QLatin1String(name));
 }
 
-class Form2BrokenStoreTest : public ::testing::TestWithParam<StoreFault> {
+class PropertyWindowBrokenStoreTest : public ::testing::TestWithParam<StoreFault> {
  protected:
   test::ScriptedUiScope ui;
   test::FakeBridgeScope bridge;
@@ -37,7 +37,7 @@ class Form2BrokenStoreTest : public ::testing::TestWithParam<StoreFault> {
   QWidget mainWindow;
 };
 
-TEST_P(Form2BrokenStoreTest, TypingAndClicksWorkWithOneBoxAndTheRunUsesWhatIsOnScreen) {
+TEST_P(PropertyWindowBrokenStoreTest, TypingAndClicksWorkWithOneBoxAndTheRunUsesWhatIsOnScreen) {
   test::BrokenSettingsScope store(GetParam());
   if (!store.skipReason().isEmpty()) GTEST_SKIP() << store.skipReason().toStdString();
   QTemporaryDir out;
@@ -45,8 +45,8 @@ TEST_P(Form2BrokenStoreTest, TypingAndClicksWorkWithOneBoxAndTheRunUsesWhatIsOnS
   test::WriteFile(source, "a template");
   files.AppendFile(source);
 
-  Form2 form(files, &mainWindow);
-  form.Form_Load();
+  PropertyWindow form(files, &mainWindow);
+  form.load();
   QTest::keyClicks(Box(form, "Text2"), QStringLiteral("Quarterly"));
   QTest::keyClicks(Box(form, "Text8"), QStringLiteral("checked"));
   QTest::mouseClick(Option(form, "Option1"), Qt::LeftButton);
@@ -62,7 +62,7 @@ TEST_P(Form2BrokenStoreTest, TypingAndClicksWorkWithOneBoxAndTheRunUsesWhatIsOnS
   EXPECT_EQ(form.Text(Property::Subject), QStringLiteral("Quarterly"));
   EXPECT_EQ(form.Text(Property::Comments), QStringLiteral("checked"));
 
-  form.PushButton1_Click();
+  form.onStartClicked();
   const auto& saved = bridge.office.saved[FileUrl(out.filePath(QStringLiteral("Budget.ods")))];
   EXPECT_EQ(saved.at(QStringLiteral("Title")), QStringLiteral("Budget.ots"));
   EXPECT_EQ(saved.at(QStringLiteral("Subject")), QStringLiteral("Quarterly"));
@@ -73,7 +73,7 @@ TEST_P(Form2BrokenStoreTest, TypingAndClicksWorkWithOneBoxAndTheRunUsesWhatIsOnS
   EXPECT_EQ(ui->messages[1].text, QStringLiteral("Done."));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFault, Form2BrokenStoreTest,
+INSTANTIATE_TEST_SUITE_P(EveryFault, PropertyWindowBrokenStoreTest,
                          ::testing::Values(StoreFault::FolderIsAFile, StoreFault::FileIsAFolder,
                                            StoreFault::FileReadOnly, StoreFault::FolderReadOnly,
                                            StoreFault::FileUnreadable, StoreFault::DiskFull),
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, Form2BrokenStoreTest,
                            return name.toStdString();
                          });
 
-class Form2LongTextTest : public ::testing::Test {
+class PropertyWindowLongTextTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ClearSettings(); }
   void TearDown() override { test::ClearSettings(); }
@@ -92,7 +92,7 @@ class Form2LongTextTest : public ::testing::Test {
   QWidget mainWindow;
 };
 
-TEST_F(Form2LongTextTest, TextsLongerThanALineEditsDefaultAreKeptWholeAndComeBackWhole) {
+TEST_F(PropertyWindowLongTextTest, TextsLongerThanALineEditsDefaultAreKeptWholeAndComeBackWhole) {
   // A 1 MiB title, and each other box just past the old limit of 32767.
   const std::tuple<const char*, Property, qsizetype> boxes[] = {
       {"Text1", Property::Title, 1024 * 1024},
@@ -107,15 +107,15 @@ TEST_F(Form2LongTextTest, TextsLongerThanALineEditsDefaultAreKeptWholeAndComeBac
     return text;
   };
   {
-    Form2 form(files, &mainWindow);
-    form.Form_Load();
+    PropertyWindow form(files, &mainWindow);
+    form.load();
     for (const auto& [name, property, length] : boxes) {
       Box(form, name)->setText(textOf(length));
       EXPECT_EQ(form.Text(property), textOf(length)) << name;
     }
   }
-  Form2 reloaded(files, &mainWindow);
-  reloaded.Form_Load();  // loading writes each text back: it must not cut it
+  PropertyWindow reloaded(files, &mainWindow);
+  reloaded.load();  // loading writes each text back: it must not cut it
   for (const auto& [name, property, length] : boxes) {
     EXPECT_EQ(reloaded.Text(property), textOf(length)) << name;
     EXPECT_EQ(ReadSetting(QString::fromUtf8(name), QString()), textOf(length)) << name;

@@ -1,3 +1,5 @@
+#include "update/PropertyWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,34 +15,32 @@
 #include "shell/Settings.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
-#include "update/Form2.h"
 
 namespace vm {
 namespace {
 
 using Writes = std::vector<std::pair<QString, QString>>;
 
-class Form2Test : public ::testing::Test {
+class PropertyWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::ClearSettings();
-    SetSettingsWriteObserverForTest([this](const QString& key, const QString& value) {
-      writes.emplace_back(key, value);
-    });
+    SetSettingsWriteObserverForTest(
+        [this](const QString& key, const QString& value) { writes.emplace_back(key, value); });
   }
   void TearDown() override {
     SetSettingsWriteObserverForTest({});
     test::ClearSettings();
   }
-  std::unique_ptr<Form2> Loaded() {
-    auto form = std::make_unique<Form2>(files, &mainWindow);
-    form->Form_Load();
+  std::unique_ptr<PropertyWindow> Loaded() {
+    auto form = std::make_unique<PropertyWindow>(files, &mainWindow);
+    form->load();
     return form;
   }
-  static bool Selected(Form2& form, const char* option) {
+  static bool Selected(PropertyWindow& form, const char* option) {
     return form.findChild<QRadioButton*>(QLatin1String(option))->isChecked();
   }
-  static QLineEdit* Box(Form2& form, const char* name) {
+  static QLineEdit* Box(PropertyWindow& form, const char* name) {
     return form.findChild<QLineEdit*>(QLatin1String(name));
   }
 
@@ -50,7 +50,7 @@ class Form2Test : public ::testing::Test {
   Writes writes;
 };
 
-TEST_F(Form2Test, FirstStartShowsDoNotChangeEmptyTextsAndTheDesktop) {
+TEST_F(PropertyWindowTest, FirstStartShowsDoNotChangeEmptyTextsAndTheDesktop) {
   auto form = Loaded();
   for (const char* option : {"Option2", "Option5", "Option14", "Option16"})
     EXPECT_TRUE(Selected(*form, option)) << option;
@@ -66,14 +66,13 @@ TEST_F(Form2Test, FirstStartShowsDoNotChangeEmptyTextsAndTheDesktop) {
   for (const auto& [key, value] : writes) EXPECT_FALSE(key.startsWith(QStringLiteral("Option")));
 }
 
-TEST_F(Form2Test, TypingATitleSelectsChangeToAndSavesTheGroupThenTheText) {
+TEST_F(PropertyWindowTest, TypingATitleSelectsChangeToAndSavesTheGroupThenTheText) {
   auto form = Loaded();
   writes.clear();
   QTest::keyClicks(Box(*form, "Text1"), QStringLiteral("Q"));
-  EXPECT_EQ(writes, (Writes{{"Option1", "False"},
-                            {"Option2", "False"},
-                            {"Option3", "True"},
-                            {"Text1", "Q"}}));
+  EXPECT_EQ(
+      writes,
+      (Writes{{"Option1", "False"}, {"Option2", "False"}, {"Option3", "True"}, {"Text1", "Q"}}));
   EXPECT_TRUE(form->ChangeTo(Property::Title));
   // Emptying the box keeps "Change to:" and saves the empty text.
   writes.clear();
@@ -83,7 +82,7 @@ TEST_F(Form2Test, TypingATitleSelectsChangeToAndSavesTheGroupThenTheText) {
   EXPECT_EQ(form->Text(Property::Title), QString());
 }
 
-TEST_F(Form2Test, OptionClicksSaveTheirWholeGroup) {
+TEST_F(PropertyWindowTest, OptionClicksSaveTheirWholeGroup) {
   auto form = Loaded();
   writes.clear();
   QTest::mouseClick(form->findChild<QRadioButton*>(QStringLiteral("Option1")), Qt::LeftButton);
@@ -97,7 +96,7 @@ TEST_F(Form2Test, OptionClicksSaveTheirWholeGroup) {
   EXPECT_TRUE(form->ChangeTo(Property::Comments));
 }
 
-TEST_F(Form2Test, EverythingComesBackAsLeftAndTheSavedChoiceWinsOverTheText) {
+TEST_F(PropertyWindowTest, EverythingComesBackAsLeftAndTheSavedChoiceWinsOverTheText) {
   {
     auto form = Loaded();
     Box(*form, "Text1")->setText(QStringLiteral("Budget 2026"));
@@ -117,7 +116,7 @@ TEST_F(Form2Test, EverythingComesBackAsLeftAndTheSavedChoiceWinsOverTheText) {
   EXPECT_EQ(form->OutputFolder(), QStringLiteral("/srv/out/"));
 }
 
-TEST_F(Form2Test, ACorruptOptionValueIsReportedAndLeavesTheButtonAsLaidOut) {
+TEST_F(PropertyWindowTest, ACorruptOptionValueIsReportedAndLeavesTheButtonAsLaidOut) {
   WriteSetting(QStringLiteral("Option4"), QStringLiteral("maybe"));
   WriteSetting(QStringLiteral("Option5"), QStringLiteral("0"));
   auto form = Loaded();
@@ -131,24 +130,24 @@ TEST_F(Form2Test, ACorruptOptionValueIsReportedAndLeavesTheButtonAsLaidOut) {
   EXPECT_FALSE(form->ChangeTo(Property::Subject));
 }
 
-TEST_F(Form2Test, PickingAFolderFillsTheBoxWithASeparator) {
+TEST_F(PropertyWindowTest, PickingAFolderFillsTheBoxWithASeparator) {
   QTemporaryDir chosen;
   WriteSetting(QStringLiteral("LastFolderDot"), QStringLiteral("/nowhere/at/all"));
   auto form = Loaded();
   const QString before = form->OutputFolder();
   ui->folderChoices = {QString(), chosen.path(), QStringLiteral("/")};
 
-  form->PushButton4_Click();  // cancelled
+  form->onBrowseOutputFolderClicked();  // cancelled
   EXPECT_EQ(form->OutputFolder(), before);
   EXPECT_EQ(ReadSetting(QStringLiteral("LastFolderDot"), QString()),
             QStringLiteral("/nowhere/at/all"));
 
-  form->PushButton4_Click();
+  form->onBrowseOutputFolderClicked();
   EXPECT_EQ(form->OutputFolder(), chosen.path() + QLatin1Char('/'));
   EXPECT_EQ(ReadSetting(QStringLiteral("LastFolderDot"), QString()), chosen.path());
   EXPECT_EQ(ReadSetting(QStringLiteral("Text13"), QString()), chosen.path() + QLatin1Char('/'));
 
-  form->PushButton4_Click();  // a root keeps its single separator
+  form->onBrowseOutputFolderClicked();  // a root keeps its single separator
   EXPECT_EQ(form->OutputFolder(), QStringLiteral("/"));
   EXPECT_EQ(ReadSetting(QStringLiteral("LastFolderDot"), QString()), QStringLiteral("/"));
 
@@ -159,14 +158,16 @@ TEST_F(Form2Test, PickingAFolderFillsTheBoxWithASeparator) {
   EXPECT_TRUE(ui->messages.empty());
 }
 
-TEST_F(Form2Test, IsLaidOutAsDesignedWithNamedBoxes) {
+TEST_F(PropertyWindowTest, IsLaidOutAsDesignedWithNamedBoxes) {
   auto form = Loaded();
   EXPECT_EQ(form->size(), QSize(616, 332));
   EXPECT_EQ(form->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->text(),
             QStringLiteral("Progress Bar"));
-  const std::pair<const char*, const char*> names[] = {
-      {"Text1", "Title"}, {"Text2", "Subject"}, {"Text7", "Keywords"},
-      {"Text8", "Comments"}, {"Text13", "Output folder"}};
+  const std::pair<const char*, const char*> names[] = {{"Text1", "Title"},
+                                                       {"Text2", "Subject"},
+                                                       {"Text7", "Keywords"},
+                                                       {"Text8", "Comments"},
+                                                       {"Text13", "Output folder"}};
   for (const auto& [box, accessible] : names)
     EXPECT_EQ(Box(*form, box)->accessibleName(), QString::fromUtf8(accessible));
   EXPECT_EQ(form->findChild<QPushButton*>(QStringLiteral("PushButton1"))->text(),
@@ -178,7 +179,7 @@ TEST_F(Form2Test, IsLaidOutAsDesignedWithNamedBoxes) {
                          "Option16", "PushButton2", "PushButton1", "Text13", "PushButton4"}));
 }
 
-TEST_F(Form2Test, TabLandsOnTheSelectedOptionAndTheArrowsStillChoose) {
+TEST_F(PropertyWindowTest, TabLandsOnTheSelectedOptionAndTheArrowsStillChoose) {
   auto form = Loaded();
   form->show();
   QApplication::setActiveWindow(form.get());
@@ -202,7 +203,7 @@ TEST_F(Form2Test, TabLandsOnTheSelectedOptionAndTheArrowsStillChoose) {
             QStringLiteral("Option5"));
 }
 
-TEST_F(Form2Test, EnterAndReturnPressTheFocusedButton) {
+TEST_F(PropertyWindowTest, EnterAndReturnPressTheFocusedButton) {
   auto form = Loaded();
   mainWindow.hide();
   form->show();

@@ -12,32 +12,32 @@ class QTreeView;
 
 namespace vm {
 
-class Form2;
+class PropertyWindow;
 
-class Form1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit Form1(QWidget* parent = nullptr);
-  ~Form1() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The start-up sequence. False when the program must end (no office).
-  bool Form_Load();
+  bool runStartUp();
 
   FileList& files() { return files_; }
-  QTreeView* ListView1() const { return listView1_; }
+  QTreeView* fileListView() const { return fileListView_; }
   WindowPointer& pointer() { return pointer_; }
   // While a folder scan shows the hourglass, the list refuses removal and clearing.
   bool IsBusy() const { return pointer_.IsHourglass(); }
-  Form2* form2() const { return form2_.get(); }
+  PropertyWindow* propertyWindow() const { return propertyWindow_.get(); }
 
-  void PushButton1_Click();  // Add Calc File(s)
-  void PushButton2_Click();  // Next
-  void PushButton3_Click();  // Help
-  void PushButton4_Click();  // Add All Calc File(s) In Folder
-  void PushButton8_Click();  // Clear List
-  void PushButton9_Click();  // Load Sample/Example Files
-  void ListView1_KeyDown(int key);
-  void ListView1_DblClick();
+  void onAddFilesClicked();     // Add Calc File(s)
+  void onNextClicked();         // Next
+  void onHelpClicked();         // Help
+  void onAddFolderClicked();    // Add All Calc File(s) In Folder
+  void onClearListClicked();    // Clear List
+  void onLoadSamplesClicked();  // Load Sample/Example Files
+  void onListKeyDown(int key);
+  void onListDoubleClicked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,9 +49,9 @@ class Form1 : public QWidget {
   int SelectedPosition() const;  // 1-based, 0 when none
 
   FileList files_;
-  QTreeView* listView1_ = nullptr;
+  QTreeView* fileListView_ = nullptr;
   WindowPointer pointer_{this};
-  std::unique_ptr<Form2> form2_;
+  std::unique_ptr<PropertyWindow> propertyWindow_;
   bool nextRunning_ = false;
 };
 

@@ -17,21 +17,18 @@ namespace vm {
 
 class FrameRateProgress;
 
-class Form2 : public QWidget, public PropertyChoices, public ProgressDisplay {
+class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDisplay {
   Q_OBJECT
  public:
   // mainWindow is shown again by "< Back".
-  Form2(FileSource& files, QWidget* mainWindow);
+  PropertyWindow(FileSource& files, QWidget* mainWindow);
 
   // Restores the saved choices; runs once, before the window is first shown.
-  void Form_Load();
+  void load();
 
-  bool Busy = false;  // a run is in progress
-  bool Loading = false;
-
-  void PushButton1_Click();  // Start Changing Properties
-  void PushButton2_Click();  // < Back
-  void PushButton4_Click();  // ... (output folder)
+  void onStartClicked();               // Start Changing Properties
+  void onBackClicked();                // < Back
+  void onBrowseOutputFolderClicked();  // ... (output folder)
 
   // PropertyChoices
   bool UseFileNameAsTitle() const override;
@@ -50,6 +47,24 @@ class Form2 : public QWidget, public PropertyChoices, public ProgressDisplay {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // One option button or property text box: its member, its name (the
+  // objectName, which is also its settings key) and the group it belongs to.
+  struct OptionRow {
+    QRadioButton* PropertyWindow::*member;
+    const char* name;
+    Property group;
+    bool selectedByDefault;
+    int loadLabel;  // the step that restores it
+  };
+  struct TextRow {
+    QLineEdit* PropertyWindow::*member;
+    const char* name;
+    Property group;
+  };
+  // In the order each group saves its buttons.
+  static const OptionRow kOptionRows[9];
+  static const TextRow kTextRows[4];
+
   struct Group {
     QRadioButton* changeTo;
     QLineEdit* text;
@@ -65,20 +80,24 @@ class Form2 : public QWidget, public PropertyChoices, public ProgressDisplay {
   QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left,
                          int top, int width, int height);
   void ConnectGroup(Group& group, const QString& textKey);
+  Group& GroupOf(Property property);
   void WriteGroup(const Group& group);
   const Group& GroupOf(Property property) const;
 
   FileSource& files_;
   QWidget* mainWindow_;
   WindowPointer pointer_{this};
+  bool runInProgress_ = false;
+  bool loading_ = false;  // restoring the saved choices, which need no saving again
 
   Group title_{}, subject_{}, keywords_{}, comments_{};
-  QRadioButton *option1_, *option2_, *option3_, *option4_, *option5_;
-  QRadioButton *option14_, *option15_, *option16_, *option17_;
-  QLineEdit *text1_, *text2_, *text7_, *text8_, *text13_;
-  QProgressBar* progressBar1_;
-  FrameRateProgress* progress_;  // shows on progressBar1_, a frame at a time
-  QPushButton *pushButton1_, *pushButton2_, *pushButton4_;
+  QRadioButton *titleUseFileName_, *titleDoNotChange_, *titleChangeTo_, *subjectChangeTo_,
+      *subjectDoNotChange_;
+  QRadioButton *keywordsDoNotChange_, *keywordsChangeTo_, *commentsDoNotChange_, *commentsChangeTo_;
+  QLineEdit *titleText_, *subjectText_, *keywordsText_, *commentsText_, *outputFolderText_;
+  QProgressBar* progressBar_;
+  FrameRateProgress* progress_;  // shows on progressBar_, a frame at a time
+  QPushButton *startButton_, *backButton_, *browseOutputFolderButton_;
 };
 
 // The user's desktop folder followed by a separator; fails when the desktop

@@ -1,4 +1,4 @@
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include "support/OfficeStandIn.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
-#include "update/Form2.h"
+#include "update/PropertyWindow.h"
 
 namespace vm {
 namespace {
 
-class Form1Test : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ClearSettings(); }
   void TearDown() override {
@@ -29,15 +29,17 @@ class Form1Test : public ::testing::Test {
   void Fill(std::initializer_list<const char*> paths) {
     for (const char* path : paths) form.files().AppendFile(QString::fromUtf8(path));
   }
-  void Select(int position) { form.ListView1()->setCurrentIndex(form.files().index(position - 1)); }
+  void Select(int position) {
+    form.fileListView()->setCurrentIndex(form.files().index(position - 1));
+  }
   QStringList Paths() { return form.files().Files(); }
 
   test::ScriptedUiScope ui;
   test::ReachableOfficeScope office;
-  Form1 form;
+  MainWindow form;
 };
 
-TEST_F(Form1Test, IsLaidOutAsDesigned) {
+TEST_F(MainWindowTest, IsLaidOutAsDesigned) {
   EXPECT_EQ(form.size(), QSize(Twips(8040), Twips(4785)));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());  // fixed size
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -55,33 +57,34 @@ TEST_F(Form1Test, IsLaidOutAsDesigned) {
     EXPECT_EQ(button->text(), QString::fromUtf8(caption));
     EXPECT_EQ(button->geometry(), geometry) << name;
   }
-  EXPECT_EQ(form.ListView1()->geometry(), QRect(8, 42, 520, 169));
-  EXPECT_TRUE(form.ListView1()->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
+  EXPECT_EQ(form.fileListView()->geometry(), QRect(8, 42, 520, 169));
+  EXPECT_TRUE(
+      form.fileListView()->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
   // Focus order: the list first, then the Add buttons, Next, Clear, Samples, Help.
   form.show();
   QApplication::setActiveWindow(&form);
-  EXPECT_EQ(QApplication::focusWidget(), form.ListView1());  // focus starts at the list
-  EXPECT_EQ(test::TabOrder(form.ListView1(), 7),
+  EXPECT_EQ(QApplication::focusWidget(), form.fileListView());  // focus starts at the list
+  EXPECT_EQ(test::TabOrder(form.fileListView(), 7),
             (QStringList{"ListView1", "PushButton1", "PushButton4", "PushButton2", "PushButton8",
                          "PushButton9", "PushButton3"}));
 }
 
-TEST_F(Form1Test, StartUpSetsCaptionAndTheOneColumn) {
+TEST_F(MainWindowTest, StartUpSetsCaptionAndTheOneColumn) {
   SetRandomForTest([] { return 0.5; });
-  form.Form_Load();
+  form.runStartUp();
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumark"));
   EXPECT_EQ(form.files().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Calc File(s)"));
-  EXPECT_EQ(form.ListView1()->header()->sectionSize(0), Twips(7000));
+  EXPECT_EQ(form.fileListView()->header()->sectionSize(0), Twips(7000));
   EXPECT_TRUE(ui->opened.empty());
 }
 
-TEST_F(Form1Test, OneStartInAHundredVisitsTheHomePage) {
+TEST_F(MainWindowTest, OneStartInAHundredVisitsTheHomePage) {
   // n = whole part of r * 100, plus 1; only n = 7 visits.
   for (const auto& [r, visits] :
        {std::pair{0.06, true}, {0.0699, true}, {0.07, false}, {0.05999, false}, {0.99, false}}) {
     ui->opened.clear();
     SetRandomForTest([r = r] { return r; });
-    form.Form_Load();
+    form.runStartUp();
     EXPECT_EQ(ui->opened.size(), visits ? 1u : 0u) << r;
     if (visits) {
       EXPECT_EQ(ui->opened.front(), QUrl(kHomePage));
@@ -89,13 +92,13 @@ TEST_F(Form1Test, OneStartInAHundredVisitsTheHomePage) {
   }
 }
 
-TEST_F(Form1Test, DialogAddsFilesAsChosen) {
+TEST_F(MainWindowTest, DialogAddsFilesAsChosen) {
   ui->fileSelections = {{QStringLiteral("/data/one.ods")},
                         {QStringLiteral("/data/a.ods"), QStringLiteral("/data/b.ots")},
                         {QStringLiteral("/x.ods"), QStringLiteral("/y.ods")},
                         {},
                         {QStringLiteral("/data/one.ods")}};
-  for (int i = 0; i < 5; ++i) form.PushButton1_Click();
+  for (int i = 0; i < 5; ++i) form.onAddFilesClicked();
   EXPECT_EQ(Paths(), (QStringList{"/data/one.ods", "/data/a.ods", "/data/b.ots", "/x.ods", "/y.ods",
                                   "/data/one.ods"}));
   EXPECT_TRUE(ui->messages.empty());  // cancelling shows nothing
@@ -106,12 +109,12 @@ TEST_F(Form1Test, DialogAddsFilesAsChosen) {
             QStringLiteral("OpenOffice Calc Files (*.ods;*.ots)"));
 }
 
-TEST_F(Form1Test, TooManyFilesForTheDialogAddsNone) {
+TEST_F(MainWindowTest, TooManyFilesForTheDialogAddsNone) {
   QStringList many;
   for (int i = 0; i < 2000; ++i)
     many << QStringLiteral("/data/folder/quarterly-report-%1.ods").arg(i);
   ui->fileSelections = {many};
-  form.PushButton1_Click();
+  form.onAddFilesClicked();
   EXPECT_EQ(form.files().FileCount(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].text, QStringLiteral("You've selected too many files to add.\r\r"
@@ -120,46 +123,46 @@ TEST_F(Form1Test, TooManyFilesForTheDialogAddsNone) {
   EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Vellumark"));
 }
 
-TEST_F(Form1Test, DeleteAndDoubleClickRemoveTheSelectedItemOnly) {
+TEST_F(MainWindowTest, DeleteAndDoubleClickRemoveTheSelectedItemOnly) {
   Fill({"/1.ods", "/2.ods", "/3.ods", "/4.ods"});
   form.show();
   Select(2);
-  QTest::keyClick(form.ListView1(), Qt::Key_Backspace);
+  QTest::keyClick(form.fileListView(), Qt::Key_Backspace);
   EXPECT_EQ(form.files().FileCount(), 4);
-  QTest::keyClick(form.ListView1(), Qt::Key_Delete);
+  QTest::keyClick(form.fileListView(), Qt::Key_Delete);
   EXPECT_EQ(Paths(), (QStringList{"/1.ods", "/3.ods", "/4.ods"}));
 
-  const QRect third = form.ListView1()->visualRect(form.files().index(2));
-  QTest::mouseClick(form.ListView1()->viewport(), Qt::LeftButton, {}, third.center());
-  QTest::mouseDClick(form.ListView1()->viewport(), Qt::LeftButton, {}, third.center());
+  const QRect third = form.fileListView()->visualRect(form.files().index(2));
+  QTest::mouseClick(form.fileListView()->viewport(), Qt::LeftButton, {}, third.center());
+  QTest::mouseDClick(form.fileListView()->viewport(), Qt::LeftButton, {}, third.center());
   EXPECT_EQ(Paths(), (QStringList{"/1.ods", "/3.ods"}));
 
   // Items but none selected: nothing goes.
-  form.ListView1()->selectionModel()->clearSelection();
-  form.ListView1_KeyDown(Qt::Key_Delete);
-  form.ListView1_DblClick();
+  form.fileListView()->selectionModel()->clearSelection();
+  form.onListKeyDown(Qt::Key_Delete);
+  form.onListDoubleClicked();
   EXPECT_EQ(form.files().FileCount(), 2);
   EXPECT_TRUE(ui->messages.empty());
 }
 
-TEST_F(Form1Test, BusyWindowRefusesRemovalAndClearing) {
+TEST_F(MainWindowTest, BusyWindowRefusesRemovalAndClearing) {
   Fill({"/1.ods", "/2.ods"});
   Select(1);
   form.pointer().Set(PointerState::Hourglass);
-  form.ListView1_KeyDown(Qt::Key_Delete);
-  form.ListView1_DblClick();
-  form.PushButton8_Click();
+  form.onListKeyDown(Qt::Key_Delete);
+  form.onListDoubleClicked();
+  form.onClearListClicked();
   EXPECT_EQ(form.files().FileCount(), 2);
 
   form.pointer().Set(PointerState::Default);
-  form.PushButton8_Click();
+  form.onClearListClicked();
   EXPECT_EQ(form.files().FileCount(), 0);
-  form.PushButton8_Click();  // an empty list stays empty, silently
+  form.onClearListClicked();  // an empty list stays empty, silently
   EXPECT_TRUE(ui->messages.empty());
 }
 
-TEST_F(Form1Test, HelpShowsTheContactLine) {
-  form.PushButton3_Click();
+TEST_F(MainWindowTest, HelpShowsTheContactLine) {
+  form.onHelpClicked();
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].text,
             QStringLiteral("Questions? Please contact Team Kelvarin at ") + kContactPage);
@@ -167,7 +170,7 @@ TEST_F(Form1Test, HelpShowsTheContactLine) {
   EXPECT_EQ(ui->messages[0].icon, Icon::None);
 }
 
-TEST_F(Form1Test, EnterAndReturnPressTheFocusedButton) {
+TEST_F(MainWindowTest, EnterAndReturnPressTheFocusedButton) {
   form.show();
   QApplication::setActiveWindow(&form);
   const QString help = QStringLiteral("Questions? Please contact Team Kelvarin at ") + kContactPage;
@@ -186,36 +189,36 @@ TEST_F(Form1Test, EnterAndReturnPressTheFocusedButton) {
   }
 }
 
-TEST_F(Form1Test, NextRefusesAnEmptyListAndIgnoresASecondPressWhileRunning) {
+TEST_F(MainWindowTest, NextRefusesAnEmptyListAndIgnoresASecondPressWhileRunning) {
   form.show();
   int nested = 0;
   ui->onMessage = [&](const test::ShownMessage&) {
     ++nested;
-    form.PushButton2_Click();  // arrives while the first press is still at work
+    form.onNextClicked();  // arrives while the first press is still at work
   };
-  form.PushButton2_Click();
+  form.onNextClicked();
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(nested, 1);
   EXPECT_EQ(ui->messages[0].text, QStringLiteral("No files added."));
   EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Vellumark"));
   EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(form.form2(), nullptr);
+  EXPECT_EQ(form.propertyWindow(), nullptr);
 
   ui->onMessage = nullptr;
-  form.PushButton2_Click();  // the flag came down: the next press works again
+  form.onNextClicked();  // the flag came down: the next press works again
   EXPECT_EQ(ui->messages.size(), 2u);
 }
 
-TEST_F(Form1Test, NextAndBackKeepTheList) {
+TEST_F(MainWindowTest, NextAndBackKeepTheList) {
   Fill({"/b.ods", "/a.ods"});
   form.show();
-  form.PushButton2_Click();
-  ASSERT_NE(form.form2(), nullptr);
-  EXPECT_TRUE(form.form2()->isVisible());
+  form.onNextClicked();
+  ASSERT_NE(form.propertyWindow(), nullptr);
+  EXPECT_TRUE(form.propertyWindow()->isVisible());
   EXPECT_FALSE(form.isVisible());
-  form.form2()->PushButton2_Click();
+  form.propertyWindow()->onBackClicked();
   EXPECT_TRUE(form.isVisible());
-  EXPECT_FALSE(form.form2()->isVisible());
+  EXPECT_FALSE(form.propertyWindow()->isVisible());
   EXPECT_EQ(Paths(), (QStringList{"/b.ods", "/a.ods"}));
 }
 
