@@ -11,10 +11,16 @@
 #include <QRandomGenerator>
 #include <cerrno>
 
-#include "office/builtin/StaleTemporaries.h"
+#include "engine/StaleTemporaries.h"
 #include "shell/Failure.h"
 
 namespace vm::office::builtin {
+
+using engine::kTemporarySuffixLength;
+using engine::TemporaryName;
+using engine::TemporaryBase;
+using engine::RemoveStaleTemporaries;
+
 namespace {
 
 [[noreturn]] void FailWithErrno(const QString& what, int error) {

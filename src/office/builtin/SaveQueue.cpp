@@ -2,10 +2,13 @@
 
 #include <QFileInfo>
 
-#include "office/builtin/StaleTemporaries.h"
+#include "engine/StaleTemporaries.h"
 #include "shell/Failure.h"
 
 namespace vm::office::builtin {
+
+using engine::ForgetFolderListings;
+
 namespace {
 
 // One name for one file, however the caller spelled its path.

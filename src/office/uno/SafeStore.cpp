@@ -1,6 +1,7 @@
 #include "office/uno/SafeStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <cerrno>
 
+#include "engine/StaleTemporaries.h"
 #include "office/uno/LockFiles.h"
 #include "shell/Failure.h"
 
@@ -29,12 +31,15 @@ struct SystemFailure {
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-QString RandomName() {
+// Named after its target, as the built-in engine names its own, so that one
+// left by a killed run is found and removed the next time that target is
+// written.
+QString RandomName(const QByteArray& base) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  QString name = QStringLiteral(".vellumark-");
-  for (int i = 0; i < 8; ++i)
-    name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-  return name + QStringLiteral(".tmp");
+  QByteArray suffix;
+  for (int i = 0; i < engine::kTemporarySuffixLength; ++i)
+    suffix += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+  return QFile::decodeName(engine::TemporaryName(base, suffix));
 }
 
 qint64 FreeBytes(const QString& folder) {
@@ -66,13 +71,16 @@ void RemoveLeftovers(const QString& temporary, const QString& folder,
   }
 }
 
-QString CreateTemporary(const QString& folder) {
+// Our temporary file, held locked (lock) while it is in use so that no other
+// run takes it for a stale one.
+QString CreateTemporary(const QString& folder, const QByteArray& base, int* lock) {
   for (int attempt = 0;; ++attempt) {
-    const QString path = folder + QLatin1Char('/') + RandomName();
+    const QString path = folder + QLatin1Char('/') + RandomName(base);
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      ::close(fd);
+      ::flock(fd, LOCK_EX);
+      *lock = fd;
       return path;
     }
     if (errno != EEXIST || attempt > 100)
@@ -198,13 +206,18 @@ void StoreThroughTemporary(const StoreRequest& request,
   }
   const mode_t mode = replacesFile ? existing.st_mode & 07777 : NewFileMode();
 
+  const QByteArray base = engine::TemporaryBase(QFile::encodeName(info.fileName()));
+  engine::RemoveStaleTemporaries(QFile::encodeName(folder), base);
   const QSet<QString> officeFilesBefore = OfficeTemporaries(folder);
   QString temporary;
+  int lock = -1;
   try {
-    temporary = CreateTemporary(folder);
+    temporary = CreateTemporary(folder, base, &lock);
   } catch (const SystemFailure& failure) {
     Fail(target, failure, request.expectedBytes);
   }
+  // Released when the file is in place or gone, whichever way this ends.
+  const std::unique_ptr<int, void (*)(int*)> unlock(&lock, [](int* fd) { ::close(*fd); });
   try {
     store(temporary);
     Commit(temporary, target, mode);

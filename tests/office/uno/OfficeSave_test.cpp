@@ -2,6 +2,8 @@
 // is flushed and renamed into place. Against the real office, and as root on a
 // small tmpfs where a full or read-only disk is needed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,10 +124,27 @@ TEST_F(SafeStoreTest, AFailedStoreLeavesTheOldOutputAndNothingElse) {
       office::StoreThroughTemporary({Path(QStringLiteral("old.ods")), 10}, test.store);
     });
     EXPECT_FALSE(description.isEmpty());
-    EXPECT_FALSE(description.contains(QStringLiteral(".vellumark-"))) << qPrintable(description);
+    EXPECT_FALSE(description.contains(QStringLiteral(".tmp"))) << qPrintable(description);
     EXPECT_EQ(Bytes(Path(QStringLiteral("old.ods"))), "the old output");
     EXPECT_EQ(Names(folder.path()), before);
   }
+}
+
+// A run killed while the office stored leaves its temporary file; the next
+// save of that output removes it, but never one that a running save holds.
+TEST_F(SafeStoreTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
+  const QString stale = Path(QStringLiteral(".out.ods.AbCd1234.tmp"));
+  const QString busy = Path(QStringLiteral(".out.ods.Busy5678.tmp"));
+  const QString otherOutputs = Path(QStringLiteral(".other.ods.AbCd1234.tmp"));
+  for (const QString& path : {stale, busy, otherOutputs}) Write(path, "PK\3\4 half");
+  const int held = ::open(QFile::encodeName(busy).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  office::StoreThroughTemporary({Path(QStringLiteral("out.ods")), 10},
+                                [](const QString& temporary) { Write(temporary, "new"); });
+  ::close(held);
+  EXPECT_EQ(Names(folder.path()),
+            (std::set<QString>{".other.ods.AbCd1234.tmp", ".out.ods.Busy5678.tmp", "out.ods"}));
 }
 
 TEST_F(SafeStoreTest, TheResultTakesTheOutputsModeButNeverALinksTargets) {

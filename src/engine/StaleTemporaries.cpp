@@ -1,4 +1,4 @@
-#include "office/builtin/StaleTemporaries.h"
+#include "engine/StaleTemporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
-namespace vm::office::builtin {
+namespace vm::engine {
 namespace {
 
 constexpr char kEnding[] = ".tmp";
@@ -88,4 +88,4 @@ void ForgetFolderListings() {
   listings.clear();
 }
 
-}  // namespace vm::office::builtin
+}  // namespace vm::engine

@@ -3,7 +3,7 @@
 // crashed save left behind.
 #include <QByteArray>
 
-namespace vm::office::builtin {
+namespace vm::engine {
 
 inline constexpr int kTemporarySuffixLength = 8;
 
@@ -20,4 +20,4 @@ void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& base);
 // Lets the next save into any folder list it again (a new batch begins).
 void ForgetFolderListings();
 
-}  // namespace vm::office::builtin
+}  // namespace vm::engine
