@@ -25,7 +25,7 @@ foreach(_size 32 48 128 256)
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps"
           RENAME vellumark.png)
 endforeach()
-install(FILES "${PROJECT_SOURCE_DIR}/scripts/make-art/vellumark.svg"
+install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/vellumark.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 
 # The command line needs nothing beside it: it goes straight to bin, with its
