@@ -10,7 +10,7 @@ namespace {
 
 enum Allowed : unsigned { kShow = 1, kSet = 2, kExport = 4, kImport = 8 };
 
-struct OptionSpec {
+struct OptionRule {
   bool takesValue;
   unsigned commands;
   std::function<void(Options&, const QString&)> apply;
@@ -42,9 +42,9 @@ void SetFormat(PropertyRule& rule, const QString& option, const QString& format)
   rule.format = format;
 }
 
-const std::map<QString, OptionSpec>& Specs() {
+const std::map<QString, OptionRule>& KnownOptions() {
   constexpr unsigned kWrite = kSet | kImport;
-  static const std::map<QString, OptionSpec> specs = {
+  static const std::map<QString, OptionRule> rules = {
       {"--title", {true, kSet, [](Options& o, const QString& v) { o.title.text = v; }}},
       {"--title-from-filename",
        {false, kSet, [](Options& o, const QString&) { o.title.fromFileName = true; }}},
@@ -88,7 +88,7 @@ const std::map<QString, OptionSpec>& Specs() {
       {"--refuse-signed",
        {false, kWrite, [](Options& o, const QString&) { o.refuseSigned = true; }}},
   };
-  return specs;
+  return rules;
 }
 
 const std::map<QString, QString>& ShortNames() {
@@ -208,19 +208,19 @@ Options ParseOptions(const QStringList& arguments) {
     }
     if (const auto shortName = ShortNames().find(word); shortName != ShortNames().end())
       word = shortName->second;
-    const auto spec = Specs().find(word);
-    if (spec == Specs().end()) Usage(QStringLiteral("unknown option %1").arg(word));
+    const auto known = KnownOptions().find(word);
+    if (known == KnownOptions().end()) Usage(QStringLiteral("unknown option %1").arg(word));
     if (!haveCommand)
       Usage(QStringLiteral("give the command (show, set, export, import) before %1").arg(word));
-    if (!(spec->second.commands & Bit(o.command)))
+    if (!(known->second.commands & Bit(o.command)))
       Usage(QStringLiteral("%1 does not apply to %2").arg(word, Name(o.command)));
-    if (spec->second.takesValue && !value) {
+    if (known->second.takesValue && !value) {
       if (++i >= arguments.size()) Usage(QStringLiteral("%1 needs a value").arg(word));
       value = arguments.at(i);
-    } else if (!spec->second.takesValue && value) {
+    } else if (!known->second.takesValue && value) {
       Usage(QStringLiteral("%1 takes no value").arg(word));
     }
-    spec->second.apply(o, value.value_or(QString()));
+    known->second.apply(o, value.value_or(QString()));
   }
   if (!haveCommand) Usage(QStringLiteral("no command given"));
   Validate(o);

@@ -29,10 +29,10 @@ class OutputGuardTest : public ::testing::TestWithParam<GuardCase> {
   QString At(const char* relative) const {
     return QDir::cleanPath(dir.path() + QLatin1Char('/') + QString::fromUtf8(relative));
   }
-  void Make(const char* spec) {
-    const QString text = QString::fromUtf8(spec);
+  void Make(const char* entry) {
+    const QString text = QString::fromUtf8(entry);
     const qsizetype arrow = text.indexOf(QStringLiteral("->"));
-    if (arrow < 0) return test::WriteFile(At(spec), "x");
+    if (arrow < 0) return test::WriteFile(At(entry), "x");
     QDir().mkpath(QFileInfo(At(qPrintable(text.left(arrow)))).absolutePath());
     ASSERT_TRUE(QFile::link(At(qPrintable(text.mid(arrow + 2))), At(qPrintable(text.left(arrow)))));
   }
@@ -41,7 +41,7 @@ class OutputGuardTest : public ::testing::TestWithParam<GuardCase> {
 
 TEST_P(OutputGuardTest, RefusesOnlyWhatWouldLoseData) {
   const GuardCase& c = GetParam();
-  for (const char* spec : c.existing) Make(spec);
+  for (const char* entry : c.existing) Make(entry);
   test::ListOfFiles files;
   for (const char* path : c.list) files.paths << At(path);
   const QString folder = At(c.outputFolder) + QLatin1Char('/');
