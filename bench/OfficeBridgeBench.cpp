@@ -44,6 +44,7 @@ class Files final : public vm::FileSource {
  public:
   int FileCount() const override { return static_cast<int>(paths.size()); }
   QString FileAt(int position) const override { return paths.at(position - 1); }
+  std::uint64_t Revision() const override { return 0; }  // the list never changes
   QStringList paths;
 };
 

@@ -8,8 +8,10 @@
 #include "gui/QtUi.h"
 #include "office/EngineChoice.h"
 #include "shell/Program.h"
+#include "shell/TimeZone.h"
 
 int main(int argc, char** argv) {
+  vm::ReadTimeZoneOnce();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vellumark"));
   QApplication::setOrganizationName(QStringLiteral("Kelvarin"));

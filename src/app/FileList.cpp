@@ -10,6 +10,7 @@ void FileList::AppendFile(const QString& path) {
   const int row = static_cast<int>(paths_.size());
   beginInsertRows(QModelIndex(), row, row);
   paths_.append(path);
+  ++revision_;
   endInsertRows();
 }
 
@@ -30,6 +31,7 @@ void FileList::RemoveAt(int position) {
     throw Failure(QStringLiteral("Index out of bounds"));
   beginRemoveRows(QModelIndex(), position - 1, position - 1);
   paths_.removeAt(position - 1);
+  ++revision_;
   endRemoveRows();
 }
 
@@ -37,6 +39,7 @@ void FileList::ClearFiles() {
   if (paths_.isEmpty()) return;
   beginResetModel();
   paths_.clear();
+  ++revision_;
   endResetModel();
 }
 
@@ -44,6 +47,7 @@ void FileList::SetText(int position, const QString& text) {
   if (position < 1 || position > FileCount())
     throw Failure(QStringLiteral("Index out of bounds"));
   paths_[position - 1] = text;
+  ++revision_;
   const QModelIndex changed = index(position - 1);
   emit dataChanged(changed, changed, {Qt::DisplayRole});
 }

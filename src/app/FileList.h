@@ -16,6 +16,7 @@ class FileList final : public QAbstractListModel, public FileSource {
   void AppendFile(const QString& path);
   int FileCount() const override;
   QString FileAt(int position) const override;   // 1-based; fails outside the list
+  std::uint64_t Revision() const override { return revision_; }
   bool ListContains(const QString& path) const;  // whole text, case-sensitive
   QStringList Files() const { return paths_; }   // every path, in order
   void RemoveAt(int position);                   // 1-based
@@ -34,6 +35,7 @@ class FileList final : public QAbstractListModel, public FileSource {
 
  private:
   QStringList paths_;
+  std::uint64_t revision_ = 0;
   QString header_;
 };
 

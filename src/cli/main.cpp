@@ -9,6 +9,7 @@
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/Progress.h"
+#include "shell/TimeZone.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int Run(const vm::cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vm::ReadTimeZoneOnce();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vellumark-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));

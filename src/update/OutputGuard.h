@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+class QFileInfo;
+
 #include "update/FileSource.h"
 
 namespace vm {
@@ -27,10 +29,22 @@ class OutputGuard {
     QString entry;     // the folder entry: what saving there replaces
     QString resolved;  // the file reading it reaches, links followed
   };
+  QString EntryOf(const QFileInfo& info);
   const Identity& IdentityOf(const QString& path);
   std::optional<QString> PendingSourceAt(const FileSource& files, int position,
                                          const QString& outputEntry);
+  void IndexSources(const FileSource& files);
 
+  // Where each entry or file is read in the list: positions in ascending
+  // order, for the list as it was at listRevision_.
+  struct Reading {
+    int position;
+    QString source;
+  };
+  QHash<QString, QList<Reading>> readings_;
+  std::optional<std::uint64_t> listRevision_;
+
+  QHash<QString, QString> canonicalFolders_;  // absolute folder -> links resolved
   QHash<QString, Identity> identities_;   // by path text, worked out once per run
   QHash<QString, QString> savedOutputs_;  // output entry -> the source saved there
 };

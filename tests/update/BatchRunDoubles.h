@@ -1,6 +1,7 @@
 #pragma once
 // What the batch run reads and drives, without windows: a plain file list, the
 // property choices and a display that records what it was told.
+#include <QHash>
 #include <QStringList>
 #include <map>
 #include <set>
@@ -20,6 +21,8 @@ class ListOfFiles final : public FileSource {
     if (position < 1 || position > paths.size()) throw Failure(QStringLiteral("Invalid key"));
     return paths[position - 1];
   }
+  // Tests change paths directly, so the revision is the list's content.
+  std::uint64_t Revision() const override { return qHash(paths); }
   QStringList paths;
 };
 

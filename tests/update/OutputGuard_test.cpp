@@ -111,16 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
                    ""}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(OutputGuard, ASourceTakenOffTheListDuringTheRunIsNoLongerKept) {
+// The main window stays usable while the run yields, so the list can change
+// between two files; the guard must judge by the list as it is now.
+TEST(OutputGuard, FollowsTheListAsItChangesDuringTheRun) {
   QTemporaryDir dir;
   test::WriteFile(dir.filePath(QStringLiteral("Budget.ods")), "x");
+  const QString output = dir.filePath(QStringLiteral("Budget.ods"));
   test::ListOfFiles files;
-  files.paths = {dir.filePath(QStringLiteral("Budget.ots")),
-                 dir.filePath(QStringLiteral("Budget.ods"))};
-  files.paths.removeLast();  // removed from the main window while the run yields
+  files.paths = {dir.filePath(QStringLiteral("Budget.ots")), output};
   OutputGuard guard;
-  EXPECT_EQ(guard.Refusal(files, 1, files.paths[0], dir.filePath(QStringLiteral("Budget.ods"))),
-            std::nullopt);
+  EXPECT_NE(guard.Refusal(files, 1, files.paths[0], output), std::nullopt);
+  files.paths.removeLast();  // taken off the list: nothing left to keep
+  EXPECT_EQ(guard.Refusal(files, 1, files.paths[0], output), std::nullopt);
+  files.paths.append(output);  // added again: kept again
+  EXPECT_NE(guard.Refusal(files, 1, files.paths[0], output), std::nullopt);
 }
 
 }  // namespace
