@@ -12,6 +12,7 @@
 #include "shell/FileTests.h"
 #include "shell/Settings.h"
 #include "shell/SettingsKeys.h"
+#include "shell/Texts.h"
 #include "shell/Ui.h"
 
 namespace vm {
@@ -47,7 +48,7 @@ void LoadSampleFiles(QWidget* owner, const std::function<bool(const QString&)>& 
       if (PathExists(path) && !listContains(path)) appendFile(path);
     }
     steps.Pass(108);
-    if (AskYesNo(owner, kSampleQuestion) != Answer::Yes) return;
+    if (AskYesNo(owner, Text::kOpenSampleFolder) != Answer::Yes) return;
     steps.Pass(110);
     ui().OpenWithDesktop(QUrl::fromLocalFile(SampleFolder() + QDir::separator()));
   });

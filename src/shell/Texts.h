@@ -25,6 +25,11 @@ inline const QString kAddFilesFilter = QStringLiteral("OpenOffice Calc Files (*.
 inline const QString kTooManyFiles = QStringLiteral(
     "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
 
+// After "Load Sample/Example Files" has added the samples.
+inline const QString kOpenSampleFolder = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so "
+    "that you can view them before working with them)?");
+
 // Both folder pickers: "Add All Calc File(s) In Folder" and the output folder's "...".
 inline const QString kSelectFolder = QStringLiteral("Please select folder:");
 
