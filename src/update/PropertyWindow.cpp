@@ -165,7 +165,7 @@ void PropertyWindow::ConnectSaving() {
             }));
   }
   for (const TextRow& row : kPropertyTextRows) {
-    QRadioButton* changeTo = OptionFor(static_cast<Property>(row.in), Choice::ChangeTo);
+    QRadioButton* changeTo = OptionIn(row.in, Choice::ChangeTo);
     // Typing selects "Change to:" (saving the group as a click would), then
     // the text itself is saved; this also runs when the program sets the text.
     connect(this->*row.member, &QLineEdit::textChanged, this,
@@ -200,15 +200,13 @@ void PropertyWindow::SetFocusOrder() {
   }
 }
 
-QRadioButton* PropertyWindow::OptionFor(Property property, Choice choice) const {
-  const auto frame = static_cast<Container>(property);
+QRadioButton* PropertyWindow::OptionIn(Container frame, Choice choice) const {
   for (const OptionRow& row : kOptionRows)
     if (row.in == frame && row.choice == choice) return this->*row.member;
   return nullptr;
 }
 
-QLineEdit* PropertyWindow::TextFor(Property property) const {
-  const auto frame = static_cast<Container>(property);
+QLineEdit* PropertyWindow::TextIn(Container frame) const {
   for (const TextRow& row : kPropertyTextRows)
     if (row.in == frame) return this->*row.member;
   return nullptr;
@@ -281,10 +279,10 @@ void PropertyWindow::onBrowseOutputFolderClicked() {
 bool PropertyWindow::UseFileNameAsTitle() const { return titleUseFileName_->isChecked(); }
 
 bool PropertyWindow::ChangeTo(Property property) const {
-  return OptionFor(property, Choice::ChangeTo)->isChecked();
+  return OptionIn(FrameOf(property), Choice::ChangeTo)->isChecked();
 }
 
-QString PropertyWindow::Text(Property property) const { return TextFor(property)->text(); }
+QString PropertyWindow::Text(Property property) const { return TextIn(FrameOf(property))->text(); }
 
 QString PropertyWindow::OutputFolder() const { return outputFolderText_->text(); }
 

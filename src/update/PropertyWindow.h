@@ -123,9 +123,10 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   void ConnectSaving();
   void SetFocusOrder();
 
+  static Container FrameOf(Property property) { return static_cast<Container>(property); }
   QWidget* ContainerWidget(Container in);
-  QRadioButton* OptionFor(Property property, Choice choice) const;
-  QLineEdit* TextFor(Property property) const;
+  QRadioButton* OptionIn(Container frame, Choice choice) const;
+  QLineEdit* TextIn(Container frame) const;
   void WriteGroup(Container frame);
 
   FileSource& files_;
