@@ -7,12 +7,13 @@
 #include "gui/ProgramIcon.h"
 #include "gui/QtUi.h"
 #include "office/EngineChoice.h"
+#include "shell/Constants.h"
 #include "shell/Program.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Vellumark"));
-  QApplication::setOrganizationName(QStringLiteral("Kelvarin"));
+  QApplication::setApplicationName(vm::kProductName);
+  QApplication::setOrganizationName(vm::kSettingsApplication);
   QApplication::setDesktopFileName(QStringLiteral("vellumark"));
   // Every box and dialog shows the program's icon, not a generic one.
   QApplication::setWindowIcon(vm::ProgramIcon());
