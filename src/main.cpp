@@ -7,14 +7,15 @@
 #include "gui/ProgramIcon.h"
 #include "gui/QtUi.h"
 #include "office/EngineChoice.h"
+#include "shell/Constants.h"
 #include "shell/Program.h"
 #include "shell/TimeZone.h"
 
 int main(int argc, char** argv) {
   vm::ReadTimeZoneOnce();
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Vellumark"));
-  QApplication::setOrganizationName(QStringLiteral("Kelvarin"));
+  QApplication::setApplicationName(vm::kProductName);
+  QApplication::setOrganizationName(vm::kSettingsApplication);
   QApplication::setDesktopFileName(QStringLiteral("vellumark"));
   // Every box and dialog shows the program's icon, not a generic one.
   QApplication::setWindowIcon(vm::ProgramIcon());

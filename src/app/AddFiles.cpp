@@ -7,11 +7,12 @@
 #include "shell/AppTitle.h"
 #include "shell/ErrorBox.h"
 #include "shell/ErrorTags.h"
+#include "shell/Texts.h"
 #include "shell/Ui.h"
 
 namespace vm {
 
-qsizetype WindowsSelectionLength(const QStringList& paths) {
+qsizetype SelectionBufferLengthNeeded(const QStringList& paths) {
   if (paths.size() == 1) return paths.front().size();
   qsizetype length = 0;
   for (const QString& path : paths) {
@@ -26,18 +27,15 @@ void AddFilesByDialog(QWidget* owner, const std::function<void(const QString&)>&
   Steps steps(ErrorTag::kAddFiles);
   OpenFilesRequest request;
   steps.Run(100, [] {});  // the file name starts empty on every showing
-  steps.Run(104, [&] {
-    request.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
-  });
+  steps.Run(104, [&] { request.title = Text::kAddFilesTitle; });
   steps.Run(106, [&] {
-    request.filterDescription = QStringLiteral("OpenOffice Calc Files (*.ods;*.ots)");
+    request.filterDescription = Text::kAddFilesFilter;
     request.patterns = {QStringLiteral("*.ods"), QStringLiteral("*.ots")};
   });
   QStringList chosen;
   steps.Run(108, [&] { chosen = ui().OpenFiles(owner, request); });
-  if (WindowsSelectionLength(chosen) > kDialogBufferLength) {
-    ShowMessageBox(owner, QStringLiteral("You've selected too many files to add.\r\r"
-                                         "Please try adding via the \"Add All\" button."));
+  if (SelectionBufferLengthNeeded(chosen) > kDialogBufferLength) {
+    ShowMessageBox(owner, Text::kTooManyFiles);
     return;
   }
   if (chosen.isEmpty()) return;  // cancelled: nothing added, nothing shown

@@ -8,10 +8,11 @@ class QWidget;
 
 namespace vm {
 
-// The length of the text a Windows file dialog would return for this
-// selection: the path itself for one file, else the folder and, per file, a NUL
-// and the name. Beyond 30000 characters the dialog refuses the selection.
-qsizetype WindowsSelectionLength(const QStringList& paths);
+// The length the file dialog's selection buffer would need for this selection,
+// as the Windows dialog of the first release filled it: the path itself for one
+// file, else the folder and, per file, a NUL and the name. Beyond 30000
+// characters that dialog refused the selection, and so does this program.
+qsizetype SelectionBufferLengthNeeded(const QStringList& paths);
 constexpr qsizetype kDialogBufferLength = 30000;
 
 void AddFilesByDialog(QWidget* owner, const std::function<void(const QString&)>& appendFile);

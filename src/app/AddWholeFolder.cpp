@@ -6,6 +6,8 @@
 #include "shell/ErrorBox.h"
 #include "shell/ErrorTags.h"
 #include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "shell/Texts.h"
 
 namespace vm {
 
@@ -18,14 +20,12 @@ void AddWholeFolder(QWidget* owner, WindowPointer& pointer,
     pattern = QStringLiteral("*.") + extension;
   });
   QString lastFolder;
-  steps.Run(102, [&] { lastFolder = ReadSetting(QStringLiteral("LastFolder"), QString()); });
+  steps.Run(102, [&] { lastFolder = ReadSetting(SettingsKey::kLastFolder, QString()); });
   QString chosen;
-  steps.Run(104, [&] {
-    chosen = BrowseForFolder(owner, QStringLiteral("Please select folder:"), lastFolder);
-  });
+  steps.Run(104, [&] { chosen = BrowseForFolder(owner, Text::kSelectFolder, lastFolder); });
   if (steps.Test(106, [&] { return chosen.isEmpty(); })) return;
   // Stored before the scan, so the choice survives even a scan that fails.
-  steps.Run(108, [&] { WriteSetting(QStringLiteral("LastFolder"), chosen); });
+  steps.Run(108, [&] { WriteSetting(SettingsKey::kLastFolder, chosen); });
   steps.Run(110, [&] { pointer.Set(PointerState::Hourglass); });
   steps.Run(112, [&] { AddFolderFiles(chosen, pattern, appendFile); });
   steps.Run(114, [&] { pointer.Set(PointerState::Default); });

@@ -1,6 +1,7 @@
 #include "app/FileList.h"
 
 #include "shell/Failure.h"
+#include "shell/Texts.h"
 
 namespace vm {
 
@@ -17,8 +18,7 @@ void FileList::AppendFile(const QString& path) {
 int FileList::FileCount() const { return static_cast<int>(paths_.size()); }
 
 QString FileList::FileAt(int position) const {
-  if (position < 1 || position > FileCount())
-    throw Failure(QStringLiteral("Index out of bounds"));
+  if (position < 1 || position > FileCount()) throw Failure(Text::kIndexOutOfBounds);
   return paths_.at(position - 1);
 }
 
@@ -27,8 +27,7 @@ bool FileList::ListContains(const QString& path) const {
 }
 
 void FileList::RemoveAt(int position) {
-  if (position < 1 || position > FileCount())
-    throw Failure(QStringLiteral("Index out of bounds"));
+  if (position < 1 || position > FileCount()) throw Failure(Text::kIndexOutOfBounds);
   beginRemoveRows(QModelIndex(), position - 1, position - 1);
   paths_.removeAt(position - 1);
   ++revision_;
@@ -44,8 +43,7 @@ void FileList::ClearFiles() {
 }
 
 void FileList::SetText(int position, const QString& text) {
-  if (position < 1 || position > FileCount())
-    throw Failure(QStringLiteral("Index out of bounds"));
+  if (position < 1 || position > FileCount()) throw Failure(Text::kIndexOutOfBounds);
   paths_[position - 1] = text;
   ++revision_;
   const QModelIndex changed = index(position - 1);

@@ -7,6 +7,7 @@
 
 #include "app/FileList.h"
 #include "gui/Cursors.h"
+#include "shell/Constants.h"
 #include "shell/FileTests.h"
 
 namespace vm {
@@ -39,7 +40,7 @@ void ListReorder::onListMouseDown() { buttonDown_ = true; }
 void ListReorder::onListItemClicked(const QModelIndex&) {
   // Without the drag picture the pointer stays an arrow; the gesture works all
   // the same.
-  const std::optional<QCursor> drag = LoadCursorFile(ProgramFile(QStringLiteral("drag.ico")));
+  const std::optional<QCursor> drag = LoadCursorFile(ProgramFile(kDragPointerFile));
   SetListPointer(PointerState::Custom, drag.value_or(QCursor(Qt::ArrowCursor)));
   // Pressing and moving on an entry never drags it out of the list.
   list_->setDragEnabled(false);

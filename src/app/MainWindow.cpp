@@ -24,30 +24,56 @@
 #include "shell/FileTests.h"
 #include "shell/Program.h"
 #include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "shell/Texts.h"
 #include "update/PropertyWindow.h"
 
 namespace vm {
 namespace {
-const QString kListHint = QStringLiteral(
-    "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
-    "window to reveal full names.");
+
+// The objectNames are the control names of the first release: a skin (a
+// style sheet) may address a control by them.
+constexpr const char* kWindowName = "Form1";
+constexpr const char* kFileListName = "ListView1";
+
+// The main window's push buttons, in focus order after the file list. Every
+// button is 405 twips high.
+struct ButtonRow {
+  void (MainWindow::*onClicked)();
+  const char* objectName;
+  const char* caption;
+  int left, top, width;  // twips
+};
+constexpr ButtonRow kButtonRows[] = {
+    {&MainWindow::onAddFilesClicked, "PushButton1", "Add Calc File(s)", 120, 3250, 3840},
+    {&MainWindow::onAddFolderClicked, "PushButton4", "Add All Calc File(s) In Folder", 4080, 3250,
+     3840},
+    {&MainWindow::onNextClicked, "PushButton2", "Next", 120, 4270, 7800},
+    {&MainWindow::onClearListClicked, "PushButton8", "Clear List", 120, 3760, 3840},
+    {&MainWindow::onLoadSamplesClicked, "PushButton9", "Load Sample/Example Files", 4080, 3760,
+     3840},
+    {&MainWindow::onHelpClicked, "PushButton3", "Help", 120, 120, 7800},
+};
+constexpr int kButtonHeight = 405;
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("Form1"));
-  setFont(WindowFont());
-  setAutoFillBackground(true);
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
-  MakeFixedWindow(this, 8040, 4785);
+  SetUpDesignedWindow(this, kWindowName, 8040, 4785);
+  BuildFileList();
+  BuildButtons();
+  fileListView_->setFocus();  // the window opens with the list focused
+  InstallWindowLook(this, pointer_);
+  new ListReorder(fileListView_, files_, pointer_);
+}
 
-  auto* help = AddButton("PushButton3", QStringLiteral("Help"), 120, 120, 7800);
+MainWindow::~MainWindow() = default;
 
+void MainWindow::BuildFileList() {
   fileListView_ = new QTreeView(this);
-  fileListView_->setObjectName(QStringLiteral("ListView1"));
-  fileListView_->setAccessibleName(QStringLiteral("Calc File(s)"));
-  fileListView_->setToolTip(kListHint);
+  fileListView_->setObjectName(QLatin1String(kFileListName));
+  fileListView_->setAccessibleName(Text::kFileListColumn);
+  fileListView_->setToolTip(Text::kFileListHint);
   WrapToolTipToWidth(fileListView_);  // the hint is wider than the window
   fileListView_->setModel(&files_);
   fileListView_->setRootIsDecorated(false);
@@ -63,61 +89,33 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   fileListView_->viewport()->installEventFilter(this);
   new DropTarget(fileListView_, [this](const QString& path) { files_.AppendFile(path); });
   Place(fileListView_, 120, 630, 7800, 2535);
-
-  auto* add = AddButton("PushButton1", QStringLiteral("Add Calc File(s)"), 120, 3250, 3840);
-  auto* addAll =
-      AddButton("PushButton4", QStringLiteral("Add All Calc File(s) In Folder"), 4080, 3250, 3840);
-  auto* clear = AddButton("PushButton8", QStringLiteral("Clear List"), 120, 3760, 3840);
-  auto* samples =
-      AddButton("PushButton9", QStringLiteral("Load Sample/Example Files"), 4080, 3760, 3840);
-  auto* next = AddButton("PushButton2", QStringLiteral("Next"), 120, 4270, 7800);
-
-  // Focus order: the list first, "Help" last.
-  setTabOrder(fileListView_, add);
-  setTabOrder(add, addAll);
-  setTabOrder(addAll, next);
-  setTabOrder(next, clear);
-  setTabOrder(clear, samples);
-  setTabOrder(samples, help);
-  fileListView_->setFocus();  // the window opens with the list focused
-
-  connect(add, &QPushButton::clicked, this, &MainWindow::onAddFilesClicked);
-  connect(next, &QPushButton::clicked, this, &MainWindow::onNextClicked);
-  connect(help, &QPushButton::clicked, this, &MainWindow::onHelpClicked);
-  connect(addAll, &QPushButton::clicked, this, &MainWindow::onAddFolderClicked);
-  connect(clear, &QPushButton::clicked, this, &MainWindow::onClearListClicked);
-  connect(samples, &QPushButton::clicked, this, &MainWindow::onLoadSamplesClicked);
-
-  InstallWindowLook(this, pointer_);
-  new ListReorder(fileListView_, files_, pointer_);
 }
 
-MainWindow::~MainWindow() = default;
-
-QPushButton* MainWindow::AddButton(const char* name, const QString& caption, int left, int top,
-                                   int width) {
-  auto* button = new QPushButton(caption, this);
-  button->setObjectName(QLatin1String(name));
-  button->setFont(ButtonFont());
-  button->setAutoDefault(true);  // Enter presses the button that has the focus
-  Place(button, left, top, width, 405);
-  return button;
+void MainWindow::BuildButtons() {
+  QWidget* previous = fileListView_;  // focus moves from the list through the buttons
+  for (const ButtonRow& row : kButtonRows) {
+    QPushButton* button = AddPushButton(this, row.objectName, row.caption,
+                                        {row.left, row.top, row.width, kButtonHeight});
+    connect(button, &QPushButton::clicked, this, row.onClicked);
+    setTabOrder(previous, button);
+    previous = button;
+  }
 }
 
 bool MainWindow::runStartUp() {
   Steps steps(ErrorTag::kStartUp);
   steps.Run(100, [this] { ApplyMainWindowLook(this); });
-  if (steps.Test(104, [] { return PathExists(ProgramFile(QStringLiteral("HAND-M.CUR"))); }))
-    steps.Run(106, [this] { pointer_.LoadCustomImage(ProgramFile(QStringLiteral("HAND-M.CUR"))); });
+  if (steps.Test(104, [] { return PathExists(ProgramFile(kHandPointerFile)); }))
+    steps.Run(106, [this] { pointer_.LoadCustomImage(ProgramFile(kHandPointerFile)); });
   steps.Run(108, [] { VisitHomePageSometimes(); });
-  if (steps.Test(108, [] { return ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty(); }))
+  if (steps.Test(108, [] { return ReadSetting(SettingsKey::kSampleList, QString()).isEmpty(); }))
     steps.Run(108, [] { SaveSampleList(); });
   steps.Run(126, [this] {
     setWindowTitle(kProductName);
     setWindowIcon(ProgramIcon());
     SetAppTitle();
   });
-  steps.Run(128, [this] { files_.SetColumnHeader(QStringLiteral("Calc File(s)")); });
+  steps.Run(128, [this] { files_.SetColumnHeader(Text::kFileListColumn); });
   steps.Run(130, [this] { fileListView_->header()->resizeSection(0, Twips(7000)); });
   // Without a working engine there is nothing this program can do.
   bool officeReached = true;
@@ -144,17 +142,14 @@ void MainWindow::onNextClicked() {
     });
     steps.Run(108, [this] { hide(); });
   } else {
-    steps.Run(110, [this] { ShowMessageBox(this, QStringLiteral("No files added.")); });
+    steps.Run(110, [this] { ShowMessageBox(this, Text::kNoFilesAdded); });
   }
   nextRunning_ = false;
 }
 
 void MainWindow::onHelpClicked() {
   Steps steps(ErrorTag::kHelp);
-  steps.Run(100, [this] {
-    ShowMessageBox(this,
-                   QStringLiteral("Questions? Please contact Team Kelvarin at ") + kContactPage);
-  });
+  steps.Run(100, [this] { ShowMessageBox(this, Text::kHelpBeforeContactPage + kContactPage); });
 }
 
 void MainWindow::onAddFolderClicked() {

@@ -7,7 +7,6 @@
 #include "app/FileList.h"
 #include "gui/Pointer.h"
 
-class QPushButton;
 class QTreeView;
 
 namespace vm {
@@ -44,7 +43,8 @@ class MainWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QPushButton* AddButton(const char* name, const QString& caption, int left, int top, int width);
+  void BuildFileList();
+  void BuildButtons();
   void RemoveSelectedFile();
   int SelectedPosition() const;  // 1-based, 0 when none
 

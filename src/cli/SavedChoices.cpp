@@ -1,37 +1,39 @@
 #include "cli/SavedChoices.h"
 
 #include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
 
 namespace vm::cli {
 namespace {
 
-bool Saved(const char* key, bool selectedByDefault) {
-  return ReadBoolSetting(QString::fromLatin1(key), selectedByDefault);
-}
+using namespace SettingsKey;
+
+bool Saved(const Flag& option) { return ReadBoolSetting(option.key, option.byDefault); }
 
 // A group's option buttons are exclusive and the window reads them in a fixed
 // order: of those saved as selected, the one read last is the one shown.
 // changeKey is read after doNotChangeKey for every group but Subject.
-void TakeText(PropertyRule& rule, bool changeTo, const char* textKey) {
+void TakeText(PropertyRule& rule, bool changeTo, QLatin1String textKey) {
   if (rule.Changes() || !changeTo) return;
-  rule.text = ReadSetting(QString::fromLatin1(textKey), QString());
+  rule.text = ReadSetting(textKey, QString());
 }
 
 }  // namespace
 
 void ApplySavedChoices(Options& options) {
-  const bool useFileName = Saved("Option1", false);
-  const bool titleChangeTo = Saved("Option3", false);
+  const bool useFileName = Saved(kTitleUseFileName);
+  const bool titleChangeTo = Saved(kTitleChangeTo);
   if (!options.title.Changes()) {
     if (titleChangeTo)
-      TakeText(options.title, true, "Text1");
+      TakeText(options.title, true, kTitleText);
     else if (useFileName)
       options.title.fromFileName = true;
   }
-  // Subject's "Do not change" (Option5) is read after its "Change to:".
-  TakeText(options.subject, Saved("Option4", false) && !Saved("Option5", true), "Text2");
-  if (!options.ChangesKeywords()) TakeText(options.keywords, Saved("Option15", false), "Text7");
-  TakeText(options.comments, Saved("Option17", false), "Text8");
+  // Subject's "Do not change" is read after its "Change to:".
+  TakeText(options.subject, Saved(kSubjectChangeTo) && !Saved(kSubjectDoNotChange), kSubjectText);
+  if (!options.ChangesKeywords())
+    TakeText(options.keywords, Saved(kKeywordsChangeTo), kKeywordsText);
+  TakeText(options.comments, Saved(kCommentsChangeTo), kCommentsText);
 }
 
 }  // namespace vm::cli

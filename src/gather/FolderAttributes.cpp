@@ -12,6 +12,7 @@
 
 #include "gather/FolderListing.h"
 #include "shell/Failure.h"
+#include "shell/Texts.h"
 
 namespace vm {
 namespace {
@@ -54,8 +55,7 @@ int AttributeValueOf(const PathFacts& facts) {
 int AttributeValue(const QString& path) {
   const QByteArray native = WithoutTrailingSeparators(detail::NativePath(path));
   struct stat self {};
-  if (native.isEmpty() || lstat(native.constData(), &self) != 0)
-    throw Failure(QStringLiteral("Path not found"));
+  if (native.isEmpty() || lstat(native.constData(), &self) != 0) throw Failure(Text::kPathNotFound);
   PathFacts facts;
   const qsizetype slash = native.lastIndexOf('/');
   facts.hiddenName = native.size() > slash + 1 && native.at(slash + 1) == '.';

@@ -6,15 +6,18 @@
 #include "gather/AddFolder.h"
 #include "gather/Scramble.h"
 #include "shell/AppTitle.h"
+#include "shell/Constants.h"
 #include "shell/ErrorBox.h"
 #include "shell/ErrorTags.h"
 #include "shell/FileTests.h"
 #include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "shell/Texts.h"
 #include "shell/Ui.h"
 
 namespace vm {
 
-QString SampleFolder() { return ProgramFile(QStringLiteral("Samples")); }
+QString SampleFolder() { return ProgramFile(kSampleFolder); }
 
 QString SampleListText() {
   const QString prefix = SampleFolder() + QDir::separator();
@@ -25,7 +28,7 @@ QString SampleListText() {
 }
 
 void SaveSampleList() {
-  WriteSetting(QStringLiteral("Snapshot"), ScrambleText(SampleListText(), kSampleKey));
+  WriteSetting(SettingsKey::kSampleList, ScrambleText(SampleListText(), kSampleKey));
 }
 
 void LoadSampleFiles(QWidget* owner, const std::function<bool(const QString&)>& listContains,
@@ -35,7 +38,7 @@ void LoadSampleFiles(QWidget* owner, const std::function<bool(const QString&)>& 
   Steps steps(ErrorTag::kLoadSamples);
   steps.Run(100, [&] {
     // Absent, the list reads as the word False, which names no file.
-    const QString stored = ReadSetting(QStringLiteral("Snapshot"), BoolText(false));
+    const QString stored = ReadSetting(SettingsKey::kSampleList, BoolText(false));
     steps.Pass(102);
     const QString list = UnscrambleText(stored, kSampleKey);
     steps.Pass(104);
@@ -45,7 +48,7 @@ void LoadSampleFiles(QWidget* owner, const std::function<bool(const QString&)>& 
       if (PathExists(path) && !listContains(path)) appendFile(path);
     }
     steps.Pass(108);
-    if (AskYesNo(owner, kSampleQuestion) != Answer::Yes) return;
+    if (AskYesNo(owner, Text::kOpenSampleFolder) != Answer::Yes) return;
     steps.Pass(110);
     ui().OpenWithDesktop(QUrl::fromLocalFile(SampleFolder() + QDir::separator()));
   });

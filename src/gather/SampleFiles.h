@@ -8,10 +8,6 @@ class QWidget;
 
 namespace vm {
 
-inline const QString kSampleQuestion = QStringLiteral(
-    "Would you like this software to open the folder where these sample files are stored (so "
-    "that you can view them before working with them)?");
-
 // The program folder's "Samples" folder.
 QString SampleFolder();
 // The full paths of the files now in the sample folder, joined with "|".

@@ -12,34 +12,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "shell/Constants.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
+#include "shell/Texts.h"
 
 namespace vm {
 namespace {
 
-struct HoverRow {
-  const char* window;
-  const char* control;  // the window's own name stands for its background
-  PointerState state;
-};
-
-// The hand over the push buttons; the arrow again only over the window
-// background or a frame, so the hand stays over a text box or an option button.
-constexpr HoverRow kHoverTable[] = {
-    {"Form1", "PushButton1", PointerState::Custom}, {"Form1", "PushButton2", PointerState::Custom},
-    {"Form1", "PushButton3", PointerState::Custom}, {"Form1", "PushButton4", PointerState::Custom},
-    {"Form1", "PushButton8", PointerState::Custom}, {"Form1", "PushButton9", PointerState::Custom},
-    {"Form1", "Form1", PointerState::Default},
-
-    {"Form2", "PushButton1", PointerState::Custom}, {"Form2", "PushButton2", PointerState::Custom},
-    {"Form2", "PushButton4", PointerState::Custom}, {"Form2", "Form2", PointerState::Default},
-    {"Form2", "Frame1", PointerState::Default},     {"Form2", "Frame2", PointerState::Default},
-    {"Form2", "Frame7", PointerState::Default},     {"Form2", "Frame8", PointerState::Default},
-    {"Form2", "Frame9", PointerState::Default},
-};
-
-// Watches the controls of one window's table for mouse movement.
+// Watches a window's push buttons, frames and background for mouse movement.
 class HoverHandlers final : public QObject {
  public:
   HoverHandlers(QWidget* window, WindowPointer& pointer) : QObject(window), pointer_(pointer) {}
@@ -79,7 +60,7 @@ void SetFace(QWidget* widget, const QColor& face) {
 
 QColor FaceColour() { return QGuiApplication::palette().color(QPalette::Button); }
 
-QString SkinFile() { return ProgramFile(QStringLiteral("x/o.cjs")); }
+QString SkinFile() { return ProgramFile(kSkinFile); }
 
 void ApplyMainWindowLook(QWidget* mainWindow) {
   const QString skin = SkinFile();
@@ -87,7 +68,7 @@ void ApplyMainWindowLook(QWidget* mainWindow) {
   if (!QFileInfo(skin).isFile()) return;
   ApplyFaceColours(mainWindow);
   QFile file(skin);
-  if (!file.open(QIODevice::ReadOnly)) throw Failure(QStringLiteral("Path/File access error"));
+  if (!file.open(QIODevice::ReadOnly)) throw Failure(Text::kFileAccessError);
   mainWindow->setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
@@ -121,15 +102,17 @@ void InstallWindowLook(QWidget* window, WindowPointer& pointer) {
     palette.setColor(QPalette::ButtonText, QGuiApplication::palette().color(QPalette::ButtonText));
     button->setPalette(palette);
   }
+  // The hand over the push buttons; the arrow again only over the window
+  // background or a frame, so the hand stays over a text box or an option
+  // button.
   auto* handlers = new HoverHandlers(window, pointer);
-  const QString windowName = window->objectName();
-  for (const HoverRow& row : kHoverTable) {
-    if (windowName != QLatin1String(row.window)) continue;
-    const QString name = QLatin1String(row.control);
-    QWidget* control = name == windowName
-                           ? window
-                           : window->findChild<QWidget*>(name, Qt::FindChildrenRecursively);
-    if (control) handlers->Watch(control, row.state);
+  handlers->Watch(window, PointerState::Default);
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    if (control->window() != window) continue;
+    if (qobject_cast<QPushButton*>(control))
+      handlers->Watch(control, PointerState::Custom);
+    else if (qobject_cast<QGroupBox*>(control))
+      handlers->Watch(control, PointerState::Default);
   }
 }
 

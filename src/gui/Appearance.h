@@ -23,13 +23,13 @@ void ApplyMainWindowLook(QWidget* mainWindow);
 // check boxes, frames and labels; other controls keep their own colours.
 void ApplyFaceColours(QWidget* window);
 
-// One hover handler: a movement over a control of the window's table sets the
-// window's pointer, unless the hourglass of a long operation shows.
+// One hover handler: a movement over a watched control sets the window's
+// pointer, unless the hourglass of a long operation shows.
 void HoverPointer(WindowPointer& pointer, PointerState state);
 
 // What each window gets when it is built: the push buttons' design colours
-// (white, the scheme's button text) and the hover handlers of the window's
-// controls, found by object name.
+// (white, the scheme's button text) and the hover handlers: the hand over
+// each push button, the arrow over the window and each frame.
 void InstallWindowLook(QWidget* window, WindowPointer& pointer);
 
 }  // namespace vm

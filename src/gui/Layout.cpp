@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -10,6 +11,31 @@ namespace vm {
 
 void Place(QWidget* control, int left, int top, int width, int height) {
   control->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
+void Place(QWidget* control, const TwipsRect& at) {
+  Place(control, at.left, at.top, at.width, at.height);
+}
+
+void SetUpDesignedWindow(QWidget* window, const char* objectName, int clientWidth,
+                         int clientHeight) {
+  window->setObjectName(QLatin1String(objectName));
+  window->setFont(WindowFont());
+  window->setAutoFillBackground(true);
+  QPalette white = window->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  window->setPalette(white);
+  MakeFixedWindow(window, clientWidth, clientHeight);
+}
+
+QPushButton* AddPushButton(QWidget* parent, const char* objectName, const char* caption,
+                           const TwipsRect& at) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QLatin1String(objectName));
+  button->setFont(ButtonFont());
+  button->setAutoDefault(true);  // Enter presses the button that has the focus
+  Place(button, at);
+  return button;
 }
 
 void MakeFixedWindow(QWidget* window, int clientWidth, int clientHeight) {

@@ -5,6 +5,7 @@
 
 #include "gui/Cursors.h"
 #include "shell/Failure.h"
+#include "shell/Texts.h"
 
 namespace vm {
 
@@ -23,7 +24,7 @@ void WindowPointer::SetCustomImage(const QCursor& cursor) {
 
 void WindowPointer::LoadCustomImage(const QString& path) {
   const std::optional<QCursor> cursor = LoadCursorFile(path);
-  if (!cursor) throw Failure(QStringLiteral("Invalid picture"));
+  if (!cursor) throw Failure(Text::kInvalidPicture);
   SetCustomImage(*cursor);
 }
 

@@ -5,6 +5,7 @@
 #include "office/SafeOpen.h"
 #include "office/builtin/BuiltinEngine.h"
 #include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
 
 #ifdef VELLUMARK_HAVE_UNO
 #include "office/uno/UnoEngine.h"
@@ -39,7 +40,7 @@ std::unique_ptr<engine::Engine>& Current() {
 
 EngineKind ChosenEngineKind() {
   QString choice = qEnvironmentVariable("VELLUMARK_ENGINE");
-  if (choice.trimmed().isEmpty()) choice = ReadSetting(QStringLiteral("Engine"), QString());
+  if (choice.trimmed().isEmpty()) choice = ReadSetting(SettingsKey::kEngine, QString());
   choice = choice.trimmed();
   if (choice.compare(QLatin1String("builtin"), Qt::CaseInsensitive) == 0)
     return EngineKind::Builtin;

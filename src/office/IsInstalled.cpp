@@ -6,23 +6,12 @@
 #include "shell/AppTitle.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
+#include "shell/Texts.h"
 #include "shell/Ui.h"
 
 namespace vm {
 
-QString OfficeMissingText() {
-  return QStringLiteral("Error 214878392") + QStringLiteral("\r\n\r\n") +
-         QStringLiteral(
-             "OpenOffice is required to run this software. It is not installed on this computer.") +
-         QStringLiteral("\r\r") + QStringLiteral("Woud you like to open this site now?") +
-         QStringLiteral("\r\n\r\n") +
-         QStringLiteral(
-             "(If you think this error is a mistake and you have OpenOffice installed, please "
-             "email "
-             "a screenshot of this error message and a screenshot of the OpenOffice 'About' window "
-             "to ") +
-         kSupportEmail + QStringLiteral(")");
-}
+QString OfficeMissingText() { return Text::kOfficeMissing.arg(kSupportEmail); }
 
 bool CheckOfficeInstalled() {
   // Every failure here is swallowed: a step that fails is skipped.

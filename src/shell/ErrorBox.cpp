@@ -2,6 +2,7 @@
 
 #include "shell/Constants.h"
 #include "shell/Failure.h"
+#include "shell/Texts.h"
 #include "shell/Ui.h"
 
 namespace vm {
@@ -13,13 +14,12 @@ QString DescriptionOf(const std::exception& e) {
 
 QString ErrorBoxText(const QString& tag, const QString& description, int label) {
   return description + QStringLiteral("\r\n") + tag + QStringLiteral("at line ") +
-         QString::number(label) + QStringLiteral("\r\r") +
-         QStringLiteral("Please email screenshot of this message to ") + kSupportEmail;
+         QString::number(label) + QStringLiteral("\r\r") + Text::kErrorBoxEmailUs + kSupportEmail;
 }
 
 void ShowErrorBox(const QString& tag, const QString& description, int label) {
-  ui().ShowMessage(nullptr, ErrorBoxText(tag, description, label),
-                   QStringLiteral("Application Error"), Buttons::Ok, Icon::Warning);
+  ui().ShowMessage(nullptr, ErrorBoxText(tag, description, label), Text::kErrorBoxCaption,
+                   Buttons::Ok, Icon::Warning);
 }
 
 std::optional<QString> Attempt(const std::function<void()>& action) {
@@ -29,7 +29,7 @@ std::optional<QString> Attempt(const std::function<void()>& action) {
   } catch (const std::exception& e) {
     return DescriptionOf(e);
   } catch (...) {
-    return QStringLiteral("Unknown error");
+    return Text::kUnknownError;
   }
 }
 

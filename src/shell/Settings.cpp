@@ -10,6 +10,7 @@
 #include "shell/ErrorBox.h"
 #include "shell/Failure.h"
 #include "shell/StoreTrouble.h"
+#include "shell/Texts.h"
 #include "shell/Ui.h"
 
 namespace vm {
@@ -111,7 +112,7 @@ bool TextToBool(const QString& text) {
   bool isNumber = false;
   const double number = trimmed.toDouble(&isNumber);
   if (isNumber) return number != 0.0;
-  throw Failure(QStringLiteral("Type mismatch"));
+  throw Failure(Text::kTypeMismatch);
 }
 
 bool ReadBoolSetting(const QString& key, bool defaultValue) {

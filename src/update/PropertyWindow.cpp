@@ -25,6 +25,7 @@
 #include "shell/FileTests.h"
 #include "shell/Program.h"
 #include "shell/Settings.h"
+#include "shell/Texts.h"
 #include "update/BatchRun.h"
 #include "update/FrameRateProgress.h"
 
@@ -56,194 +57,164 @@ constexpr int kLongestPropertyText = std::numeric_limits<int>::max();
 
 }  // namespace
 
-QString GetDesktopFolder() {
+QString DesktopFolderPath() {
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  if (desktop.isEmpty()) throw Failure(QStringLiteral("Invalid procedure call or argument"));
+  if (desktop.isEmpty()) throw Failure(Text::kInvalidArgument);
   QString folder = QDir::toNativeSeparators(desktop);
   if (!folder.endsWith(QDir::separator())) folder += QDir::separator();
   return folder;
 }
 
-const PropertyWindow::OptionRow PropertyWindow::kOptionRows[9] = {
-    {&PropertyWindow::titleUseFileName_, "Option1", Property::Title, false, 124},
-    {&PropertyWindow::titleDoNotChange_, "Option2", Property::Title, true, 122},
-    {&PropertyWindow::titleChangeTo_, "Option3", Property::Title, false, 126},
-    {&PropertyWindow::subjectChangeTo_, "Option4", Property::Subject, false, 128},
-    {&PropertyWindow::subjectDoNotChange_, "Option5", Property::Subject, true, 130},
-    {&PropertyWindow::keywordsDoNotChange_, "Option14", Property::Keywords, true, 132},
-    {&PropertyWindow::keywordsChangeTo_, "Option15", Property::Keywords, false, 134},
-    {&PropertyWindow::commentsDoNotChange_, "Option16", Property::Comments, true, 136},
-    {&PropertyWindow::commentsChangeTo_, "Option17", Property::Comments, false, 138},
-};
-
-const PropertyWindow::TextRow PropertyWindow::kTextRows[4] = {
-    {&PropertyWindow::titleText_, "Text1", Property::Title},
-    {&PropertyWindow::subjectText_, "Text2", Property::Subject},
-    {&PropertyWindow::keywordsText_, "Text7", Property::Keywords},
-    {&PropertyWindow::commentsText_, "Text8", Property::Comments},
-};
-
 PropertyWindow::PropertyWindow(FileSource& files, QWidget* mainWindow)
     : files_(files), mainWindow_(mainWindow) {
-  setObjectName(QStringLiteral("Form2"));
-  setFont(WindowFont());
-  setAutoFillBackground(true);
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
-  MakeFixedWindow(this, 9240, 4980);
+  SetUpDesignedWindow(this, kWindowName, 9240, 4980);
+  BuildFrames();
+  BuildOptions();
+  BuildTexts();
+  BuildProgressBar();
+  BuildButtons();
+  ShowDesignedChoices();
+  ConnectSaving();
+  SetFocusOrder();
+  InstallWindowLook(this, pointer_);
+}
 
-  QGroupBox* frame1 = AddFrame("Frame1", QStringLiteral("Title"), 120, 120, 4440, 1095);
-  titleChangeTo_ = AddOption(frame1, "Option3", QStringLiteral("Change to:"), 240, 240, 1575);
-  titleText_ = AddText(frame1, "Text1", QStringLiteral("Title"), 1920, 240, 2295, 345);
-  titleDoNotChange_ = AddOption(frame1, "Option2", QStringLiteral("Do not change"), 240, 480, 1575);
-  titleUseFileName_ =
-      AddOption(frame1, "Option1", QStringLiteral("Use filename as title"), 240, 720, 2415);
+QWidget* PropertyWindow::ContainerWidget(Container in) {
+  if (in == Container::Window) return this;
+  return frames_[static_cast<int>(in)];
+}
 
-  QGroupBox* frame2 = AddFrame("Frame2", QStringLiteral("Subject"), 120, 1260, 4440, 855);
-  subjectChangeTo_ = AddOption(frame2, "Option4", QStringLiteral("Change to:"), 240, 240, 1575);
-  subjectText_ = AddText(frame2, "Text2", QStringLiteral("Subject"), 1920, 240, 2295, 345);
-  subjectDoNotChange_ =
-      AddOption(frame2, "Option5", QStringLiteral("Do not change"), 240, 480, 1575);
+void PropertyWindow::BuildFrames() {
+  for (int i = 0; i < std::ssize(kFrameRows); ++i) {
+    const FrameRow& row = kFrameRows[i];
+    auto* frame = new QGroupBox(QString::fromUtf8(row.caption), this);
+    frame->setObjectName(QLatin1String(row.objectName));
+    // The caption sits on the frame's top line, so the first row of a frame
+    // lies inside it as designed.
+    frame->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
+    Place(frame, row.at);
+    frames_[i] = frame;
+  }
+}
 
-  QGroupBox* frame7 = AddFrame("Frame7", QStringLiteral("Keywords"), 120, 2160, 4440, 855);
-  keywordsChangeTo_ = AddOption(frame7, "Option15", QStringLiteral("Change to:"), 240, 240, 1575);
-  keywordsText_ = AddText(frame7, "Text7", QStringLiteral("Keywords"), 1920, 240, 2295, 345);
-  keywordsDoNotChange_ =
-      AddOption(frame7, "Option14", QStringLiteral("Do not change"), 240, 480, 1575);
+void PropertyWindow::BuildOptions() {
+  for (const OptionRow& row : kOptionRows) {
+    auto* option = new QRadioButton(QString::fromUtf8(row.caption), ContainerWidget(row.in));
+    option->setFont(WindowFont());  // the frame's style sheet would otherwise reset it
+    option->setObjectName(QLatin1String(row.objectName));
+    Place(option, row.at);
+    this->*row.member = option;
+  }
+}
 
-  QGroupBox* frame8 = AddFrame("Frame8", QStringLiteral("Comments"), 4680, 120, 4440, 2900);
-  commentsChangeTo_ = AddOption(frame8, "Option17", QStringLiteral("Change to:"), 240, 300, 1575);
-  commentsText_ = AddText(frame8, "Text8", QStringLiteral("Comments"), 1920, 300, 2295, 2145);
+void PropertyWindow::BuildTexts() {
+  auto build = [this](const TextRow& row) {
+    auto* text = new QLineEdit(ContainerWidget(row.in));
+    text->setFont(WindowFont());
+    text->setObjectName(QLatin1String(row.objectName));
+    text->setAccessibleName(QString::fromUtf8(row.accessibleName));
+    Place(text, row.at);
+    this->*row.member = text;
+    return text;
+  };
+  for (const TextRow& row : kPropertyTextRows) build(row)->setMaxLength(kLongestPropertyText);
+  build(kOutputFolderRow);
+  // The tall Comments box is one line all the same; it starts at its top.
   commentsText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  commentsDoNotChange_ =
-      AddOption(frame8, "Option16", QStringLiteral("Do not change"), 240, 2520, 1575);
+}
 
-  QGroupBox* frame9 =
-      AddFrame("Frame9", QStringLiteral("Save Results To This Folder"), 120, 3060, 9000, 810);
-  outputFolderText_ =
-      AddText(frame9, "Text13", QStringLiteral("Output folder"), 240, 300, 7800, 345);
-  browseOutputFolderButton_ =
-      AddButton(frame9, "PushButton4", QStringLiteral("..."), 8160, 300, 600, 345);
-
+void PropertyWindow::BuildProgressBar() {
   progressBar_ = new QProgressBar(this);
-  progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
-  progressBar_->setAccessibleName(QStringLiteral("Progress"));
+  progressBar_->setObjectName(QLatin1String(kProgressBarRow.objectName));
+  progressBar_->setAccessibleName(QString::fromUtf8(kProgressBarRow.accessibleName));
   progressBar_->setRange(0, 100);
   progressBar_->setValue(0);
   progressBar_->setTextVisible(true);
   progressBar_->setAlignment(Qt::AlignCenter);
-  progressBar_->setFormat(QStringLiteral("Progress Bar"));
-  Place(progressBar_, 120, 4000, 9000, 405);
+  progressBar_->setFormat(Text::kProgressBarIdle);
+  Place(progressBar_, kProgressBarRow.at);
   progress_ = new FrameRateProgress(progressBar_);
+}
 
-  backButton_ = AddButton(this, "PushButton2", QStringLiteral("< Back"), 120, 4530, 4440, 405);
-  startButton_ = AddButton(this, "PushButton1", QStringLiteral("Start Changing Properties"), 4680,
-                           4530, 4440, 405);
+void PropertyWindow::BuildButtons() {
+  for (const ButtonRow& row : kButtonRows) {
+    QPushButton* button =
+        AddPushButton(ContainerWidget(row.in), row.objectName, row.caption, row.at);
+    connect(button, &QPushButton::clicked, this, row.onClicked);
+    this->*row.member = button;
+  }
+}
 
-  // The design selects "Do not change" in every group; its texts are replaced
-  // by the saved ones when the window loads.
+// The design selects "Do not change" in every group and shows each property
+// box's own name; loading replaces them with the saved choices.
+void PropertyWindow::ShowDesignedChoices() {
   for (const OptionRow& row : kOptionRows) {
-    if (row.selectedByDefault) (this->*row.member)->setChecked(true);
+    if (row.setting.byDefault) (this->*row.member)->setChecked(true);
   }
-  for (const TextRow& row : kTextRows) (this->*row.member)->setText(QLatin1String(row.name));
+  for (const TextRow& row : kPropertyTextRows)
+    (this->*row.member)->setText(QLatin1String(row.objectName));
+}
 
-  title_.changeTo = titleChangeTo_;
-  subject_.changeTo = subjectChangeTo_;
-  keywords_.changeTo = keywordsChangeTo_;
-  comments_.changeTo = commentsChangeTo_;
+void PropertyWindow::ConnectSaving() {
   for (const OptionRow& row : kOptionRows) {
-    GroupOf(row.group).options.emplace_back(this->*row.member, QLatin1String(row.name));
-  }
-  for (const TextRow& row : kTextRows) {
-    GroupOf(row.group).text = this->*row.member;
-    ConnectGroup(GroupOf(row.group), QLatin1String(row.name));
-  }
-  connect(outputFolderText_, &QLineEdit::textChanged, this,
-          Guarded([](const QString& text) { WriteSetting(QStringLiteral("Text13"), text); }));
-
-  // Focus order: the Title box first, the output folder and its button last.
-  const QList<QWidget*> order = {titleText_,          subjectText_,      titleUseFileName_,
-                                 titleDoNotChange_,   titleChangeTo_,    subjectChangeTo_,
-                                 subjectDoNotChange_, keywordsText_,     keywordsDoNotChange_,
-                                 keywordsChangeTo_,   commentsText_,     commentsDoNotChange_,
-                                 commentsChangeTo_,   progressBar_,      backButton_,
-                                 startButton_,        outputFolderText_, browseOutputFolderButton_};
-  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-  titleText_->setFocus();  // the window opens in the Title box
-  KeepTabStopOnSelectedOption({titleUseFileName_, titleDoNotChange_, titleChangeTo_});
-  KeepTabStopOnSelectedOption({subjectChangeTo_, subjectDoNotChange_});
-  KeepTabStopOnSelectedOption({keywordsDoNotChange_, keywordsChangeTo_});
-  KeepTabStopOnSelectedOption({commentsDoNotChange_, commentsChangeTo_});
-
-  connect(startButton_, &QPushButton::clicked, this, &PropertyWindow::onStartClicked);
-  connect(backButton_, &QPushButton::clicked, this, &PropertyWindow::onBackClicked);
-  connect(browseOutputFolderButton_, &QPushButton::clicked, this,
-          &PropertyWindow::onBrowseOutputFolderClicked);
-
-  InstallWindowLook(this, pointer_);
-}
-
-QGroupBox* PropertyWindow::AddFrame(const char* name, const QString& caption, int left, int top,
-                                    int width, int height) {
-  auto* frame = new QGroupBox(caption, this);
-  frame->setObjectName(QLatin1String(name));
-  // The caption sits on the frame's top line, so the first row of a frame
-  // lies inside it as designed.
-  frame->setStyleSheet(QStringLiteral(
-      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
-      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
-  Place(frame, left, top, width, height);
-  return frame;
-}
-
-QRadioButton* PropertyWindow::AddOption(QWidget* frame, const char* name, const QString& caption,
-                                        int left, int top, int width) {
-  auto* option = new QRadioButton(caption, frame);
-  option->setFont(WindowFont());  // the frame's style sheet would otherwise reset it
-  option->setObjectName(QLatin1String(name));
-  Place(option, left, top, width, 255);
-  return option;
-}
-
-QLineEdit* PropertyWindow::AddText(QWidget* frame, const char* name, const QString& accessibleName,
-                                   int left, int top, int width, int height) {
-  auto* text = new QLineEdit(frame);
-  text->setFont(WindowFont());
-  text->setObjectName(QLatin1String(name));
-  text->setAccessibleName(accessibleName);
-  Place(text, left, top, width, height);
-  return text;
-}
-
-QPushButton* PropertyWindow::AddButton(QWidget* parent, const char* name, const QString& caption,
-                                       int left, int top, int width, int height) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QLatin1String(name));
-  button->setFont(ButtonFont());
-  button->setAutoDefault(true);  // Enter presses the button that has the focus
-  Place(button, left, top, width, height);
-  return button;
-}
-
-void PropertyWindow::ConnectGroup(Group& group, const QString& textKey) {
-  for (auto& [option, key] : group.options) {
-    connect(option, &QRadioButton::toggled, this, Guarded([this, &group](bool selected) {
-              if (selected && !loading_) WriteGroup(group);
+    connect(this->*row.member, &QRadioButton::toggled, this,
+            Guarded([this, frame = row.in](bool selected) {
+              if (selected && !loading_) WriteGroup(frame);
             }));
   }
-  group.text->setMaxLength(kLongestPropertyText);
-  // Typing selects "Change to:" (saving the group as a click would), then the
-  // text itself is saved; this also runs when the program sets the text.
-  connect(group.text, &QLineEdit::textChanged, this,
-          Guarded([&group, textKey](const QString& text) {
-            if (!text.isEmpty()) group.changeTo->setChecked(true);
-            WriteSetting(textKey, text);
-          }));
+  for (const TextRow& row : kPropertyTextRows) {
+    QRadioButton* changeTo = OptionIn(row.in, Choice::ChangeTo);
+    // Typing selects "Change to:" (saving the group as a click would), then
+    // the text itself is saved; this also runs when the program sets the text.
+    connect(this->*row.member, &QLineEdit::textChanged, this,
+            Guarded([changeTo, key = QString(row.settingKey)](const QString& text) {
+              if (!text.isEmpty()) changeTo->setChecked(true);
+              WriteSetting(key, text);
+            }));
+  }
+  connect(outputFolderText_, &QLineEdit::textChanged, this,
+          Guarded([](const QString& text) { WriteSetting(kOutputFolderRow.settingKey, text); }));
 }
 
-void PropertyWindow::WriteGroup(const Group& group) {
-  for (const auto& [option, key] : group.options) WriteBoolSetting(key, option->isChecked());
+// Focus order: the Title box first, the output folder and its button last; of
+// each option group only the selected option is a stop.
+void PropertyWindow::SetFocusOrder() {
+  std::vector<std::pair<int, QWidget*>> stops;
+  for (const OptionRow& row : kOptionRows) stops.emplace_back(row.tabIndex, this->*row.member);
+  for (const TextRow& row : kPropertyTextRows) stops.emplace_back(row.tabIndex, this->*row.member);
+  stops.emplace_back(kOutputFolderRow.tabIndex, outputFolderText_);
+  for (const ButtonRow& row : kButtonRows) stops.emplace_back(row.tabIndex, this->*row.member);
+  stops.emplace_back(kProgressBarRow.tabIndex, progressBar_);
+  std::ranges::sort(stops, {}, &std::pair<int, QWidget*>::first);
+  for (std::size_t i = 1; i < stops.size(); ++i) setTabOrder(stops[i - 1].second, stops[i].second);
+  titleText_->setFocus();  // the window opens in the Title box
+
+  for (const Container frame : {Container::TitleFrame, Container::SubjectFrame,
+                                Container::KeywordsFrame, Container::CommentsFrame}) {
+    QList<QRadioButton*> group;
+    for (const OptionRow& row : kOptionRows)
+      if (row.in == frame) group.append(this->*row.member);
+    KeepTabStopOnSelectedOption(group);
+  }
+}
+
+QRadioButton* PropertyWindow::OptionIn(Container frame, Choice choice) const {
+  for (const OptionRow& row : kOptionRows)
+    if (row.in == frame && row.choice == choice) return this->*row.member;
+  return nullptr;
+}
+
+QLineEdit* PropertyWindow::TextIn(Container frame) const {
+  for (const TextRow& row : kPropertyTextRows)
+    if (row.in == frame) return this->*row.member;
+  return nullptr;
+}
+
+void PropertyWindow::WriteGroup(Container frame) {
+  for (const OptionRow& row : kOptionRows)
+    if (row.in == frame) WriteBoolSetting(row.setting.key, (this->*row.member)->isChecked());
 }
 
 void PropertyWindow::load() {
@@ -251,14 +222,14 @@ void PropertyWindow::load() {
   steps.Run(100, [this] { loading_ = true; });
   steps.Run(102, [this] { ApplyFaceColours(this); });
   steps.Run(104, [this] { setWindowIcon(ProgramIcon()); });
-  if (steps.Test(108, [] { return PathExists(ProgramFile(QStringLiteral("HAND-M.CUR"))); })) {
-    steps.Run(110, [this] { pointer_.LoadCustomImage(ProgramFile(QStringLiteral("HAND-M.CUR"))); });
+  if (steps.Test(108, [] { return PathExists(ProgramFile(kHandPointerFile)); })) {
+    steps.Run(110, [this] { pointer_.LoadCustomImage(ProgramFile(kHandPointerFile)); });
   }
   steps.Run(112, [this] { setWindowTitle(kProductName); });
   int label = 114;
-  for (const TextRow& row : kTextRows) {
+  for (const TextRow& row : kPropertyTextRows) {
     QLineEdit* box = this->*row.member;
-    const QString key = QLatin1String(row.name);
+    const QString key = row.settingKey;
     steps.Run(label, [&] { box->setText(ReadSetting(key, QString())); });
     label += 2;
   }
@@ -266,14 +237,14 @@ void PropertyWindow::load() {
   std::ranges::sort(loadOrder, {}, &OptionRow::loadLabel);
   for (const OptionRow& row : loadOrder) {
     QRadioButton* option = this->*row.member;
-    const QString key = QLatin1String(row.name);
-    steps.Run(row.loadLabel,
-              [&] { SetOptionValue(option, ReadBoolSetting(key, row.selectedByDefault)); });
+    steps.Run(row.loadLabel, [&] {
+      SetOptionValue(option, ReadBoolSetting(row.setting.key, row.setting.byDefault));
+    });
   }
   // The default is worked out before the setting is read: without a desktop
   // the box keeps its design text even when a folder was saved.
   steps.Run(140, [this] {
-    outputFolderText_->setText(ReadSetting(QStringLiteral("Text13"), GetDesktopFolder()));
+    outputFolderText_->setText(ReadSetting(kOutputFolderRow.settingKey, DesktopFolderPath()));
   });
   steps.Run(142, [this] { loading_ = false; });
 }
@@ -290,13 +261,13 @@ void PropertyWindow::onBrowseOutputFolderClicked() {
   Steps steps(ErrorTag::kBrowseOutputFolder);
   QString chosen;
   steps.Run(100, [&] {
-    const QString lastFolderDot = ReadSetting(QStringLiteral("LastFolderDot"), QString());
-    chosen = BrowseForFolder(this, QStringLiteral("Please select folder:"), lastFolderDot);
+    const QString lastFolder = ReadSetting(SettingsKey::kLastFolderDot, QString());
+    chosen = BrowseForFolder(this, Text::kSelectFolder, lastFolder);
   });
   if (!steps.Test(102, [&] { return !chosen.isEmpty(); })) return;
   bool endsInSeparator = false;
   steps.Run(104, [&] {
-    WriteSetting(QStringLiteral("LastFolderDot"), chosen);
+    WriteSetting(SettingsKey::kLastFolderDot, chosen);
     endsInSeparator = chosen.endsWith(QDir::separator());
   });
   if (!endsInSeparator)
@@ -307,29 +278,11 @@ void PropertyWindow::onBrowseOutputFolderClicked() {
 
 bool PropertyWindow::UseFileNameAsTitle() const { return titleUseFileName_->isChecked(); }
 
-const PropertyWindow::Group& PropertyWindow::GroupOf(Property property) const {
-  switch (property) {
-    case Property::Title:
-      return title_;
-    case Property::Subject:
-      return subject_;
-    case Property::Keywords:
-      return keywords_;
-    case Property::Comments:
-      break;
-  }
-  return comments_;
-}
-
-PropertyWindow::Group& PropertyWindow::GroupOf(Property property) {
-  return const_cast<Group&>(std::as_const(*this).GroupOf(property));
-}
-
 bool PropertyWindow::ChangeTo(Property property) const {
-  return GroupOf(property).changeTo->isChecked();
+  return OptionIn(FrameOf(property), Choice::ChangeTo)->isChecked();
 }
 
-QString PropertyWindow::Text(Property property) const { return GroupOf(property).text->text(); }
+QString PropertyWindow::Text(Property property) const { return TextIn(FrameOf(property))->text(); }
 
 QString PropertyWindow::OutputFolder() const { return outputFolderText_->text(); }
 

@@ -3,7 +3,9 @@
 // where to save the results, and the run's progress.
 #include <QWidget>
 
+#include "gui/Layout.h"
 #include "gui/Pointer.h"
+#include "shell/SettingsKeys.h"
 #include "update/FileSource.h"
 #include "update/PropertyChoices.h"
 
@@ -47,42 +49,85 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // One option button or property text box: its member, its name (the
-  // objectName, which is also its settings key) and the group it belongs to.
+  // What holds a control: a frame, or the window itself. The four property
+  // frames come first, in the order of Property.
+  enum class Container {
+    TitleFrame,
+    SubjectFrame,
+    KeywordsFrame,
+    CommentsFrame,
+    OutputFolderFrame,
+    Window
+  };
+  // What an option button of a property's frame chooses.
+  enum class Choice { UseFileName, DoNotChange, ChangeTo };
+
+  // One row per control. The objectNames are the control names of the first
+  // release (a skin may address a control by them); the settings keys are in
+  // shell/SettingsKeys.h. tabIndex is the control's place in the focus order.
+  struct FrameRow {
+    const char* objectName;
+    const char* caption;
+    TwipsRect at;
+  };
   struct OptionRow {
     QRadioButton* PropertyWindow::*member;
-    const char* name;
-    Property group;
-    bool selectedByDefault;
-    int loadLabel;  // the step that restores it
+    const char* objectName;
+    const char* caption;
+    SettingsKey::Flag setting;
+    Container in;
+    Choice choice;
+    TwipsRect at;
+    int tabIndex;
+    int loadLabel;  // the loading step that restores it
   };
   struct TextRow {
     QLineEdit* PropertyWindow::*member;
-    const char* name;
-    Property group;
+    const char* objectName;
+    QLatin1String settingKey;
+    const char* accessibleName;
+    Container in;
+    TwipsRect at;
+    int tabIndex;
   };
-  // In the order each group saves its buttons.
-  static const OptionRow kOptionRows[9];
-  static const TextRow kTextRows[4];
-
-  struct Group {
-    QRadioButton* changeTo;
-    QLineEdit* text;
-    std::vector<std::pair<QRadioButton*, QString>> options;  // in the order they are saved
+  struct ButtonRow {
+    QPushButton* PropertyWindow::*member;
+    void (PropertyWindow::*onClicked)();
+    const char* objectName;
+    const char* caption;
+    Container in;
+    TwipsRect at;
+    int tabIndex;
   };
+  struct ProgressBarRow {
+    const char* objectName;
+    const char* accessibleName;
+    TwipsRect at;
+    int tabIndex;
+  };
+  static const char* const kWindowName;
+  static const FrameRow kFrameRows[5];        // in the order of Container
+  static const OptionRow kOptionRows[9];      // in each frame, in the order its buttons are saved
+  static const TextRow kPropertyTextRows[4];  // in the order they are restored
+  static const TextRow kOutputFolderRow;
+  static const ButtonRow kButtonRows[3];
+  static const ProgressBarRow kProgressBarRow;
 
-  QGroupBox* AddFrame(const char* name, const QString& caption, int left, int top, int width,
-                      int height);
-  QRadioButton* AddOption(QWidget* frame, const char* name, const QString& caption, int left,
-                          int top, int width);
-  QLineEdit* AddText(QWidget* frame, const char* name, const QString& accessibleName, int left,
-                     int top, int width, int height);
-  QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left,
-                         int top, int width, int height);
-  void ConnectGroup(Group& group, const QString& textKey);
-  Group& GroupOf(Property property);
-  void WriteGroup(const Group& group);
-  const Group& GroupOf(Property property) const;
+  // The constructor's parts, in order.
+  void BuildFrames();
+  void BuildOptions();
+  void BuildTexts();
+  void BuildProgressBar();
+  void BuildButtons();
+  void ShowDesignedChoices();
+  void ConnectSaving();
+  void SetFocusOrder();
+
+  static Container FrameOf(Property property) { return static_cast<Container>(property); }
+  QWidget* ContainerWidget(Container in);
+  QRadioButton* OptionIn(Container frame, Choice choice) const;
+  QLineEdit* TextIn(Container frame) const;
+  void WriteGroup(Container frame);
 
   FileSource& files_;
   QWidget* mainWindow_;
@@ -90,7 +135,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   bool runInProgress_ = false;
   bool loading_ = false;  // restoring the saved choices, which need no saving again
 
-  Group title_{}, subject_{}, keywords_{}, comments_{};
+  QGroupBox* frames_[5] = {};  // in the order of Container
   QRadioButton *titleUseFileName_, *titleDoNotChange_, *titleChangeTo_, *subjectChangeTo_,
       *subjectDoNotChange_;
   QRadioButton *keywordsDoNotChange_, *keywordsChangeTo_, *commentsDoNotChange_, *commentsChangeTo_;
@@ -100,8 +145,8 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   QPushButton *startButton_, *backButton_, *browseOutputFolderButton_;
 };
 
-// The user's desktop folder followed by a separator; fails when the desktop
-// cannot be found.
-QString GetDesktopFolder();
+// The user's desktop folder followed by a separator: the output folder when
+// none was saved. Fails when the desktop cannot be found.
+QString DesktopFolderPath();
 
 }  // namespace vm

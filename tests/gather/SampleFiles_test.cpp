@@ -14,6 +14,7 @@
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
 #include "shell/Settings.h"
+#include "shell/Texts.h"
 #include "shell/Yield.h"
 #include "support/OfficeStandIn.h"
 #include "support/ScriptedUi.h"
@@ -151,7 +152,7 @@ TEST_F(SampleFilesTest, TheButtonAddsTheSamplesOnceAndAsksEveryTime) {
   EXPECT_EQ(Listed(form), samples);
   ASSERT_EQ(ui->messages.size(), 2u);
   for (const auto& message : ui->messages) {
-    EXPECT_EQ(message.text, kSampleQuestion);
+    EXPECT_EQ(message.text, Text::kOpenSampleFolder);
     EXPECT_EQ(message.caption, AppTitle());
     EXPECT_EQ(message.buttons, Buttons::YesNo);
     EXPECT_EQ(message.icon, Icon::None);
@@ -190,7 +191,7 @@ TEST_F(SampleFilesTest, WithoutARecordedListNothingIsAddedAndTheQuestionIsStillA
   form.onLoadSamplesClicked();
   EXPECT_EQ(form.files().FileCount(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].text, kSampleQuestion);
+  EXPECT_EQ(ui->messages[0].text, Text::kOpenSampleFolder);
 }
 
 TEST_F(SampleFilesTest, AfterTheProgramMovedYesOpensTheNewPlace) {

@@ -58,7 +58,7 @@ TEST_F(PropertyWindowTest, FirstStartShowsDoNotChangeEmptyTextsAndTheDesktop) {
     EXPECT_FALSE(Selected(*form, option)) << option;
   for (const char* box : {"Text1", "Text2", "Text7", "Text8"})
     EXPECT_EQ(Box(*form, box)->text(), QString()) << box;
-  EXPECT_EQ(form->OutputFolder(), GetDesktopFolder());
+  EXPECT_EQ(form->OutputFolder(), DesktopFolderPath());
   EXPECT_TRUE(form->OutputFolder().endsWith(QDir::separator()));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Vellumark"));
   EXPECT_TRUE(ui->messages.empty());

@@ -153,6 +153,8 @@ QString WhyNotWritable(const QString& target, int error, qint64 expectedBytes) {
   const QByteArray encoded = QFile::encodeName(folder);
   const QString notWritable = QStringLiteral("The folder \"%1\" cannot be written: %2.");
   const QString noSpace = QStringLiteral("No space left on the disk: \"%1\" cannot be saved.");
+  const QString readOnlyDisk = QStringLiteral("the disk is read-only");
+  const QString permissionDenied = QStringLiteral("permission denied");
   if (!QFileInfo(folder).isDir())
     return QStringLiteral("The folder \"%1\" does not exist (any more).").arg(Native(folder));
   switch (error) {
@@ -162,10 +164,10 @@ QString WhyNotWritable(const QString& target, int error, qint64 expectedBytes) {
       return QStringLiteral("Your disk quota is used up: \"%1\" cannot be saved.")
           .arg(Native(target));
     case EROFS:
-      return notWritable.arg(Native(folder), QStringLiteral("the disk is read-only"));
+      return notWritable.arg(Native(folder), readOnlyDisk);
     case EACCES:
     case EPERM:
-      return notWritable.arg(Native(folder), QStringLiteral("permission denied"));
+      return notWritable.arg(Native(folder), permissionDenied);
     case ENAMETOOLONG:
       return QStringLiteral("The name \"%1\" is too long for the file system.")
           .arg(QFileInfo(target).fileName());
@@ -174,9 +176,9 @@ QString WhyNotWritable(const QString& target, int error, qint64 expectedBytes) {
   }
   struct statvfs disk {};
   if (::statvfs(encoded.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
-    return notWritable.arg(Native(folder), QStringLiteral("the disk is read-only"));
+    return notWritable.arg(Native(folder), readOnlyDisk);
   if (::access(encoded.constData(), W_OK | X_OK) != 0)
-    return notWritable.arg(Native(folder), QStringLiteral("permission denied"));
+    return notWritable.arg(Native(folder), permissionDenied);
   const qint64 free = FreeBytes(folder);
   if (free >= 0 && free < std::max(expectedBytes, kNearlyFull)) return noSpace.arg(Native(target));
   return {};

@@ -1,0 +1,68 @@
+#pragma once
+// The words the user reads, other than the captions of the two windows' own
+// controls (those stand in each window's table of controls) and the error
+// tags (ErrorTags.h). They keep the wording, spelling and line breaks of the
+// first release, which users and support know: "\r" is a line break in a
+// message box, as it was there.
+#include <QString>
+
+namespace vm::Text {
+
+// Main window
+// The file list's only column, also the name a screen reader gives the list.
+inline const QString kFileListColumn = QStringLiteral("Calc File(s)");
+inline const QString kFileListHint = QStringLiteral(
+    "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
+    "window to reveal full names.");
+// "Help": followed by the contact page's address.
+inline const QString kHelpBeforeContactPage =
+    QStringLiteral("Questions? Please contact Team Kelvarin at ");
+// "Next" and Start with an empty list.
+inline const QString kNoFilesAdded = QStringLiteral("No files added.");
+inline const QString kAddFilesTitle =
+    QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
+inline const QString kAddFilesFilter = QStringLiteral("OpenOffice Calc Files (*.ods;*.ots)");
+inline const QString kTooManyFiles = QStringLiteral(
+    "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
+
+// After "Load Sample/Example Files" has added the samples.
+inline const QString kOpenSampleFolder = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so "
+    "that you can view them before working with them)?");
+
+// Both folder pickers: "Add All Calc File(s) In Folder" and the output folder's "...".
+inline const QString kSelectFolder = QStringLiteral("Please select folder:");
+
+// Property window
+// The progress bar's text in the design, shown again when a run ends.
+inline const QString kProgressBarIdle = QStringLiteral("Progress Bar");
+
+// The error box: its caption and the line after the step label, followed by
+// the support address.
+inline const QString kErrorBoxCaption = QStringLiteral("Application Error");
+inline const QString kErrorBoxEmailUs =
+    QStringLiteral("Please email screenshot of this message to ");
+
+// Start-up without an office; %1 is the support address. "Woud" is misspelt
+// in the text users know, and stays so.
+inline const QString kOfficeMissing = QStringLiteral(
+    "Error 214878392\r\n\r\n"
+    "OpenOffice is required to run this software. It is not installed on this computer.\r\r"
+    "Woud you like to open this site now?\r\n\r\n"
+    "(If you think this error is a mistake and you have OpenOffice installed, please email a "
+    "screenshot of this error message and a screenshot of the OpenOffice 'About' window to %1)");
+
+// Failure descriptions shown in the error box, in the words of the first
+// release's run-time errors, which support recognises.
+inline const QString kIndexOutOfBounds = QStringLiteral("Index out of bounds");
+inline const QString kInvalidArgument = QStringLiteral("Invalid procedure call or argument");
+inline const QString kTypeMismatch = QStringLiteral("Type mismatch");
+inline const QString kPathNotFound = QStringLiteral("Path not found");
+inline const QString kObjectNotSet =
+    QStringLiteral("Object variable or With block variable not set");
+inline const QString kInvalidPicture = QStringLiteral("Invalid picture");
+inline const QString kFileAccessError = QStringLiteral("Path/File access error");
+// Anything that is no failure of ours and carries no description.
+inline const QString kUnknownError = QStringLiteral("Unknown error");
+
+}  // namespace vm::Text
