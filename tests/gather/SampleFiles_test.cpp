@@ -102,10 +102,10 @@ class SampleFilesTest : public ::testing::Test {
   QString Snapshot() { return ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("<none>")); }
   QString Recorded() { return UnscrambleText(Snapshot(), kSampleKey); }
   void Start() {
-    MainWindow form;
-    form.runStartUp();
+    MainWindow mainWindow;
+    mainWindow.runStartUp();
   }
-  QStringList Listed(MainWindow& form) { return form.files().Files(); }
+  QStringList Listed(MainWindow& mainWindow) { return mainWindow.files().Files(); }
 
   test::ScriptedUiScope ui;
   test::ReachableOfficeScope office;
@@ -145,10 +145,10 @@ TEST_F(SampleFilesTest, StartUpRecordsTheListOnce) {
 TEST_F(SampleFilesTest, TheButtonAddsTheSamplesOnceAndAsksEveryTime) {
   const QStringList samples = {Sample(QStringLiteral("a.ods")), Sample(QStringLiteral("b.ots"))};
   SaveSampleList();
-  MainWindow form;
-  form.onLoadSamplesClicked();
-  form.onLoadSamplesClicked();
-  EXPECT_EQ(Listed(form), samples);
+  MainWindow mainWindow;
+  mainWindow.onLoadSamplesClicked();
+  mainWindow.onLoadSamplesClicked();
+  EXPECT_EQ(Listed(mainWindow), samples);
   ASSERT_EQ(ui->messages.size(), 2u);
   for (const auto& message : ui->messages) {
     EXPECT_EQ(message.text, kSampleQuestion);
@@ -163,8 +163,8 @@ TEST_F(SampleFilesTest, YesOpensTheSampleFolder) {
   Sample(QStringLiteral("a b#1%.ods"));
   SaveSampleList();
   ui->answers = {Answer::Yes};
-  MainWindow form;
-  form.onLoadSamplesClicked();
+  MainWindow mainWindow;
+  mainWindow.onLoadSamplesClicked();
   ASSERT_EQ(ui->opened.size(), 1u);
   EXPECT_EQ(ui->opened[0], QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("/Samples/")));
   EXPECT_TRUE(ui->opened[0].isLocalFile());
@@ -176,19 +176,19 @@ TEST_F(SampleFilesTest, GoneSamplesAreSkippedAndOnlyExactTextsCountAsListed) {
   const QString listed = Sample(QStringLiteral("listed.ods"));
   SaveSampleList();
   QFile::remove(gone);
-  MainWindow form;
-  form.files().AppendFile(listed);
-  form.files().AppendFile(kept.toUpper());
-  form.onLoadSamplesClicked();
-  EXPECT_EQ(Listed(form), QStringList({listed, kept.toUpper(), kept}));
+  MainWindow mainWindow;
+  mainWindow.files().AppendFile(listed);
+  mainWindow.files().AppendFile(kept.toUpper());
+  mainWindow.onLoadSamplesClicked();
+  EXPECT_EQ(Listed(mainWindow), QStringList({listed, kept.toUpper(), kept}));
   EXPECT_EQ(ui->messages.size(), 1u);
 }
 
 TEST_F(SampleFilesTest, WithoutARecordedListNothingIsAddedAndTheQuestionIsStillAsked) {
   Sample(QStringLiteral("never recorded.ods"));
-  MainWindow form;
-  form.onLoadSamplesClicked();
-  EXPECT_EQ(form.files().FileCount(), 0);
+  MainWindow mainWindow;
+  mainWindow.onLoadSamplesClicked();
+  EXPECT_EQ(mainWindow.files().FileCount(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].text, kSampleQuestion);
 }
@@ -200,9 +200,9 @@ TEST_F(SampleFilesTest, AfterTheProgramMovedYesOpensTheNewPlace) {
   ASSERT_TRUE(QDir().rename(ProgramFolder(), moved));
   SetProgramFolderForTest(moved);
   ui->answers = {Answer::Yes};
-  MainWindow form;
-  form.onLoadSamplesClicked();
-  EXPECT_EQ(form.files().FileCount(), 0);
+  MainWindow mainWindow;
+  mainWindow.onLoadSamplesClicked();
+  EXPECT_EQ(mainWindow.files().FileCount(), 0);
   ASSERT_EQ(ui->opened.size(), 1u);
   EXPECT_EQ(ui->opened[0], QUrl::fromLocalFile(moved + QStringLiteral("/Samples/")));
 }
