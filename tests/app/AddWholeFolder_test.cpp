@@ -10,6 +10,7 @@
 #include "shell/ErrorBox.h"
 #include "shell/Settings.h"
 #include "shell/Yield.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -20,11 +21,7 @@ using test::GatherTree;
 class AddWholeFolderTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ClearSettings(); }
-  void TearDown() override {
-    SetYieldHook({});
-    SetListingFaultForTest({});
-    test::ClearSettings();
-  }
+  void TearDown() override { test::ClearSettings(); }
   QStringList Listed() { return mainWindow.files().Files(); }
   QString LastFolder() {
     return ReadSetting(QStringLiteral("LastFolder"), QStringLiteral("<none>"));
@@ -81,14 +78,15 @@ TEST_F(AddWholeFolderTest, DuringTheScanTheWindowIsBusyAndRefusesClearing) {
   ui->folderChoices = {root};
   bool sawBusy = false;
   QString storedBeforeScan;
-  SetYieldHook([&] {
-    sawBusy = mainWindow.IsBusy();
-    storedBeforeScan = LastFolder();
-    mainWindow.findChild<QPushButton*>(QStringLiteral("PushButton8"))->click();  // Clear List
-    mainWindow.onListKeyDown(Qt::Key_Delete);
-  });
-  mainWindow.onAddFolderClicked();
-  SetYieldHook({});
+  {
+    test::YieldHookScope hook([&] {
+      sawBusy = mainWindow.IsBusy();
+      storedBeforeScan = LastFolder();
+      mainWindow.findChild<QPushButton*>(QStringLiteral("PushButton8"))->click();  // Clear List
+      mainWindow.onListKeyDown(Qt::Key_Delete);
+    });
+    mainWindow.onAddFolderClicked();
+  }
   EXPECT_TRUE(sawBusy);
   EXPECT_EQ(storedBeforeScan, root);
   EXPECT_EQ(Listed(), QStringList({"/earlier.ods"}) + tree.Paths({"R/a.ods", "R/Sub/b.ods"}));
@@ -102,7 +100,7 @@ TEST_F(AddWholeFolderTest, AFolderThatCannotBeListedIsLeftOutAndTheRestIsAdded) 
   const QString bad = tree.Path(QStringLiteral("R/Bad"));
   // As /proc/<pid>/net answers another user: one such folder must not end the
   // listing of all the others.
-  SetListingFaultForTest([bad](const QString& folder) {
+  test::ListingFaultScope fault([bad](const QString& folder) {
     return folder == bad || folder == bad + QLatin1Char('/') ? EINVAL : 0;
   });
   ui->folderChoices = {tree.Path(QStringLiteral("R"))};

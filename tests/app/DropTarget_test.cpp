@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "gather/GatherTree.h"
 #include "shell/Yield.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -26,7 +27,6 @@ std::unique_ptr<QMimeData> FileDrag(const QStringList& paths) {
 
 class DropTargetTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetYieldHook({}); }
   QWidget* Viewport() { return mainWindow.fileListView()->viewport(); }
   // Drags the data over the list and away again, as the file manager does;
   // true when the list would take it.
@@ -112,7 +112,7 @@ TEST_F(DropTargetTest, TwoFoldersAndAFileKeepTheDroppedOrder) {
   const auto data =
       FileDrag({tree.Path(QStringLiteral("First")), tree.Path(QStringLiteral("Second")), file});
   bool busyDuringScan = false;
-  SetYieldHook([&] { busyDuringScan = busyDuringScan || mainWindow.IsBusy(); });
+  test::YieldHookScope hook([&] { busyDuringScan = busyDuringScan || mainWindow.IsBusy(); });
   EXPECT_TRUE(Drop(data.get()));
   EXPECT_EQ(Listed(), tree.Paths({"First/a.ods", "First/b.txt", "First/Sub/c.ots", "Second/z.ods",
                                   "single.csv"}));

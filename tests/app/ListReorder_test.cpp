@@ -15,6 +15,7 @@
 #include "shell/FileTests.h"
 #include "shell/PointerPrinter.h"
 #include "support/QtPrinters.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -26,14 +27,11 @@ class ListReorderTest : public ::testing::Test {
     // The drag picture sits in the program folder, as it does beside the program.
     QFile::copy(QStringLiteral(VELLUMARK_SOURCE_DIR "/resources/drag.ico"),
                 programFolder.filePath(QStringLiteral("drag.ico")));
-    SetProgramFolderForTest(programFolder.path());
     reorder = mainWindow.fileListView()->findChild<ListReorder*>();
     ASSERT_NE(reorder, nullptr);
     reorder->SetScreenPositionSource([this] { return QPoint(40, screenY); });
     mainWindow.show();
   }
-  void TearDown() override { SetProgramFolderForTest({}); }
-
   void Fill(const QString& letters) {
     for (const QChar letter : letters) mainWindow.files().AppendFile(letter);
   }
@@ -74,6 +72,7 @@ class ListReorderTest : public ::testing::Test {
   QTemporaryDir programFolder;
   test::ScriptedUiScope ui;
   MainWindow mainWindow;
+  test::ProgramFolderScope programFolderScope{programFolder.path()};
   ListReorder* reorder = nullptr;
   int screenY = 330;  // between the thresholds: nothing scrolls
 };

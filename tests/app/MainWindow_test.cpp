@@ -12,6 +12,7 @@
 #include "shell/Clock.h"
 #include "shell/Constants.h"
 #include "support/OfficeStandIn.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/PropertyWindow.h"
@@ -22,10 +23,7 @@ namespace {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ClearSettings(); }
-  void TearDown() override {
-    SetRandomForTest({});
-    test::ClearSettings();
-  }
+  void TearDown() override { test::ClearSettings(); }
   void Fill(std::initializer_list<const char*> paths) {
     for (const char* path : paths) mainWindow.files().AppendFile(QString::fromUtf8(path));
   }
@@ -70,7 +68,7 @@ TEST_F(MainWindowTest, IsLaidOutAsDesigned) {
 }
 
 TEST_F(MainWindowTest, StartUpSetsCaptionAndTheOneColumn) {
-  SetRandomForTest([] { return 0.5; });
+  test::RandomScope random([] { return 0.5; });
   mainWindow.runStartUp();
   EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("Vellumark"));
   EXPECT_EQ(mainWindow.files().headerData(0, Qt::Horizontal).toString(),
@@ -84,7 +82,7 @@ TEST_F(MainWindowTest, OneStartInAHundredVisitsTheHomePage) {
   for (const auto& [r, visits] :
        {std::pair{0.06, true}, {0.0699, true}, {0.07, false}, {0.05999, false}, {0.99, false}}) {
     ui->opened.clear();
-    SetRandomForTest([r = r] { return r; });
+    test::RandomScope random([r = r] { return r; });
     mainWindow.runStartUp();
     EXPECT_EQ(ui->opened.size(), visits ? 1u : 0u) << r;
     if (visits) {

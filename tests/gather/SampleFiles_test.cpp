@@ -16,6 +16,7 @@
 #include "shell/Settings.h"
 #include "shell/Yield.h"
 #include "support/OfficeStandIn.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -64,13 +65,12 @@ TEST(Scramble, RoundTripsAnyText) {
 
 TEST(Scramble, YieldsOncePerByte) {
   int yields = 0;
-  SetYieldHook([&] { ++yields; });
+  test::YieldHookScope hook([&] { ++yields; });
   const QString text = QStringLiteral("Übersicht");  // 10 bytes
   const QString scrambled = ScrambleText(text, kSampleKey);
   EXPECT_EQ(yields, 10);
   UnscrambleText(scrambled, kSampleKey);
   EXPECT_EQ(yields, 20);
-  SetYieldHook({});
 }
 
 TEST(Scramble, EveryScrambledCharacterSurvivesTheSettingsStore) {
@@ -86,16 +86,8 @@ TEST(Scramble, EveryScrambledCharacterSurvivesTheSettingsStore) {
 
 class SampleFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::ClearSettings();
-    SetRandomForTest([] { return 0.5; });  // no home-page visit at start-up
-    SetProgramFolderForTest(tree.Folder(QStringLiteral("Program")));
-  }
-  void TearDown() override {
-    SetProgramFolderForTest(QString());
-    SetRandomForTest({});
-    test::ClearSettings();
-  }
+  void SetUp() override { test::ClearSettings(); }
+  void TearDown() override { test::ClearSettings(); }
   QString Sample(const QString& name) {
     return tree.File(QStringLiteral("Program/Samples/") + name);
   }
@@ -110,6 +102,8 @@ class SampleFilesTest : public ::testing::Test {
   test::ScriptedUiScope ui;
   test::ReachableOfficeScope office;
   GatherTree tree;
+  test::RandomScope random{[] { return 0.5; }};  // no home-page visit at start-up
+  test::ProgramFolderScope programFolderScope{tree.Folder(QStringLiteral("Program"))};
 };
 
 TEST_F(SampleFilesTest, RecordsTheFullPathsOfTheSampleFiles) {
@@ -198,7 +192,7 @@ TEST_F(SampleFilesTest, AfterTheProgramMovedYesOpensTheNewPlace) {
   SaveSampleList();
   const QString moved = tree.Path(QStringLiteral("Moved"));
   ASSERT_TRUE(QDir().rename(ProgramFolder(), moved));
-  SetProgramFolderForTest(moved);
+  test::ProgramFolderScope programFolderScope(moved);
   ui->answers = {Answer::Yes};
   MainWindow mainWindow;
   mainWindow.onLoadSamplesClicked();

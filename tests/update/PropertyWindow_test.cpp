@@ -13,6 +13,7 @@
 
 #include "app/FileList.h"
 #include "shell/Settings.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 
@@ -23,15 +24,8 @@ using Writes = std::vector<std::pair<QString, QString>>;
 
 class PropertyWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::ClearSettings();
-    SetSettingsWriteObserverForTest(
-        [this](const QString& key, const QString& value) { writes.emplace_back(key, value); });
-  }
-  void TearDown() override {
-    SetSettingsWriteObserverForTest({});
-    test::ClearSettings();
-  }
+  void SetUp() override { test::ClearSettings(); }
+  void TearDown() override { test::ClearSettings(); }
   std::unique_ptr<PropertyWindow> Loaded() {
     auto propertyWindow = std::make_unique<PropertyWindow>(files, &mainWindow);
     propertyWindow->load();
@@ -48,6 +42,8 @@ class PropertyWindowTest : public ::testing::Test {
   FileList files;
   QWidget mainWindow;
   Writes writes;
+  test::SettingsWriteObserverScope writeObserver{
+      [this](const QString& key, const QString& value) { writes.emplace_back(key, value); }};
 };
 
 TEST_F(PropertyWindowTest, FirstStartShowsDoNotChangeEmptyTextsAndTheDesktop) {
