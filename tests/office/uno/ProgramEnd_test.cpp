@@ -1,13 +1,12 @@
 // The program's own office must never outlive it, however it ends.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "TestOffice.h"
+#include "support/Poll.h"
 
 namespace vm {
 namespace {
@@ -56,17 +55,18 @@ TEST(ProgramEndTest, AKilledProgramTakesItsOfficeAlong) {
   // once the one that listens on the program's pipe is its child (a new
   // profile has the first office restart itself before that).
   long long office = 0;
-  const QDeadlineTimer deadline(60000);
-  while (!office && !deadline.hasExpired()) {
-    QThread::msleep(100);
-    const long long child = OfficeChildOf(program.processId());
-    if (child && ListensOnAPipe(child)) office = child;
-  }
-  ASSERT_GT(office, 0) << "the program started no office";
+  const bool connected = test::PollUntil(
+      [&] {
+        const long long child = OfficeChildOf(program.processId());
+        if (child && ListensOnAPipe(child)) office = child;
+        return office > 0;
+      },
+      std::chrono::minutes(2));
+  ASSERT_TRUE(connected) << "the program started no office";
 
   program.kill();  // no chance to shut its office down itself
-  program.waitForFinished();
-  EXPECT_TRUE(test::WaitUntilGone(office, 10000));
+  ASSERT_TRUE(program.waitForFinished(test::kOfficeGoneBoundMs));
+  EXPECT_TRUE(test::WaitUntilGone(office));
 }
 
 }  // namespace
