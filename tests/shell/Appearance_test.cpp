@@ -75,6 +75,8 @@ class SchemeScope {
     QApplication::setPalette(scheme);
   }
   ~SchemeScope() { QApplication::setPalette(saved_); }
+  SchemeScope(const SchemeScope&) = delete;
+  SchemeScope& operator=(const SchemeScope&) = delete;
 
  private:
   QPalette saved_;
