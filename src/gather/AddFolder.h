@@ -44,11 +44,14 @@ void AddFolderFiles(const QString& root, const QString& pattern,
 // and /proc alone leads back into every folder through each process's root
 // and working folder.
 bool IsPseudoFileSystem(std::uint32_t statfsType);
-// Lets a test give a folder a file system type (0: ask the system).
-void SetFileSystemTypeForTest(std::function<std::uint32_t(const QString& folder)> type);
+// Lets a test give a folder a file system type (0: ask the system). Returns
+// the function it replaces, as does the next.
+std::function<std::uint32_t(const QString& folder)> SetFileSystemTypeForTest(
+    std::function<std::uint32_t(const QString& folder)> type);
 
 // Lets a test make the listing of a folder fail with an errno (0: list it), so
 // a refused folder can be tested also where the tests run as root.
-void SetListingFaultForTest(std::function<int(const QString& folder)> fault);
+std::function<int(const QString& folder)> SetListingFaultForTest(
+    std::function<int(const QString& folder)> fault);
 
 }  // namespace vm

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include "gather/AddFolder.h"
 
@@ -100,12 +101,14 @@ void Classify(int folderFd, const dirent* entry, detail::FolderEntry& out) {
 
 }  // namespace
 
-void SetListingFaultForTest(std::function<int(const QString& folder)> fault) {
-  Fault() = std::move(fault);
+std::function<int(const QString& folder)> SetListingFaultForTest(
+    std::function<int(const QString& folder)> fault) {
+  return std::exchange(Fault(), std::move(fault));
 }
 
-void SetFileSystemTypeForTest(std::function<std::uint32_t(const QString& folder)> type) {
-  TypeOverride() = std::move(type);
+std::function<std::uint32_t(const QString& folder)> SetFileSystemTypeForTest(
+    std::function<std::uint32_t(const QString& folder)> type) {
+  return std::exchange(TypeOverride(), std::move(type));
 }
 
 bool IsPseudoFileSystem(std::uint32_t statfsType) {

@@ -2,6 +2,7 @@
 
 #include <QTime>
 #include <random>
+#include <utility>
 
 namespace vm {
 namespace {
@@ -24,7 +25,9 @@ double SecondsSinceMidnight() {
   return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
 }
 
-void SetClockForTest(std::function<double()> clock) { ClockOverride() = std::move(clock); }
+std::function<double()> SetClockForTest(std::function<double()> clock) {
+  return std::exchange(ClockOverride(), std::move(clock));
+}
 
 void Randomize(double seed) {
   Generator().seed(static_cast<std::uint64_t>(seed * 1000.0));
@@ -35,6 +38,8 @@ double Rnd() {
   return std::uniform_real_distribution<double>(0.0, 1.0)(Generator());
 }
 
-void SetRandomForTest(std::function<double()> random) { RandomOverride() = std::move(random); }
+std::function<double()> SetRandomForTest(std::function<double()> random) {
+  return std::exchange(RandomOverride(), std::move(random));
+}
 
 }  // namespace vm

@@ -7,11 +7,13 @@ namespace vm {
 
 // Seconds since midnight, with fractions.
 double SecondsSinceMidnight();
-void SetClockForTest(std::function<double()> clock);  // empty function: real clock
+// An empty function: the real clock. Each setter returns what it replaces.
+std::function<double()> SetClockForTest(std::function<double()> clock);
 
 // Seeds the generator; Rnd() then returns 0 <= r < 1.
 void Randomize(double seed);
 double Rnd();
-void SetRandomForTest(std::function<double()> random);  // empty function: real generator
+// An empty function: the real generator.
+std::function<double()> SetRandomForTest(std::function<double()> random);
 
 }  // namespace vm

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace vm {
 namespace {
@@ -25,7 +26,9 @@ QString ProgramFolder() {
   return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
 
-void SetProgramFolderForTest(const QString& folder) { ProgramFolderOverride() = folder; }
+QString SetProgramFolderForTest(const QString& folder) {
+  return std::exchange(ProgramFolderOverride(), folder);
+}
 
 QString ProgramFile(const QString& relativeName) {
   return ProgramFolder() + QDir::separator() + relativeName;

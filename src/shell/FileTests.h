@@ -11,7 +11,8 @@ bool IsFolder(const QString& path);
 
 // The folder that holds the executable; tests may point it elsewhere.
 QString ProgramFolder();
-void SetProgramFolderForTest(const QString& folder);  // empty: the real one
+// Empty: the real one. Returns the folder it replaces.
+QString SetProgramFolderForTest(const QString& folder);
 // ProgramFolder() followed by a relative name ("HAND-M.CUR", "Samples").
 QString ProgramFile(const QString& relativeName);
 

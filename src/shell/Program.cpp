@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace vm {
@@ -35,6 +36,8 @@ void EndProgram(int exitCode) {
   std::_Exit(exitCode);
 }
 
-void SetProgramExitForTest(std::function<void(int)> exit) { ExitOverride() = std::move(exit); }
+std::function<void(int)> SetProgramExitForTest(std::function<void(int)> exit) {
+  return std::exchange(ExitOverride(), std::move(exit));
+}
 
 }  // namespace vm

@@ -9,7 +9,7 @@ namespace vm {
 void AtProgramEnd(std::function<void()> action);
 [[noreturn]] void EndProgram(int exitCode);
 // Tests replace the final exit; the replacement must not return normally
-// (throw), or EndProgram aborts.
-void SetProgramExitForTest(std::function<void(int)> exit);
+// (throw), or EndProgram aborts. Returns the replacement it replaces.
+std::function<void(int)> SetProgramExitForTest(std::function<void(int)> exit);
 
 }  // namespace vm

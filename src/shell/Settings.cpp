@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
+#include <utility>
 
 #include "shell/AppTitle.h"
 #include "shell/Constants.h"
@@ -66,9 +67,9 @@ void ResetSettingsRunStateForTest() {
   TroubleShown() = false;
 }
 
-void SetSettingsWriteObserverForTest(
+std::function<void(const QString& key, const QString& value)> SetSettingsWriteObserverForTest(
     std::function<void(const QString& key, const QString& value)> observer) {
-  WriteObserver() = std::move(observer);
+  return std::exchange(WriteObserver(), std::move(observer));
 }
 
 QString SettingsFilePath() { return OpenStore()->fileName(); }

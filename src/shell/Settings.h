@@ -28,7 +28,8 @@ bool ReadBoolSetting(const QString& key, bool defaultValue);
 void WriteBoolSetting(const QString& key, bool value);
 
 // Sees every write in order, after it reached the store (tests only).
-void SetSettingsWriteObserverForTest(
+// Returns the observer it replaces.
+std::function<void(const QString& key, const QString& value)> SetSettingsWriteObserverForTest(
     std::function<void(const QString& key, const QString& value)> observer);
 
 // Forgets the values kept in memory and that the box was shown (tests only).

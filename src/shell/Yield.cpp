@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <utility>
 
 namespace vm {
 namespace {
@@ -30,6 +31,8 @@ void WaitForEvents(int maxMilliseconds) {
   }
 }
 
-void SetYieldHook(std::function<void()> hook) { Hook() = std::move(hook); }
+std::function<void()> SetYieldHook(std::function<void()> hook) {
+  return std::exchange(Hook(), std::move(hook));
+}
 
 }  // namespace vm

@@ -9,6 +9,7 @@ void Yield();
 // Waits for events (never spinning) for at most the given milliseconds.
 void WaitForEvents(int maxMilliseconds);
 // Runs after the pending events of every Yield; an empty function removes it.
-void SetYieldHook(std::function<void()> hook);
+// Returns the hook it replaces.
+std::function<void()> SetYieldHook(std::function<void()> hook);
 
 }  // namespace vm

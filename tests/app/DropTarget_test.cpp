@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "gather/GatherTree.h"
 #include "shell/Yield.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -26,8 +27,7 @@ std::unique_ptr<QMimeData> FileDrag(const QStringList& paths) {
 
 class DropTargetTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetYieldHook({}); }
-  QWidget* Viewport() { return form.fileListView()->viewport(); }
+  QWidget* Viewport() { return mainWindow.fileListView()->viewport(); }
   // Drags the data over the list and away again, as the file manager does;
   // true when the list would take it.
   bool DragOver(const QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
@@ -58,16 +58,16 @@ class DropTargetTest : public ::testing::Test {
     lastAction = move.dropAction();
     return move.isAccepted();
   }
-  QStringList Listed() { return form.files().Files(); }
+  QStringList Listed() { return mainWindow.files().Files(); }
 
   test::ScriptedUiScope ui;
   GatherTree tree;
-  MainWindow form;
+  MainWindow mainWindow;
   Qt::DropAction lastAction = Qt::IgnoreAction;
 };
 
 TEST_F(DropTargetTest, TheListTakesDrops) {
-  EXPECT_TRUE(form.fileListView()->acceptDrops());
+  EXPECT_TRUE(mainWindow.fileListView()->acceptDrops());
   EXPECT_TRUE(Viewport()->acceptDrops());
 }
 
@@ -84,7 +84,7 @@ TEST_F(DropTargetTest, AnythingButAListOfLocalFilesIsRefused) {
     EXPECT_FALSE(DragOver(data));
     EXPECT_FALSE(Drop(data));
   }
-  EXPECT_EQ(form.files().FileCount(), 0);
+  EXPECT_EQ(mainWindow.files().FileCount(), 0);
 }
 
 TEST_F(DropTargetTest, FilesAreTakenAsACopy) {
@@ -112,7 +112,7 @@ TEST_F(DropTargetTest, TwoFoldersAndAFileKeepTheDroppedOrder) {
   const auto data =
       FileDrag({tree.Path(QStringLiteral("First")), tree.Path(QStringLiteral("Second")), file});
   bool busyDuringScan = false;
-  SetYieldHook([&] { busyDuringScan = busyDuringScan || form.IsBusy(); });
+  test::YieldHookScope hook([&] { busyDuringScan = busyDuringScan || mainWindow.IsBusy(); });
   EXPECT_TRUE(Drop(data.get()));
   EXPECT_EQ(Listed(), tree.Paths({"First/a.ods", "First/b.txt", "First/Sub/c.ots", "Second/z.ods",
                                   "single.csv"}));

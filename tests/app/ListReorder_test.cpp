@@ -15,6 +15,7 @@
 #include "shell/FileTests.h"
 #include "shell/PointerPrinter.h"
 #include "support/QtPrinters.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -26,30 +27,28 @@ class ListReorderTest : public ::testing::Test {
     // The drag picture sits in the program folder, as it does beside the program.
     QFile::copy(QStringLiteral(VELLUMARK_SOURCE_DIR "/resources/drag.ico"),
                 programFolder.filePath(QStringLiteral("drag.ico")));
-    SetProgramFolderForTest(programFolder.path());
-    reorder = form.fileListView()->findChild<ListReorder*>();
+    reorder = mainWindow.fileListView()->findChild<ListReorder*>();
     ASSERT_NE(reorder, nullptr);
     reorder->SetScreenPositionSource([this] { return QPoint(40, screenY); });
-    form.show();
+    mainWindow.show();
   }
-  void TearDown() override { SetProgramFolderForTest({}); }
-
   void Fill(const QString& letters) {
-    for (const QChar letter : letters) form.files().AppendFile(letter);
+    for (const QChar letter : letters) mainWindow.files().AppendFile(letter);
   }
   void Fill(int count) {
-    for (int i = 1; i <= count; ++i) form.files().AppendFile(QStringLiteral("/data/%1.ods").arg(i));
+    for (int i = 1; i <= count; ++i)
+      mainWindow.files().AppendFile(QStringLiteral("/data/%1.ods").arg(i));
   }
   QString Texts() {
     QString texts;
-    for (int i = 1; i <= form.files().FileCount(); ++i) texts += form.files().FileAt(i);
+    for (int i = 1; i <= mainWindow.files().FileCount(); ++i) texts += mainWindow.files().FileAt(i);
     return texts;
   }
   QPoint At(int position) {
-    return form.fileListView()->visualRect(form.files().index(position - 1)).center();
+    return mainWindow.fileListView()->visualRect(mainWindow.files().index(position - 1)).center();
   }
   void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QWidget* viewport = form.fileListView()->viewport();
+    QWidget* viewport = mainWindow.fileListView()->viewport();
     QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);
   }
@@ -61,18 +60,19 @@ class ListReorderTest : public ::testing::Test {
     Send(QEvent::MouseButtonRelease, At(position), Qt::LeftButton, Qt::NoButton);
   }
   int SelectedPosition() {
-    const auto rows = form.fileListView()->selectionModel()->selectedRows();
+    const auto rows = mainWindow.fileListView()->selectionModel()->selectedRows();
     return rows.size() == 1 ? rows.front().row() + 1 : 0;
   }
   // True when the entry at this position lies wholly inside the list's viewport.
   bool Visible(int position) {
-    return form.fileListView()->viewport()->rect().contains(
-        form.fileListView()->visualRect(form.files().index(position - 1)));
+    return mainWindow.fileListView()->viewport()->rect().contains(
+        mainWindow.fileListView()->visualRect(mainWindow.files().index(position - 1)));
   }
 
   QTemporaryDir programFolder;
   test::ScriptedUiScope ui;
-  MainWindow form;
+  MainWindow mainWindow;
+  test::ProgramFolderScope programFolderScope{programFolder.path()};
   ListReorder* reorder = nullptr;
   int screenY = 330;  // between the thresholds: nothing scrolls
 };
@@ -97,7 +97,7 @@ TEST_F(ListReorderTest, ExchangesTextsWithEachEntryPassedOver) {
       {"over itself", 2, {2}, "abcde", 2},
   };
   for (const Drag& drag : drags) {
-    form.files().ClearFiles();
+    mainWindow.files().ClearFiles();
     Fill(QStringLiteral("abcde"));
     Press(drag.pressed);
     for (const int position : drag.overPositions) MoveTo(position);
@@ -140,11 +140,11 @@ TEST_F(ListReorderTest, AnEntryThatLeftTheListTakesNoPart) {
        }},
   };
   for (const auto& [name, leave] : leavings) {
-    form.files().ClearFiles();
+    mainWindow.files().ClearFiles();
     Fill(QStringLiteral("abcd"));
     Press(2);
     Release(2);
-    leave(form.files());
+    leave(mainWindow.files());
     EXPECT_FALSE(reorder->DraggedItem().isValid()) << name;
     // A press and move with no item click in between.
     reorder->onListMouseDown();
@@ -161,7 +161,7 @@ TEST_F(ListReorderTest, APressBesideTheEntriesMovesTheEntryLastDragged) {
   Press(1);
   Release(1);
   const QPoint below(At(3).x(), At(3).y() + 200);
-  ASSERT_FALSE(form.fileListView()->indexAt(below).isValid());
+  ASSERT_FALSE(mainWindow.fileListView()->indexAt(below).isValid());
   Send(QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton);
   MoveTo(2);
   Release(2);
@@ -181,12 +181,12 @@ TEST_F(ListReorderTest, ScrollsOnlyBeyondTheScreenThresholds) {
       {365, true, false},  {365, false, true},  {1000, false, true}, {364, false, false},
       {305, false, false}, {304, false, false},
   };
-  QTreeView* list = form.fileListView();
+  QTreeView* list = mainWindow.fileListView();
   for (const ScrollCase& c : cases) {
     screenY = c.screenY;
     const int target = 20;
     const int neighbour = c.up ? target - 1 : target + 1;
-    list->scrollTo(form.files().index(target - 1),
+    list->scrollTo(mainWindow.files().index(target - 1),
                    c.up ? QAbstractItemView::PositionAtTop : QAbstractItemView::PositionAtBottom);
     ASSERT_TRUE(Visible(target));
     ASSERT_FALSE(Visible(neighbour));
@@ -203,32 +203,32 @@ TEST_F(ListReorderTest, ScrollsOnlyBeyondTheScreenThresholds) {
 
 TEST_F(ListReorderTest, AtTheEndsOfTheListThereIsNothingToScrollTo) {
   Fill(40);
-  QTreeView* list = form.fileListView();
+  QTreeView* list = mainWindow.fileListView();
   const std::tuple<int, int, int> ends[] = {{2, 1, 0},
                                             {39, 40, 1000}};  // dragged, target, screen row
   for (const auto& [dragged, target, row] : ends) {
     screenY = row;
-    list->scrollTo(form.files().index(target - 1));
+    list->scrollTo(mainWindow.files().index(target - 1));
     const int before = list->verticalScrollBar()->value();
     Press(dragged);
     MoveTo(target);
     Release(target);
     EXPECT_EQ(list->verticalScrollBar()->value(), before) << target;
-    EXPECT_EQ(form.files().FileAt(target), QStringLiteral("/data/%1.ods").arg(dragged));
+    EXPECT_EQ(mainWindow.files().FileAt(target), QStringLiteral("/data/%1.ods").arg(dragged));
   }
 }
 
 TEST_F(ListReorderTest, TheListShowsTheDragPointerUntilTheRelease) {
   Fill(QStringLiteral("abc"));
-  QWidget* viewport = form.fileListView()->viewport();
+  QWidget* viewport = mainWindow.fileListView()->viewport();
   for (const bool withPicture : {true, false}) {
     if (!withPicture) QFile::remove(programFolder.filePath(QStringLiteral("drag.ico")));
     Press(1);
     EXPECT_EQ(reorder->ListPointer(), PointerState::Custom);
     EXPECT_EQ(viewport->cursor().shape(), withPicture ? Qt::BitmapCursor : Qt::ArrowCursor);
     // The pointer is the whole list's, its header included.
-    EXPECT_EQ(form.fileListView()->header()->cursor().shape(), viewport->cursor().shape());
-    EXPECT_FALSE(form.fileListView()->dragEnabled());  // no drag out of the list
+    EXPECT_EQ(mainWindow.fileListView()->header()->cursor().shape(), viewport->cursor().shape());
+    EXPECT_FALSE(mainWindow.fileListView()->dragEnabled());  // no drag out of the list
     // Without the picture the gesture works all the same.
     MoveTo(2);
     Release(2);
@@ -241,21 +241,21 @@ TEST_F(ListReorderTest, TheListShowsTheDragPointerUntilTheRelease) {
 
 TEST_F(ListReorderTest, MovementOverTheListSetsTheWindowsPointerUnlessBusy) {
   Fill(QStringLiteral("ab"));
-  form.pointer().SetCustomImage(QCursor(Qt::PointingHandCursor));
-  form.pointer().Set(PointerState::Custom);
+  mainWindow.pointer().SetCustomImage(QCursor(Qt::PointingHandCursor));
+  mainWindow.pointer().Set(PointerState::Custom);
   Send(QEvent::MouseMove, At(1), Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(form.pointer().state(), PointerState::Default);
+  EXPECT_EQ(mainWindow.pointer().state(), PointerState::Default);
 
   // During a folder scan the hourglass stays, and so does dragging.
-  form.pointer().Set(PointerState::Hourglass);
+  mainWindow.pointer().Set(PointerState::Hourglass);
   Press(1);
-  EXPECT_EQ(form.fileListView()->viewport()->cursor().shape(), Qt::WaitCursor);
+  EXPECT_EQ(mainWindow.fileListView()->viewport()->cursor().shape(), Qt::WaitCursor);
   MoveTo(2);
   Release(2);
-  EXPECT_EQ(form.pointer().state(), PointerState::Hourglass);
+  EXPECT_EQ(mainWindow.pointer().state(), PointerState::Hourglass);
   EXPECT_EQ(Texts(), QStringLiteral("ba"));
-  form.pointer().Set(PointerState::Default);
-  EXPECT_EQ(form.fileListView()->viewport()->cursor().shape(), Qt::ArrowCursor);
+  mainWindow.pointer().Set(PointerState::Default);
+  EXPECT_EQ(mainWindow.fileListView()->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace

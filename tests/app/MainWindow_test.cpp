@@ -12,6 +12,7 @@
 #include "shell/Clock.h"
 #include "shell/Constants.h"
 #include "support/OfficeStandIn.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/PropertyWindow.h"
@@ -22,27 +23,24 @@ namespace {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ClearSettings(); }
-  void TearDown() override {
-    SetRandomForTest({});
-    test::ClearSettings();
-  }
+  void TearDown() override { test::ClearSettings(); }
   void Fill(std::initializer_list<const char*> paths) {
-    for (const char* path : paths) form.files().AppendFile(QString::fromUtf8(path));
+    for (const char* path : paths) mainWindow.files().AppendFile(QString::fromUtf8(path));
   }
   void Select(int position) {
-    form.fileListView()->setCurrentIndex(form.files().index(position - 1));
+    mainWindow.fileListView()->setCurrentIndex(mainWindow.files().index(position - 1));
   }
-  QStringList Paths() { return form.files().Files(); }
+  QStringList Paths() { return mainWindow.files().Files(); }
 
   test::ScriptedUiScope ui;
   test::ReachableOfficeScope office;
-  MainWindow form;
+  MainWindow mainWindow;
 };
 
 TEST_F(MainWindowTest, IsLaidOutAsDesigned) {
-  EXPECT_EQ(form.size(), QSize(Twips(8040), Twips(4785)));
-  EXPECT_EQ(form.minimumSize(), form.maximumSize());  // fixed size
-  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(mainWindow.size(), QSize(Twips(8040), Twips(4785)));
+  EXPECT_EQ(mainWindow.minimumSize(), mainWindow.maximumSize());  // fixed size
+  EXPECT_FALSE(mainWindow.windowFlags() & Qt::WindowMaximizeButtonHint);
   const std::tuple<const char*, const char*, QRect> controls[] = {
       {"PushButton3", "Help", QRect(8, 8, 520, 27)},
       {"PushButton1", "Add Calc File(s)", QRect(8, 217, 256, 27)},
@@ -52,29 +50,30 @@ TEST_F(MainWindowTest, IsLaidOutAsDesigned) {
       {"PushButton2", "Next", QRect(8, 285, 520, 27)},
   };
   for (const auto& [name, caption, geometry] : controls) {
-    auto* button = form.findChild<QPushButton*>(QLatin1String(name));
+    auto* button = mainWindow.findChild<QPushButton*>(QLatin1String(name));
     ASSERT_NE(button, nullptr) << name;
     EXPECT_EQ(button->text(), QString::fromUtf8(caption));
     EXPECT_EQ(button->geometry(), geometry) << name;
   }
-  EXPECT_EQ(form.fileListView()->geometry(), QRect(8, 42, 520, 169));
+  EXPECT_EQ(mainWindow.fileListView()->geometry(), QRect(8, 42, 520, 169));
   EXPECT_TRUE(
-      form.fileListView()->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
+      mainWindow.fileListView()->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
   // Focus order: the list first, then the Add buttons, Next, Clear, Samples, Help.
-  form.show();
-  QApplication::setActiveWindow(&form);
-  EXPECT_EQ(QApplication::focusWidget(), form.fileListView());  // focus starts at the list
-  EXPECT_EQ(test::TabOrder(form.fileListView(), 7),
+  mainWindow.show();
+  QApplication::setActiveWindow(&mainWindow);
+  EXPECT_EQ(QApplication::focusWidget(), mainWindow.fileListView());  // focus starts at the list
+  EXPECT_EQ(test::TabOrder(mainWindow.fileListView(), 7),
             (QStringList{"ListView1", "PushButton1", "PushButton4", "PushButton2", "PushButton8",
                          "PushButton9", "PushButton3"}));
 }
 
 TEST_F(MainWindowTest, StartUpSetsCaptionAndTheOneColumn) {
-  SetRandomForTest([] { return 0.5; });
-  form.runStartUp();
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumark"));
-  EXPECT_EQ(form.files().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Calc File(s)"));
-  EXPECT_EQ(form.fileListView()->header()->sectionSize(0), Twips(7000));
+  test::RandomScope random([] { return 0.5; });
+  mainWindow.runStartUp();
+  EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("Vellumark"));
+  EXPECT_EQ(mainWindow.files().headerData(0, Qt::Horizontal).toString(),
+            QStringLiteral("Calc File(s)"));
+  EXPECT_EQ(mainWindow.fileListView()->header()->sectionSize(0), Twips(7000));
   EXPECT_TRUE(ui->opened.empty());
 }
 
@@ -83,8 +82,8 @@ TEST_F(MainWindowTest, OneStartInAHundredVisitsTheHomePage) {
   for (const auto& [r, visits] :
        {std::pair{0.06, true}, {0.0699, true}, {0.07, false}, {0.05999, false}, {0.99, false}}) {
     ui->opened.clear();
-    SetRandomForTest([r = r] { return r; });
-    form.runStartUp();
+    test::RandomScope random([r = r] { return r; });
+    mainWindow.runStartUp();
     EXPECT_EQ(ui->opened.size(), visits ? 1u : 0u) << r;
     if (visits) {
       EXPECT_EQ(ui->opened.front(), QUrl(kHomePage));
@@ -98,7 +97,7 @@ TEST_F(MainWindowTest, DialogAddsFilesAsChosen) {
                         {QStringLiteral("/x.ods"), QStringLiteral("/y.ods")},
                         {},
                         {QStringLiteral("/data/one.ods")}};
-  for (int i = 0; i < 5; ++i) form.onAddFilesClicked();
+  for (int i = 0; i < 5; ++i) mainWindow.onAddFilesClicked();
   EXPECT_EQ(Paths(), (QStringList{"/data/one.ods", "/data/a.ods", "/data/b.ots", "/x.ods", "/y.ods",
                                   "/data/one.ods"}));
   EXPECT_TRUE(ui->messages.empty());  // cancelling shows nothing
@@ -114,8 +113,8 @@ TEST_F(MainWindowTest, TooManyFilesForTheDialogAddsNone) {
   for (int i = 0; i < 2000; ++i)
     many << QStringLiteral("/data/folder/quarterly-report-%1.ods").arg(i);
   ui->fileSelections = {many};
-  form.onAddFilesClicked();
-  EXPECT_EQ(form.files().FileCount(), 0);
+  mainWindow.onAddFilesClicked();
+  EXPECT_EQ(mainWindow.files().FileCount(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].text, QStringLiteral("You've selected too many files to add.\r\r"
                                                  "Please try adding via the \"Add All\" button."));
@@ -125,44 +124,44 @@ TEST_F(MainWindowTest, TooManyFilesForTheDialogAddsNone) {
 
 TEST_F(MainWindowTest, DeleteAndDoubleClickRemoveTheSelectedItemOnly) {
   Fill({"/1.ods", "/2.ods", "/3.ods", "/4.ods"});
-  form.show();
+  mainWindow.show();
   Select(2);
-  QTest::keyClick(form.fileListView(), Qt::Key_Backspace);
-  EXPECT_EQ(form.files().FileCount(), 4);
-  QTest::keyClick(form.fileListView(), Qt::Key_Delete);
+  QTest::keyClick(mainWindow.fileListView(), Qt::Key_Backspace);
+  EXPECT_EQ(mainWindow.files().FileCount(), 4);
+  QTest::keyClick(mainWindow.fileListView(), Qt::Key_Delete);
   EXPECT_EQ(Paths(), (QStringList{"/1.ods", "/3.ods", "/4.ods"}));
 
-  const QRect third = form.fileListView()->visualRect(form.files().index(2));
-  QTest::mouseClick(form.fileListView()->viewport(), Qt::LeftButton, {}, third.center());
-  QTest::mouseDClick(form.fileListView()->viewport(), Qt::LeftButton, {}, third.center());
+  const QRect third = mainWindow.fileListView()->visualRect(mainWindow.files().index(2));
+  QTest::mouseClick(mainWindow.fileListView()->viewport(), Qt::LeftButton, {}, third.center());
+  QTest::mouseDClick(mainWindow.fileListView()->viewport(), Qt::LeftButton, {}, third.center());
   EXPECT_EQ(Paths(), (QStringList{"/1.ods", "/3.ods"}));
 
   // Items but none selected: nothing goes.
-  form.fileListView()->selectionModel()->clearSelection();
-  form.onListKeyDown(Qt::Key_Delete);
-  form.onListDoubleClicked();
-  EXPECT_EQ(form.files().FileCount(), 2);
+  mainWindow.fileListView()->selectionModel()->clearSelection();
+  mainWindow.onListKeyDown(Qt::Key_Delete);
+  mainWindow.onListDoubleClicked();
+  EXPECT_EQ(mainWindow.files().FileCount(), 2);
   EXPECT_TRUE(ui->messages.empty());
 }
 
 TEST_F(MainWindowTest, BusyWindowRefusesRemovalAndClearing) {
   Fill({"/1.ods", "/2.ods"});
   Select(1);
-  form.pointer().Set(PointerState::Hourglass);
-  form.onListKeyDown(Qt::Key_Delete);
-  form.onListDoubleClicked();
-  form.onClearListClicked();
-  EXPECT_EQ(form.files().FileCount(), 2);
+  mainWindow.pointer().Set(PointerState::Hourglass);
+  mainWindow.onListKeyDown(Qt::Key_Delete);
+  mainWindow.onListDoubleClicked();
+  mainWindow.onClearListClicked();
+  EXPECT_EQ(mainWindow.files().FileCount(), 2);
 
-  form.pointer().Set(PointerState::Default);
-  form.onClearListClicked();
-  EXPECT_EQ(form.files().FileCount(), 0);
-  form.onClearListClicked();  // an empty list stays empty, silently
+  mainWindow.pointer().Set(PointerState::Default);
+  mainWindow.onClearListClicked();
+  EXPECT_EQ(mainWindow.files().FileCount(), 0);
+  mainWindow.onClearListClicked();  // an empty list stays empty, silently
   EXPECT_TRUE(ui->messages.empty());
 }
 
 TEST_F(MainWindowTest, HelpShowsTheContactLine) {
-  form.onHelpClicked();
+  mainWindow.onHelpClicked();
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].text,
             QStringLiteral("Questions? Please contact Team Kelvarin at ") + kContactPage);
@@ -171,8 +170,8 @@ TEST_F(MainWindowTest, HelpShowsTheContactLine) {
 }
 
 TEST_F(MainWindowTest, EnterAndReturnPressTheFocusedButton) {
-  form.show();
-  QApplication::setActiveWindow(&form);
+  mainWindow.show();
+  QApplication::setActiveWindow(&mainWindow);
   const QString help = QStringLiteral("Questions? Please contact Team Kelvarin at ") + kContactPage;
   const std::tuple<const char*, Qt::Key, QString> cases[] = {
       {"PushButton3", Qt::Key_Return, help},
@@ -180,7 +179,7 @@ TEST_F(MainWindowTest, EnterAndReturnPressTheFocusedButton) {
       {"PushButton2", Qt::Key_Return, QStringLiteral("No files added.")},
   };
   for (const auto& [name, key, message] : cases) {
-    auto* button = form.findChild<QPushButton*>(QLatin1String(name));
+    auto* button = mainWindow.findChild<QPushButton*>(QLatin1String(name));
     button->setFocus();
     const size_t before = ui->messages.size();
     QTest::keyClick(button, key);
@@ -190,35 +189,35 @@ TEST_F(MainWindowTest, EnterAndReturnPressTheFocusedButton) {
 }
 
 TEST_F(MainWindowTest, NextRefusesAnEmptyListAndIgnoresASecondPressWhileRunning) {
-  form.show();
+  mainWindow.show();
   int nested = 0;
   ui->onMessage = [&](const test::ShownMessage&) {
     ++nested;
-    form.onNextClicked();  // arrives while the first press is still at work
+    mainWindow.onNextClicked();  // arrives while the first press is still at work
   };
-  form.onNextClicked();
+  mainWindow.onNextClicked();
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(nested, 1);
   EXPECT_EQ(ui->messages[0].text, QStringLiteral("No files added."));
   EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Vellumark"));
-  EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(form.propertyWindow(), nullptr);
+  EXPECT_TRUE(mainWindow.isVisible());
+  EXPECT_EQ(mainWindow.propertyWindow(), nullptr);
 
   ui->onMessage = nullptr;
-  form.onNextClicked();  // the flag came down: the next press works again
+  mainWindow.onNextClicked();  // the flag came down: the next press works again
   EXPECT_EQ(ui->messages.size(), 2u);
 }
 
 TEST_F(MainWindowTest, NextAndBackKeepTheList) {
   Fill({"/b.ods", "/a.ods"});
-  form.show();
-  form.onNextClicked();
-  ASSERT_NE(form.propertyWindow(), nullptr);
-  EXPECT_TRUE(form.propertyWindow()->isVisible());
-  EXPECT_FALSE(form.isVisible());
-  form.propertyWindow()->onBackClicked();
-  EXPECT_TRUE(form.isVisible());
-  EXPECT_FALSE(form.propertyWindow()->isVisible());
+  mainWindow.show();
+  mainWindow.onNextClicked();
+  ASSERT_NE(mainWindow.propertyWindow(), nullptr);
+  EXPECT_TRUE(mainWindow.propertyWindow()->isVisible());
+  EXPECT_FALSE(mainWindow.isVisible());
+  mainWindow.propertyWindow()->onBackClicked();
+  EXPECT_TRUE(mainWindow.isVisible());
+  EXPECT_FALSE(mainWindow.propertyWindow()->isVisible());
   EXPECT_EQ(Paths(), (QStringList{"/b.ods", "/a.ods"}));
 }
 

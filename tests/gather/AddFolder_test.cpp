@@ -7,6 +7,7 @@
 #include <QFile>
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "gather/GatherTree.h"
 #include "gather/NormalizePath.h"
@@ -14,6 +15,7 @@
 #include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/Yield.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -23,10 +25,6 @@ using test::GatherTree;
 
 class AddFolderTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetListingFaultForTest({});
-    SetYieldHook({});
-  }
   QStringList Scan(const QString& relative) {
     QStringList folders{tree.Entry(relative)};
     ListSearchableFolders(folders, true);
@@ -39,7 +37,7 @@ class AddFolderTest : public ::testing::Test {
   }
   // Lets the listing of the named folders fail with an errno.
   void RefuseListing(const QStringList& folders, int error) {
-    SetListingFaultForTest([folders, error](const QString& folder) {
+    listingFault.emplace([folders, error](const QString& folder) {
       const QString bare = folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
       return folders.contains(bare) ? error : 0;
     });
@@ -47,6 +45,7 @@ class AddFolderTest : public ::testing::Test {
 
   test::ScriptedUiScope ui;
   GatherTree tree;
+  std::optional<test::ListingFaultScope> listingFault;
 };
 
 TEST_F(AddFolderTest, WalksTheTreeBreadthFirst) {
@@ -72,7 +71,7 @@ TEST_F(AddFolderTest, YieldsOncePerFolderSearchedSubfolderSeenAndFolderCollected
   tree.Folder(QStringLiteral("R/A/A1"));
   tree.Folder(QStringLiteral("R/B/B1"));
   int yields = 0;
-  SetYieldHook([&] { ++yields; });
+  test::YieldHookScope hook([&] { ++yields; });
   Scan(QStringLiteral("R"));
   // Searched: R, A, B, A1, B1; seen: A, B, A1, B1; collected: A, B, A1, B1.
   EXPECT_EQ(yields, 5 + 4 + 4);
@@ -319,7 +318,7 @@ TEST_F(AddFolderTest, AFolderThatVanishesMidScanIsReportedUnderTheScanTag) {
   // The fourth yield comes just before A's attributes are read (after R was
   // searched and A and B were seen).
   int yields = 0;
-  SetYieldHook([&] {
+  test::YieldHookScope hook([&] {
     if (++yields == 4) QDir(tree.Path(QStringLiteral("R/A"))).removeRecursively();
   });
   EXPECT_EQ(Scan(QStringLiteral("R")), tree.Entries({"R", "R/B", "R/B/B1"}));

@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include "gather/AddFolder.h"
 #include "gather/GatherTree.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -18,10 +20,16 @@ namespace {
 
 using test::GatherTree;
 
+// What a row installs for the length of its test.
+struct RowOverrides {
+  std::optional<test::ListingFaultScope> listingFault;
+  std::optional<test::FileSystemTypeScope> fileSystemType;
+};
+
 struct LeftOutCase {
   const char* name;
   // Makes the row's folder under R; returns an empty text when it can be made.
-  std::function<QString(GatherTree&)> make;
+  std::function<QString(GatherTree&, RowOverrides&)> make;
   bool needsOrdinaryUser = false;
 };
 
@@ -30,7 +38,7 @@ void MakeCommonTree(GatherTree& tree) { tree.Files({"R/a.ods", "R/Ok/ok.ods"}); 
 
 const LeftOutCase kCases[] = {
     {"FolderThatCannotBeEntered",
-     [](GatherTree& tree) {
+     [](GatherTree& tree, RowOverrides&) {
        const QString shut = tree.Folder(QStringLiteral("R/Shut"));
        tree.File(QStringLiteral("R/Shut/x.ods"));
        // Its names can be read, but no file in it can be opened.
@@ -39,32 +47,32 @@ const LeftOutCase kCases[] = {
      },
      true},
     {"FolderWhoseListingFails",
-     [](GatherTree& tree) {
+     [](GatherTree& tree, RowOverrides& overrides) {
        tree.File(QStringLiteral("R/Odd/x.ods"));
        tree.File(QStringLiteral("R/Odd/Deeper/y.ods"));
        const QString odd = tree.Path(QStringLiteral("R/Odd"));
        // What a kernel view like /proc/<pid>/net gives another user.
-       SetListingFaultForTest(
+       overrides.listingFault.emplace(
            [odd](const QString& folder) { return folder == odd + QLatin1Char('/') ? EINVAL : 0; });
        return QString();
      }},
     {"LinkBackToTheChosenFolder",
-     [](GatherTree& tree) {
+     [](GatherTree& tree, RowOverrides&) {
        tree.Link(QStringLiteral("R/self"), QStringLiteral("."));
        tree.Link(QStringLiteral("R/Ok/root"), tree.Path(QStringLiteral("R")));
        return QString();
      }},
     {"PseudoFileSystemBySystemType",
-     [](GatherTree& tree) {
+     [](GatherTree& tree, RowOverrides& overrides) {
        tree.File(QStringLiteral("R/Kernel/x.ods"));
        const QString kernel = tree.Path(QStringLiteral("R/Kernel"));
-       SetFileSystemTypeForTest([kernel](const QString& folder) -> std::uint32_t {
+       overrides.fileSystemType.emplace([kernel](const QString& folder) -> std::uint32_t {
          return folder.startsWith(kernel) ? SYSFS_MAGIC : 0;
        });
        return QString();
      }},
     {"LinkIntoTheRealProc",
-     [](GatherTree& tree) {
+     [](GatherTree& tree, RowOverrides&) {
        if (!QFileInfo(QStringLiteral("/proc/self")).exists())
          return QStringLiteral("no /proc here");
        tree.Link(QStringLiteral("R/proc"), QStringLiteral("/proc"));
@@ -75,14 +83,13 @@ const LeftOutCase kCases[] = {
 class LeftOutFolders : public ::testing::TestWithParam<LeftOutCase> {
  protected:
   void TearDown() override {
-    SetListingFaultForTest({});
-    SetFileSystemTypeForTest({});
     // Let the temporary folder be removed again.
     ::chmod(QFile::encodeName(tree.Path(QStringLiteral("R/Shut"))).constData(), 0755);
   }
 
   test::ScriptedUiScope ui;
   GatherTree tree;
+  RowOverrides overrides;
 };
 
 TEST_P(LeftOutFolders, TheRestIsStillGatheredOnceAndNothingIsShown) {
@@ -90,7 +97,7 @@ TEST_P(LeftOutFolders, TheRestIsStillGatheredOnceAndNothingIsShown) {
   if (row.needsOrdinaryUser && test::RunningAsRoot())
     GTEST_SKIP() << "root enters any folder; scripts/test runs this as an ordinary user";
   MakeCommonTree(tree);
-  if (const QString missing = row.make(tree); !missing.isEmpty())
+  if (const QString missing = row.make(tree, overrides); !missing.isEmpty())
     GTEST_SKIP() << qPrintable(missing);
 
   QStringList folders{tree.Entry(QStringLiteral("R"))};

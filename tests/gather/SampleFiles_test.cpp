@@ -17,6 +17,7 @@
 #include "shell/Texts.h"
 #include "shell/Yield.h"
 #include "support/OfficeStandIn.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -65,13 +66,12 @@ TEST(Scramble, RoundTripsAnyText) {
 
 TEST(Scramble, YieldsOncePerByte) {
   int yields = 0;
-  SetYieldHook([&] { ++yields; });
+  test::YieldHookScope hook([&] { ++yields; });
   const QString text = QStringLiteral("Übersicht");  // 10 bytes
   const QString scrambled = ScrambleText(text, kSampleKey);
   EXPECT_EQ(yields, 10);
   UnscrambleText(scrambled, kSampleKey);
   EXPECT_EQ(yields, 20);
-  SetYieldHook({});
 }
 
 TEST(Scramble, EveryScrambledCharacterSurvivesTheSettingsStore) {
@@ -87,30 +87,24 @@ TEST(Scramble, EveryScrambledCharacterSurvivesTheSettingsStore) {
 
 class SampleFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::ClearSettings();
-    SetRandomForTest([] { return 0.5; });  // no home-page visit at start-up
-    SetProgramFolderForTest(tree.Folder(QStringLiteral("Program")));
-  }
-  void TearDown() override {
-    SetProgramFolderForTest(QString());
-    SetRandomForTest({});
-    test::ClearSettings();
-  }
+  void SetUp() override { test::ClearSettings(); }
+  void TearDown() override { test::ClearSettings(); }
   QString Sample(const QString& name) {
     return tree.File(QStringLiteral("Program/Samples/") + name);
   }
   QString Snapshot() { return ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("<none>")); }
   QString Recorded() { return UnscrambleText(Snapshot(), kSampleKey); }
   void Start() {
-    MainWindow form;
-    form.runStartUp();
+    MainWindow mainWindow;
+    mainWindow.runStartUp();
   }
-  QStringList Listed(MainWindow& form) { return form.files().Files(); }
+  QStringList Listed(MainWindow& mainWindow) { return mainWindow.files().Files(); }
 
   test::ScriptedUiScope ui;
   test::ReachableOfficeScope office;
   GatherTree tree;
+  test::RandomScope random{[] { return 0.5; }};  // no home-page visit at start-up
+  test::ProgramFolderScope programFolderScope{tree.Folder(QStringLiteral("Program"))};
 };
 
 TEST_F(SampleFilesTest, RecordsTheFullPathsOfTheSampleFiles) {
@@ -146,10 +140,10 @@ TEST_F(SampleFilesTest, StartUpRecordsTheListOnce) {
 TEST_F(SampleFilesTest, TheButtonAddsTheSamplesOnceAndAsksEveryTime) {
   const QStringList samples = {Sample(QStringLiteral("a.ods")), Sample(QStringLiteral("b.ots"))};
   SaveSampleList();
-  MainWindow form;
-  form.onLoadSamplesClicked();
-  form.onLoadSamplesClicked();
-  EXPECT_EQ(Listed(form), samples);
+  MainWindow mainWindow;
+  mainWindow.onLoadSamplesClicked();
+  mainWindow.onLoadSamplesClicked();
+  EXPECT_EQ(Listed(mainWindow), samples);
   ASSERT_EQ(ui->messages.size(), 2u);
   for (const auto& message : ui->messages) {
     EXPECT_EQ(message.text, Text::kOpenSampleFolder);
@@ -164,8 +158,8 @@ TEST_F(SampleFilesTest, YesOpensTheSampleFolder) {
   Sample(QStringLiteral("a b#1%.ods"));
   SaveSampleList();
   ui->answers = {Answer::Yes};
-  MainWindow form;
-  form.onLoadSamplesClicked();
+  MainWindow mainWindow;
+  mainWindow.onLoadSamplesClicked();
   ASSERT_EQ(ui->opened.size(), 1u);
   EXPECT_EQ(ui->opened[0], QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("/Samples/")));
   EXPECT_TRUE(ui->opened[0].isLocalFile());
@@ -177,19 +171,19 @@ TEST_F(SampleFilesTest, GoneSamplesAreSkippedAndOnlyExactTextsCountAsListed) {
   const QString listed = Sample(QStringLiteral("listed.ods"));
   SaveSampleList();
   QFile::remove(gone);
-  MainWindow form;
-  form.files().AppendFile(listed);
-  form.files().AppendFile(kept.toUpper());
-  form.onLoadSamplesClicked();
-  EXPECT_EQ(Listed(form), QStringList({listed, kept.toUpper(), kept}));
+  MainWindow mainWindow;
+  mainWindow.files().AppendFile(listed);
+  mainWindow.files().AppendFile(kept.toUpper());
+  mainWindow.onLoadSamplesClicked();
+  EXPECT_EQ(Listed(mainWindow), QStringList({listed, kept.toUpper(), kept}));
   EXPECT_EQ(ui->messages.size(), 1u);
 }
 
 TEST_F(SampleFilesTest, WithoutARecordedListNothingIsAddedAndTheQuestionIsStillAsked) {
   Sample(QStringLiteral("never recorded.ods"));
-  MainWindow form;
-  form.onLoadSamplesClicked();
-  EXPECT_EQ(form.files().FileCount(), 0);
+  MainWindow mainWindow;
+  mainWindow.onLoadSamplesClicked();
+  EXPECT_EQ(mainWindow.files().FileCount(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].text, Text::kOpenSampleFolder);
 }
@@ -199,11 +193,11 @@ TEST_F(SampleFilesTest, AfterTheProgramMovedYesOpensTheNewPlace) {
   SaveSampleList();
   const QString moved = tree.Path(QStringLiteral("Moved"));
   ASSERT_TRUE(QDir().rename(ProgramFolder(), moved));
-  SetProgramFolderForTest(moved);
+  test::ProgramFolderScope programFolderScope(moved);
   ui->answers = {Answer::Yes};
-  MainWindow form;
-  form.onLoadSamplesClicked();
-  EXPECT_EQ(form.files().FileCount(), 0);
+  MainWindow mainWindow;
+  mainWindow.onLoadSamplesClicked();
+  EXPECT_EQ(mainWindow.files().FileCount(), 0);
   ASSERT_EQ(ui->opened.size(), 1u);
   EXPECT_EQ(ui->opened[0], QUrl::fromLocalFile(moved + QStringLiteral("/Samples/")));
 }

@@ -5,6 +5,7 @@
 #include "shell/AppTitle.h"
 #include "shell/Constants.h"
 #include "support/EngineScope.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 
 namespace vm {
@@ -56,11 +57,10 @@ TEST_F(IsInstalledTest, AnEngineThatCanWorkIsSilent) {
 // auto and builtin show the main window without an office.
 TEST_F(IsInstalledTest, TheChoicesAutoAndBuiltinNeedNoOfficeAtStartUp) {
   for (const char* choice : {"auto", "builtin"}) {
-    qputenv("VELLUMARK_ENGINE", choice);
+    test::EnvironmentVariableScope engineChoice("VELLUMARK_ENGINE", choice);
     test::EngineScope fresh(nullptr);
     EXPECT_TRUE(CheckOfficeInstalled()) << choice;
   }
-  qunsetenv("VELLUMARK_ENGINE");
   EXPECT_TRUE(ui->messages.empty());
 }
 

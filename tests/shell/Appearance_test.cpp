@@ -24,6 +24,7 @@
 #include "shell/PointerPrinter.h"
 #include "support/OfficeStandIn.h"
 #include "support/QtPrinters.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/PropertyWindow.h"
@@ -38,16 +39,8 @@ QString Resource(const QString& name) {
 // Every test works in a program folder of its own, empty unless it says so.
 class AppearanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::ClearSettings();
-    SetProgramFolderForTest(programFolder.path());
-    SetRandomForTest([] { return 0.5; });  // no home page visit
-  }
-  void TearDown() override {
-    SetRandomForTest({});
-    SetProgramFolderForTest({});
-    test::ClearSettings();
-  }
+  void SetUp() override { test::ClearSettings(); }
+  void TearDown() override { test::ClearSettings(); }
   void Provide(const QString& name, const QByteArray& bytes) {
     test::WriteFile(programFolder.filePath(name), bytes);
   }
@@ -67,6 +60,8 @@ class AppearanceTest : public ::testing::Test {
   }
 
   QTemporaryDir programFolder;
+  test::ProgramFolderScope programFolderScope{programFolder.path()};
+  test::RandomScope random{[] { return 0.5; }};  // no home page visit
   test::ScriptedUiScope ui;
   test::ReachableOfficeScope office;
 };
@@ -80,6 +75,8 @@ class SchemeScope {
     QApplication::setPalette(scheme);
   }
   ~SchemeScope() { QApplication::setPalette(saved_); }
+  SchemeScope(const SchemeScope&) = delete;
+  SchemeScope& operator=(const SchemeScope&) = delete;
 
  private:
   QPalette saved_;

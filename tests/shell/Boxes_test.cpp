@@ -8,23 +8,21 @@
 #include <QRegularExpression>
 #include <QToolTip>
 
-#include "shell/Constants.h"
-#include "shell/ErrorBox.h"
-#include "shell/FileTests.h"
 #include "gui/Layout.h"
 #include "gui/MessageBoxLook.h"
 #include "gui/ProgramIcon.h"
 #include "gui/ToolTip.h"
+#include "shell/Constants.h"
+#include "shell/ErrorBox.h"
+#include "shell/FileTests.h"
+#include "support/Scopes.h"
 
 namespace vm {
 namespace {
 
 class BoxesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetProgramFolderForTest(QStringLiteral(VELLUMARK_SOURCE_DIR "/resources"));
-  }
-  void TearDown() override { SetProgramFolderForTest({}); }
+  test::ProgramFolderScope programFolder{QStringLiteral(VELLUMARK_SOURCE_DIR "/resources")};
 };
 
 TEST_F(BoxesTest, EveryBoxCarriesTheIconAndShowsCaptionAndLinesWhole) {

@@ -5,6 +5,7 @@
 #include "shell/AppTitle.h"
 #include "shell/Settings.h"
 #include "support/BrokenSettings.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 
@@ -70,14 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 // engine, never a failure that start-up would take for a missing office.
 class UnreadableStoreTest : public ::testing::TestWithParam<TroubleCase> {
  protected:
-  void SetUp() override {
-    saved_ = qgetenv("VELLUMARK_ENGINE");
-    qunsetenv("VELLUMARK_ENGINE");
-  }
-  void TearDown() override {
-    if (!saved_.isEmpty()) qputenv("VELLUMARK_ENGINE", saved_);
-  }
-  QByteArray saved_;
+  test::EnvironmentVariableScope noEngineChoice{"VELLUMARK_ENGINE", std::nullopt};
   test::ScriptedUiScope ui;
 };
 

@@ -53,6 +53,8 @@ class ScriptedUiScope {
  public:
   ScriptedUiScope();
   ~ScriptedUiScope();
+  ScriptedUiScope(const ScriptedUiScope&) = delete;
+  ScriptedUiScope& operator=(const ScriptedUiScope&) = delete;
   ScriptedUi& operator*() { return *ui_; }
   ScriptedUi* operator->() { return ui_; }
 

@@ -13,6 +13,7 @@
 #include "shell/Failure.h"
 #include "shell/Yield.h"
 #include "support/QtPrinters.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/BatchRunDoubles.h"
@@ -34,7 +35,6 @@ class BatchRunTest : public ::testing::Test {
     ASSERT_TRUE(out.isValid());
     choices.folder = QDir::toNativeSeparators(out.path()) + QDir::separator();
   }
-  void TearDown() override { SetYieldHook({}); }
 
   void Run() { RunBatch(busy, files, choices, display, nullptr); }
 
@@ -107,7 +107,7 @@ TEST_F(BatchRunTest, SecondClickDuringTheRunIsIgnored) {
   Source(QStringLiteral("/data/a.ods"));
   Source(QStringLiteral("/data/b.ods"));
   int clicks = 0;
-  SetYieldHook([&] {
+  test::YieldHookScope hook([&] {
     if (clicks++ < 3) Run();
     EXPECT_TRUE(busy);
   });
@@ -242,7 +242,7 @@ TEST_F(BatchRunTest, ChoicesAreReadAgainForEveryFile) {
   Source(QStringLiteral("/data/two.ods"));
   choices.changeTo = {Property::Subject};
   choices.texts[Property::Subject] = QStringLiteral("first");
-  SetYieldHook([&] {
+  test::YieldHookScope hook([&] {
     if (bridge.office.saved.size() == 1)
       choices.texts[Property::Subject] = QStringLiteral("second");
   });
@@ -290,7 +290,7 @@ TEST_F(BatchRunTest, OfficeOutOfReachFailsEveryOfficeStepButTheRunEnds) {
 TEST_F(BatchRunTest, PositionPastTheShrunkenListFailsAtItsFirstStep) {
   Source(QStringLiteral("/data/one.ods"));
   Source(QStringLiteral("/data/two.ods"));
-  SetYieldHook([&] {
+  test::YieldHookScope hook([&] {
     if (files.paths.size() == 2) files.paths.removeLast();
   });
   Run();
@@ -368,14 +368,13 @@ TEST_F(BatchRunTest, TheBridgeSetsThePauseAfterSaving) {
   bridge.office.pause = 2;
   double now = 1000;
   int reads = 0;
-  SetClockForTest([&] {
+  test::ClockScope clock([&] {
     ++reads;
     return now;
   });
   // The clock only moves while the run waits for events.
-  SetYieldHook([&] { now += 0.25; });
+  test::YieldHookScope hook([&] { now += 0.25; });
   Run();
-  SetClockForTest({});
   EXPECT_GE(reads, 9);  // start, then eight quarter-second waits until two seconds have passed
   EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
 }
@@ -384,17 +383,15 @@ TEST(PauseTest, WaitsTheWholeTimeAcrossMidnightWithoutReturningEarly) {
   for (const double start : {1000.0, 86399.5}) {
     double now = start;
     std::vector<double> seen;
-    SetClockForTest([&] {
+    test::ClockScope clock([&] {
       seen.push_back(now);
       return now;
     });
-    SetYieldHook([&] {
+    test::YieldHookScope hook([&] {
       now += 0.3;
       if (now >= 86400) now -= 86400;
     });
     Pause(1);
-    SetClockForTest({});
-    SetYieldHook({});
     // 0.3, 0.6, 0.9 are not yet a second; 1.2 is.
     EXPECT_EQ(seen.size(), 6u) << start;
   }
@@ -402,12 +399,11 @@ TEST(PauseTest, WaitsTheWholeTimeAcrossMidnightWithoutReturningEarly) {
 
 TEST(PauseTest, ZeroSecondsReturnsAtOnce) {
   int reads = 0;
-  SetClockForTest([&] {
+  test::ClockScope clock([&] {
     ++reads;
     return 5.0;
   });
   Pause(0);
-  SetClockForTest({});
   EXPECT_EQ(reads, 2);
 }
 

@@ -22,11 +22,11 @@ namespace {
 
 using test::StoreFault;
 
-QRadioButton* Option(PropertyWindow& form, const char* name) {
-  return form.findChild<QRadioButton*>(QLatin1String(name));
+QRadioButton* Option(PropertyWindow& propertyWindow, const char* name) {
+  return propertyWindow.findChild<QRadioButton*>(QLatin1String(name));
 }
-QLineEdit* Box(PropertyWindow& form, const char* name) {
-  return form.findChild<QLineEdit*>(QLatin1String(name));
+QLineEdit* Box(PropertyWindow& propertyWindow, const char* name) {
+  return propertyWindow.findChild<QLineEdit*>(QLatin1String(name));
 }
 
 class PropertyWindowBrokenStoreTest : public ::testing::TestWithParam<StoreFault> {
@@ -45,24 +45,25 @@ TEST_P(PropertyWindowBrokenStoreTest, TypingAndClicksWorkWithOneBoxAndTheRunUses
   test::WriteFile(source, "a template");
   files.AppendFile(source);
 
-  PropertyWindow form(files, &mainWindow);
-  form.load();
-  QTest::keyClicks(Box(form, "Text2"), QStringLiteral("Quarterly"));
-  QTest::keyClicks(Box(form, "Text8"), QStringLiteral("checked"));
-  QTest::mouseClick(Option(form, "Option1"), Qt::LeftButton);
-  QTest::mouseClick(Option(form, "Option16"), Qt::LeftButton);  // Comments back to "Do not change"
-  Box(form, "Text13")->setText(QDir::toNativeSeparators(out.path()) + QDir::separator());
+  PropertyWindow propertyWindow(files, &mainWindow);
+  propertyWindow.load();
+  QTest::keyClicks(Box(propertyWindow, "Text2"), QStringLiteral("Quarterly"));
+  QTest::keyClicks(Box(propertyWindow, "Text8"), QStringLiteral("checked"));
+  QTest::mouseClick(Option(propertyWindow, "Option1"), Qt::LeftButton);
+  QTest::mouseClick(Option(propertyWindow, "Option16"),
+                    Qt::LeftButton);  // Comments back to "Do not change"
+  Box(propertyWindow, "Text13")->setText(QDir::toNativeSeparators(out.path()) + QDir::separator());
 
   // Loading restored what the store holds, where it can be read.
-  EXPECT_EQ(form.Text(Property::Keywords),
+  EXPECT_EQ(propertyWindow.Text(Property::Keywords),
             store.StaysReadable() ? QStringLiteral("stored keywords") : QString());
-  EXPECT_TRUE(form.UseFileNameAsTitle());
-  EXPECT_TRUE(form.ChangeTo(Property::Subject));
-  EXPECT_FALSE(form.ChangeTo(Property::Comments));
-  EXPECT_EQ(form.Text(Property::Subject), QStringLiteral("Quarterly"));
-  EXPECT_EQ(form.Text(Property::Comments), QStringLiteral("checked"));
+  EXPECT_TRUE(propertyWindow.UseFileNameAsTitle());
+  EXPECT_TRUE(propertyWindow.ChangeTo(Property::Subject));
+  EXPECT_FALSE(propertyWindow.ChangeTo(Property::Comments));
+  EXPECT_EQ(propertyWindow.Text(Property::Subject), QStringLiteral("Quarterly"));
+  EXPECT_EQ(propertyWindow.Text(Property::Comments), QStringLiteral("checked"));
 
-  form.onStartClicked();
+  propertyWindow.onStartClicked();
   const auto& saved = bridge.office.saved[FileUrl(out.filePath(QStringLiteral("Budget.ods")))];
   EXPECT_EQ(saved.at(QStringLiteral("Title")), QStringLiteral("Budget.ots"));
   EXPECT_EQ(saved.at(QStringLiteral("Subject")), QStringLiteral("Quarterly"));
@@ -107,11 +108,11 @@ TEST_F(PropertyWindowLongTextTest, TextsLongerThanALineEditsDefaultAreKeptWholeA
     return text;
   };
   {
-    PropertyWindow form(files, &mainWindow);
-    form.load();
+    PropertyWindow propertyWindow(files, &mainWindow);
+    propertyWindow.load();
     for (const auto& [name, property, length] : boxes) {
-      Box(form, name)->setText(textOf(length));
-      EXPECT_EQ(form.Text(property), textOf(length)) << name;
+      Box(propertyWindow, name)->setText(textOf(length));
+      EXPECT_EQ(propertyWindow.Text(property), textOf(length)) << name;
     }
   }
   PropertyWindow reloaded(files, &mainWindow);

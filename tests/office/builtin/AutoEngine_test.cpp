@@ -9,6 +9,7 @@
 #include "office/builtin/Packages.h"
 #include "shell/Settings.h"
 #include "support/EngineScope.h"
+#include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 
 namespace vm::office {
@@ -116,12 +117,10 @@ TEST_F(AutoEngineTest, WithoutAnOfficeSaysWhatTheFileIsAndWhatItNeeds) {
 
 class EngineChoiceTest : public ::testing::Test {
  protected:
-  void SetUp() override { Clear(); }
-  void TearDown() override { Clear(); }
-  static void Clear() {
-    test::ClearSettings();
-    qunsetenv("VELLUMARK_ENGINE");
-  }
+  void SetUp() override { test::ClearSettings(); }
+  void TearDown() override { test::ClearSettings(); }
+
+  test::EnvironmentVariableScope noEngineChoice{"VELLUMARK_ENGINE", std::nullopt};
 };
 
 TEST_F(EngineChoiceTest, TheSettingChoosesAndTheEnvironmentOverridesIt) {
@@ -138,15 +137,17 @@ TEST_F(EngineChoiceTest, TheSettingChoosesAndTheEnvironmentOverridesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.setting ? c.setting : "-") + " / " +
                  (c.environment ? c.environment : "-"));
-    Clear();
+    test::ClearSettings();
     if (c.setting) WriteSetting(QStringLiteral("Engine"), QString::fromLatin1(c.setting));
-    if (c.environment) qputenv("VELLUMARK_ENGINE", c.environment);
+    test::EnvironmentVariableScope environment(
+        "VELLUMARK_ENGINE",
+        c.environment ? std::optional<QByteArray>(c.environment) : std::nullopt);
     EXPECT_EQ(ChosenEngineKind(), c.expected);
   }
 }
 
 TEST_F(EngineChoiceTest, TheCurrentEngineComesFromTheChoiceAndAScopeRestoresIt) {
-  qputenv("VELLUMARK_ENGINE", "builtin");
+  test::EnvironmentVariableScope engineChoice("VELLUMARK_ENGINE", "builtin");
   test::EngineScope fresh(nullptr);
   EXPECT_TRUE(CurrentEngine().ThreadSafe());
   engine::Engine* made = &CurrentEngine();

@@ -13,6 +13,7 @@
 #include "office/builtin/EngineCalls.h"
 #include "office/builtin/Packages.h"
 #include "support/EngineScope.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/BatchRun.h"
@@ -70,15 +71,14 @@ TEST(BatchRunBuiltin, RunsTheWholeCorpusInOneBatch) {
 
 TEST(BatchRunBuiltin, TheStartUpCheckPassesWithoutAnOffice) {
   test::ClearSettings();
-  qputenv("VELLUMARK_ENGINE", "builtin");
-  qputenv("VELLUMARK_OFFICE", "/nonexistent/office");  // no office to be found either
+  test::EnvironmentVariableScope engineChoice("VELLUMARK_ENGINE", "builtin");
+  // No office to be found either.
+  test::EnvironmentVariableScope missingOffice("VELLUMARK_OFFICE", "/nonexistent/office");
   test::EngineScope chosen(nullptr);  // the program's engine is made anew from the choice
   test::ScriptedUiScope ui;
   EXPECT_TRUE(CheckOfficeInstalled());
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_TRUE(ui->opened.empty());
-  qunsetenv("VELLUMARK_ENGINE");
-  qunsetenv("VELLUMARK_OFFICE");
 }
 
 // With no Engine setting, packages go through the built-in engine; a flat XML
@@ -86,8 +86,8 @@ TEST(BatchRunBuiltin, TheStartUpCheckPassesWithoutAnOffice) {
 // the rest of the batch succeeds.
 TEST(BatchRunBuiltin, UnderAutoWithoutAnOfficeOnlyTheFlatFileFails) {
   test::ClearSettings();
-  qunsetenv("VELLUMARK_ENGINE");
-  qputenv("VELLUMARK_OFFICE", "/nonexistent/office");
+  test::EnvironmentVariableScope noEngineChoice("VELLUMARK_ENGINE", std::nullopt);
+  test::EnvironmentVariableScope missingOffice("VELLUMARK_OFFICE", "/nonexistent/office");
   test::EngineScope chosen(nullptr);
   test::ScriptedUiScope ui;
   EXPECT_TRUE(CheckOfficeInstalled());
@@ -108,7 +108,6 @@ TEST(BatchRunBuiltin, UnderAutoWithoutAnOfficeOnlyTheFlatFileFails) {
   test::Display display;
   bool busy = false;
   RunBatch(busy, files, choices, display, nullptr);
-  qunsetenv("VELLUMARK_OFFICE");
 
   ASSERT_FALSE(ui->messages.empty());
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));

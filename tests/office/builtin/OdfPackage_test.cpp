@@ -14,6 +14,8 @@
 
 #include "office/builtin/Packages.h"
 #include "shell/Failure.h"
+#include "support/Poll.h"
+#include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 
 namespace vm::office::builtin {
@@ -231,11 +233,12 @@ class OdfPackageSaveFile : public ::testing::Test {
 };
 
 TEST_F(OdfPackageSaveFile, WritesANewFileWithTheUsualPermissions) {
-  const mode_t old = ::umask(022);
   const QString target = dir.filePath("out.ods");
-  OdfPackage::OpenFile(test::FixturePath("sales.ods"))
-      ->SaveFile(target, test::MetaXmlWith("<dc:title>x</dc:title>"));
-  ::umask(old);
+  {
+    test::UmaskScope usual(022);
+    OdfPackage::OpenFile(test::FixturePath("sales.ods"))
+        ->SaveFile(target, test::MetaXmlWith("<dc:title>x</dc:title>"));
+  }
   EXPECT_EQ(Listing(), QStringList{"out.ods"});
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
@@ -286,20 +289,12 @@ TEST_F(OdfPackageSaveFile, AFullDiskLeavesTheOldFileAndNoTemporaryOne) {
   const QString target = Copy("sales.ods", "out.ods");
   const QByteArray before = test::ReadAll(target);
   const auto package = OdfPackage::OpenFile(test::FixturePath("sales.ots"));
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ::setrlimit(RLIMIT_FSIZE, &small);
   QString description;
-  try {
-    package->SaveFile(target, test::MetaXmlWith("<dc:title>x</dc:title>"));
-  } catch (const Failure& failure) {
-    description = failure.description();
+  {
+    test::FileSizeLimitScope fullDisk(4096);
+    description = test::FailureOf(
+        [&] { package->SaveFile(target, test::MetaXmlWith("<dc:title>x</dc:title>")); });
   }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previousHandler);
   EXPECT_FALSE(description.isEmpty()) << "the save did not fail";
   EXPECT_EQ(test::ReadAll(target), before);
   EXPECT_EQ(Listing(), QStringList{"out.ods"});
@@ -317,7 +312,9 @@ TEST_F(OdfPackageSaveFile, AKillNeverLeavesHalfAFile) {
                                    {"META-INF/manifest.xml", ManifestXml(test::kOds, {})}}));
   const QString target = dir.filePath("target.ods");
   QFile::copy(source, target);
+  const auto Temporaries = [&] { return Listing().filter(QStringLiteral(".target.ods.")); };
   for (int round = 0; round < 8; ++round) {
+    const QStringList leftBefore = Temporaries();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -325,9 +322,17 @@ TEST_F(OdfPackageSaveFile, AKillNeverLeavesHalfAFile) {
       for (int i = 0;; ++i)
         package->SaveFile(target, test::MetaXmlWith("<dc:title>" + QByteArray::number(i) + "</dc:title>"));
     }
-    ::usleep(static_cast<useconds_t>(5000 + random.bounded(40000)));
+    // Kill while a save is under way: a temporary file of its own is there.
+    const bool midSave = test::PollUntil(
+        [&] {
+          for (const QString& name : Temporaries())
+            if (!leftBefore.contains(name)) return true;
+          return false;
+        },
+        std::chrono::seconds(60));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(midSave) << "round " << round << ": no save began";
     EXPECT_NO_THROW(OdfPackage::OpenFile(target)) << "round " << round;
     EXPECT_EQ(RawEntries(test::ReadAll(target))[1].compressed, big) << "round " << round;
   }

@@ -14,6 +14,7 @@
 #include "office/builtin/DurableReplace.h"
 #include "office/builtin/Packages.h"
 #include "shell/Failure.h"
+#include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 
 namespace vm::office::builtin {
@@ -88,7 +89,7 @@ TEST_F(SaveQueueTest, AFailingWriteThrowsAtOnceAndKeepsTheOldFile) {
 
 // The mode a new file gets: a regular file lends its own, a link nothing.
 TEST_F(SaveQueueTest, ANewFileTakesItsModeFromARegularFileOnly) {
-  const mode_t old = ::umask(022);
+  test::UmaskScope usual(022);
   test::WriteFile(Path("private.ods"), "x");
   ::chmod(QFile::encodeName(Path("private.ods")).constData(), 0640);
   test::WriteFile(Path("open.ods"), "x");
@@ -102,7 +103,6 @@ TEST_F(SaveQueueTest, ANewFileTakesItsModeFromARegularFileOnly) {
     ReplaceDurably(Path(c.target), Writes("saved"));
     EXPECT_EQ(ModeOf(Path(c.target)), c.mode) << c.target;
   }
-  ::umask(old);
   EXPECT_EQ(test::ReadAll(Path("open.ods")), "x") << "the link's target is left alone";
   EXPECT_EQ(ModeOf(Path("open.ods")), 0666u);
 }

@@ -12,6 +12,7 @@
 #include "office/builtin/BuiltinEngine.h"
 #include "shell/Yield.h"
 #include "support/EngineScope.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/BatchRun.h"
@@ -50,12 +51,11 @@ TEST(AutoRoute, TheOfficeStartsWhenTheFlatFileComesUpAndConvertsIt) {
   test::Display display;
   bool busy = false;
   // Each file is shown before it is worked on: no office until the third.
-  SetYieldHook([&] {
+  test::YieldHookScope hook([&] {
     if (display.events.filter(QStringLiteral("Processing: flat.fods")).isEmpty())
       officeWhenOpening = office ? office->OfficeProcessId() : 0;
   });
   RunBatch(busy, files, choices, display, nullptr);
-  SetYieldHook({});
 
   EXPECT_EQ(officeWhenOpening, 0);
   ASSERT_NE(office, nullptr);

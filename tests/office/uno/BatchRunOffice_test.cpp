@@ -10,14 +10,15 @@
 
 #include "OdfFiles.h"
 #include "TestOffice.h"
+#include "engine/OutputPath.h"
 #include "shell/Failure.h"
 #include "shell/Yield.h"
 #include "support/QtPrinters.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/BatchRun.h"
 #include "update/BatchRunDoubles.h"
-#include "engine/OutputPath.h"
 
 namespace vm {
 namespace {
@@ -40,7 +41,6 @@ class BatchRunOfficeTest : public ::testing::Test {
     choices.folder = output + QLatin1Char('/');
     test::TestOffice();
   }
-  void TearDown() override { SetYieldHook({}); }
 
   void Run() { RunBatch(busy, files, choices, display, nullptr); }
   QString Made(const QString& relative, const test::OdfMeta& meta, bool asTemplate = false) {
@@ -179,7 +179,7 @@ TEST_F(BatchRunOfficeTest, AnOutputFolderThatVanished) {
   // Gone during the run: the office makes it again for the next save.
   ui->messages.clear();
   choices.folder = output + QLatin1Char('/');
-  SetYieldHook([&] {
+  test::YieldHookScope hook([&] {
     if (QFileInfo::exists(Output(QStringLiteral("one.ods")))) QDir(output).removeRecursively();
   });
   Run();
@@ -195,7 +195,7 @@ TEST_F(BatchRunOfficeTest, AnOfficeKilledMidRunFailsThatFileOnlyAndLeavesNoLocks
   int yields = 0;
   // Yields 1-5 belong to the first file; the seventh comes right after the
   // second file has been opened.
-  SetYieldHook([&] {
+  test::YieldHookScope hook([&] {
     if (++yields == 7) {
       killed = test::TestOffice().OfficeProcessId();
       test::KillOffice(test::TestOffice());
@@ -203,7 +203,7 @@ TEST_F(BatchRunOfficeTest, AnOfficeKilledMidRunFailsThatFileOnlyAndLeavesNoLocks
   });
   Run();
   EXPECT_GT(killed, 0);
-  EXPECT_FALSE(test::ProcessExists(killed));
+  EXPECT_TRUE(test::WaitUntilGone(killed));
   EXPECT_EQ(ErrorLabels(), (std::vector<int>{180, 190, 200, 210, 220, 226, 234}));
   EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("The office has ended")));
   EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("one.ods"))));

@@ -19,21 +19,13 @@
 #include "office/SafeOpen.h"
 #include "office/uno/OfficeProcess.h"
 #include "shell/Failure.h"
+#include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 
 namespace vm {
 namespace {
 
 using test::FailureOf;
-
-class UmaskScope {
- public:
-  explicit UmaskScope(mode_t mask) : saved_(::umask(mask)) {}
-  ~UmaskScope() { ::umask(saved_); }
-
- private:
-  mode_t saved_;
-};
 
 // One line of /proc/<pid>/<file> that starts with key, without the key.
 QString ProcLine(long long pid, const char* file, const QString& key) {
@@ -74,7 +66,7 @@ constexpr qint64 kMiB = 1024 * 1024;
 TEST(OfficeProcessLimits, PipeAndProfileAreTheUsersAloneAndMemoryIsCapped) {
   QTemporaryDir profiles;
   ASSERT_TRUE(profiles.isValid());
-  UmaskScope wideOpen(0);
+  test::UmaskScope wideOpen(0);
   office::UnoOptions options = test::TestOfficeOptions(QStringLiteral("unused"));
   options.profileFolder = profiles.path() + QStringLiteral("/profile");
   office::UnoEngine office(options);

@@ -13,6 +13,7 @@
 #include "OdfFiles.h"
 #include "TestOffice.h"
 #include "shell/Yield.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "update/BatchRun.h"
 #include "update/BatchRunDoubles.h"
@@ -53,14 +54,13 @@ TEST(OfficeSaveRun, AFullOrReadOnlyDiskLeavesCompleteOutputsAndWordsInTheBoxes) 
     test::Display display;
     bool busy = false;
     bool readOnly = false;
-    SetYieldHook([&] {
+    test::YieldHookScope hook([&] {
       if (test.readOnlyAfterFirst && !readOnly &&
           QFileInfo::exists(output.path() + QStringLiteral("/file 0.ods")))
         readOnly =
             ::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     });
     RunBatch(busy, files, choices, display, nullptr);
-    SetYieldHook({});
 
     int failures = 0;
     for (const auto& message : ui->messages) {

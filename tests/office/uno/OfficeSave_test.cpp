@@ -1,8 +1,8 @@
 // How the office's saves reach the disk: through a private temporary file that
 // is flushed and renamed into place. Against the real office, and as root on a
 // small tmpfs where a full or read-only disk is needed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include "office/uno/LockFiles.h"
 #include "office/uno/SafeStore.h"
 #include "shell/Failure.h"
+#include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 
 namespace vm {
@@ -49,16 +50,6 @@ void Write(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
 }
-
-// Sets the process's umask for one test.
-class UmaskScope {
- public:
-  explicit UmaskScope(mode_t mask) : saved_(::umask(mask)) {}
-  ~UmaskScope() { ::umask(saved_); }
-
- private:
-  mode_t saved_;
-};
 
 // A tmpfs of the given size at a folder of its own, as root only.
 class SmallDisk {
@@ -115,13 +106,13 @@ TEST_F(SafeStoreTest, AFailedStoreLeavesTheOldOutputAndNothingElse) {
          QFile::link(Path(QStringLiteral("old.ods")), temporary);
        }},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.what);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
     Write(Path(QStringLiteral("old.ods")), "the old output");
     Write(Path(QStringLiteral("lu999old.tmp")), "someone else's");  // there before: stays
     const std::set<QString> before = Names(folder.path());
     const QString description = FailureOf([&] {
-      office::StoreThroughTemporary({Path(QStringLiteral("old.ods")), 10}, test.store);
+      office::StoreThroughTemporary({Path(QStringLiteral("old.ods")), 10}, row.store);
     });
     EXPECT_FALSE(description.isEmpty());
     EXPECT_FALSE(description.contains(QStringLiteral(".tmp"))) << qPrintable(description);
@@ -174,19 +165,19 @@ TEST_F(SafeStoreTest, TheResultTakesTheOutputsModeButNeverALinksTargets) {
        },
        0644},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.what);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
     const QString target = Path(QStringLiteral("out.ods"));
     QFile::remove(target);
     QFile::remove(victim);
-    test.before(target);
-    UmaskScope umask(test.umask);
+    row.before(target);
+    test::UmaskScope umask(row.umask);
     office::StoreThroughTemporary({target, 10}, [](const QString& temporary) {
       EXPECT_EQ(ModeOf(temporary) & 07777, 0600u);  // private while the office writes
       Write(temporary, "new content");
     });
     EXPECT_TRUE(S_ISREG(ModeOf(target)));
-    EXPECT_EQ(ModeOf(target) & 07777, test.expected);
+    EXPECT_EQ(ModeOf(target) & 07777, row.expected);
     EXPECT_EQ(Bytes(target), "new content");
     if (QFileInfo::exists(victim)) {
       EXPECT_EQ(Bytes(victim), "the victim's");

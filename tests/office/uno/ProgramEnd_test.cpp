@@ -1,13 +1,14 @@
 // The program's own office must never outlive it, however it ends.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "TestOffice.h"
+#include "support/Poll.h"
 
 namespace vm {
 namespace {
@@ -30,11 +31,34 @@ long long OfficeChildOf(long long parent) {
   return 0;
 }
 
-// The office has opened its UNO pipe (a listening Unix socket).
+// The inodes of the sockets the process holds open.
+QSet<QByteArray> SocketInodes(long long pid) {
+  QSet<QByteArray> inodes;
+  const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+  for (const QString& fd : QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+    char target[64] = {};
+    const QByteArray link = QFile::encodeName(folder + QLatin1Char('/') + fd);
+    if (::readlink(link.constData(), target, sizeof target - 1) <= 0) continue;
+    const QByteArray text(target);  // "socket:[inode]"
+    if (text.startsWith("socket:[")) inodes.insert(text.mid(8).chopped(1));
+  }
+  return inodes;
+}
+
+// The office has opened its UNO pipe: one of its own sockets is a Unix socket
+// named OSL_PIPE_... The table lists every socket of the namespace, other
+// offices' pipes included, so the office's own descriptors pick out its own.
 bool ListensOnAPipe(long long pid) {
   QFile sockets(QStringLiteral("/proc/%1/net/unix").arg(pid));
   if (!sockets.open(QIODevice::ReadOnly)) return false;
-  return sockets.readAll().contains("OSL_PIPE_");
+  const QSet<QByteArray> own = SocketInodes(pid);
+  for (const QByteArray& line : sockets.readAll().split('\n')) {
+    // "Num RefCount Protocol Flags Type St Inode Path"
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() >= 8 && fields[7].contains("OSL_PIPE_") && own.contains(fields[6]))
+      return true;
+  }
+  return false;
 }
 
 TEST(ProgramEndTest, AKilledProgramTakesItsOfficeAlong) {
@@ -56,17 +80,18 @@ TEST(ProgramEndTest, AKilledProgramTakesItsOfficeAlong) {
   // once the one that listens on the program's pipe is its child (a new
   // profile has the first office restart itself before that).
   long long office = 0;
-  const QDeadlineTimer deadline(60000);
-  while (!office && !deadline.hasExpired()) {
-    QThread::msleep(100);
-    const long long child = OfficeChildOf(program.processId());
-    if (child && ListensOnAPipe(child)) office = child;
-  }
-  ASSERT_GT(office, 0) << "the program started no office";
+  const bool connected = test::PollUntil(
+      [&] {
+        const long long child = OfficeChildOf(program.processId());
+        if (child && ListensOnAPipe(child)) office = child;
+        return office > 0;
+      },
+      std::chrono::minutes(2));
+  ASSERT_TRUE(connected) << "the program started no office";
 
   program.kill();  // no chance to shut its office down itself
-  program.waitForFinished();
-  EXPECT_TRUE(test::WaitUntilGone(office, 10000));
+  ASSERT_TRUE(program.waitForFinished(test::kOfficeGoneBoundMs));
+  EXPECT_TRUE(test::WaitUntilGone(office));
 }
 
 }  // namespace

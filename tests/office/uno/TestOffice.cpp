@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QThread>
 
 #include "office/EngineChoice.h"
+#include "support/Poll.h"
 
 namespace vm::test {
 namespace {
@@ -21,7 +20,7 @@ class OfficeEnvironment final : public ::testing::Environment {
     const long long pid = installed->OfficeProcessId();
     installed->Shutdown();
     if (pid > 0) {
-      EXPECT_FALSE(ProcessExists(pid)) << "the office outlived its shutdown";
+      EXPECT_TRUE(WaitUntilGone(pid)) << "the office outlived its shutdown";
     }
   }
 };
@@ -60,16 +59,11 @@ void KillOffice(office::UnoEngine& engine) {
   const long long pid = engine.OfficeProcessId();
   ASSERT_GT(pid, 0);
   ::kill(-static_cast<pid_t>(pid), SIGKILL);
-  WaitUntilGone(pid, 5000);
+  EXPECT_TRUE(WaitUntilGone(pid)) << "the killed office is still there";
 }
 
 bool WaitUntilGone(long long pid, int timeoutMs) {
-  const QDeadlineTimer deadline(timeoutMs);
-  while (ProcessExists(pid)) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(50);
-  }
-  return true;
+  return PollUntil([pid] { return !ProcessExists(pid); }, std::chrono::milliseconds(timeoutMs));
 }
 
 bool NoLockFiles(const QString& folder) {

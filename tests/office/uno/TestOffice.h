@@ -11,10 +11,14 @@ namespace vm::test {
 office::UnoOptions TestOfficeOptions(const QString& profileName);
 office::UnoEngine& TestOffice();
 bool ProcessExists(long long pid);
-// Kills the office of that engine the way a crash would.
+// How long an office that was ended or killed may take to go: minutes on a
+// loaded machine are a failure, seconds are not.
+constexpr int kOfficeGoneBoundMs = 60000;
+// Kills the office of that engine the way a crash would, and waits until it
+// has gone.
 void KillOffice(office::UnoEngine& engine);
 // Polls until the process is gone, at most timeoutMs; true when it is.
-bool WaitUntilGone(long long pid, int timeoutMs);
+bool WaitUntilGone(long long pid, int timeoutMs = kOfficeGoneBoundMs);
 // No .~lock.*# file in the folder.
 bool NoLockFiles(const QString& folder);
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "OdfFiles.h"
 #include "TestOffice.h"
@@ -15,6 +16,7 @@
 #include "shell/Failure.h"
 #include "support/EngineScope.h"
 #include "support/QtPrinters.h"
+#include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 
@@ -184,7 +186,7 @@ TEST_F(UnoEngineTest, ShutdownClosesWhatIsOpenAndLeavesNoOffice) {
   const long long pid = engine.OfficeProcessId();
   ASSERT_FALSE(test::NoLockFiles(folder.path()));
   engine.Shutdown();
-  EXPECT_TRUE(test::WaitUntilGone(pid, 10000));
+  EXPECT_TRUE(test::WaitUntilGone(pid));
   EXPECT_TRUE(test::NoLockFiles(folder.path()));
   EXPECT_EQ(test::ReadOdf(source)->meta->title, kMade.title);
 }
@@ -206,7 +208,7 @@ TEST_F(UnoEngineTest, AnOfficeThatHangsIsEndedAfterTheTimeout) {
   EXPECT_EQ(description, QStringLiteral("The office did not answer within 8 seconds and was ended; "
                                         "the next file starts a new office."));
   // The kill is sent; the process takes its time to go on a busy machine.
-  EXPECT_TRUE(test::WaitUntilGone(pid, 20000));
+  EXPECT_TRUE(test::WaitUntilGone(pid));
 
   // The next file runs on a fresh office.
   const QString source = Path(QStringLiteral("after.ods"));
@@ -217,11 +219,11 @@ TEST_F(UnoEngineTest, AnOfficeThatHangsIsEndedAfterTheTimeout) {
 
 TEST(UnoOfficeMissing, TheChoiceOfficeShowsTheOfficeMessageAtStartUpAndEnds) {
   test::ScriptedUiScope ui;
-  const QByteArray saved = qgetenv("VELLUMARK_OFFICE");
   for (const bool byEnvironment : {false, true}) {
     office::UnoOptions options;
+    std::optional<test::EnvironmentVariableScope> missingOffice;
     if (byEnvironment)
-      qputenv("VELLUMARK_OFFICE", "/nonexistent/office");
+      missingOffice.emplace("VELLUMARK_OFFICE", "/nonexistent/office");
     else
       options.officeFolder = QStringLiteral("/nonexistent/office");
     test::EngineScope engine(std::make_unique<office::UnoEngine>(options));
@@ -232,8 +234,6 @@ TEST(UnoOfficeMissing, TheChoiceOfficeShowsTheOfficeMessageAtStartUpAndEnds) {
     EXPECT_EQ(ui->messages[0].text, OfficeMissingText());
     EXPECT_EQ(ui->opened.back(), QUrl(kOfficeDownloadPage));
   }
-  qputenv("VELLUMARK_OFFICE", saved);
-  if (saved.isEmpty()) qunsetenv("VELLUMARK_OFFICE");
 }
 
 TEST(UnoOfficeMissing, OpeningSaysTheOfficeIsMissing) {

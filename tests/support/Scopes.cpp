@@ -1,0 +1,43 @@
+#include "support/Scopes.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+
+namespace vm::test {
+
+EnvironmentVariableScope::EnvironmentVariableScope(const char* name,
+                                                   std::optional<QByteArray> value)
+    : name_(name) {
+  if (qEnvironmentVariableIsSet(name)) previous_ = qgetenv(name);
+  if (value)
+    qputenv(name, *value);
+  else
+    qunsetenv(name);
+}
+
+EnvironmentVariableScope::~EnvironmentVariableScope() {
+  if (previous_)
+    qputenv(name_.constData(), *previous_);
+  else
+    qunsetenv(name_.constData());
+}
+
+UmaskScope::UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+
+UmaskScope::~UmaskScope() { ::umask(previous_); }
+
+FileSizeLimitScope::FileSizeLimitScope(long long bytes)
+    : previous_{}, previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+  ::getrlimit(RLIMIT_FSIZE, &previous_);
+  rlimit limited = previous_;
+  limited.rlim_cur = static_cast<rlim_t>(bytes);
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimitScope::~FileSizeLimitScope() {
+  ::setrlimit(RLIMIT_FSIZE, &previous_);
+  std::signal(SIGXFSZ, previousHandler_);
+}
+
+}  // namespace vm::test
