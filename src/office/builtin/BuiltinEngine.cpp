@@ -1,6 +1,8 @@
 #include "office/builtin/BuiltinEngine.h"
 
 #include <QFileInfo>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -130,8 +132,22 @@ class BuiltinEngine final : public engine::Engine {
   Saves saves_ = std::make_shared<builtin::SaveQueue>();
 };
 
+// libzip turns every entry's DOS time into local time and back. Without TZ,
+// glibc looks at /etc/localtime again on each of those calls, a file system
+// call per entry; naming the same zone file once spares them and changes no
+// time. Done once, early, before the engine's own threads start.
+void NameTheLocalTimeZone() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
+  });
+}
+
 }  // namespace
 
-std::unique_ptr<engine::Engine> MakeBuiltinEngine() { return std::make_unique<BuiltinEngine>(); }
+std::unique_ptr<engine::Engine> MakeBuiltinEngine() {
+  NameTheLocalTimeZone();
+  return std::make_unique<BuiltinEngine>();
+}
 
 }  // namespace vm::office
