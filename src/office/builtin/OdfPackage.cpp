@@ -201,7 +201,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
   }
   // Entries are copied a few kilobytes at a time; a larger buffer than
   // stdio's own saves most of the reads.
-  std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
+  std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);

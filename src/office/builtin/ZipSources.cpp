@@ -35,7 +35,7 @@ class RewritableSource {
   }
 
  private:
-  static constexpr size_t kFlushAt = 256 * 1024;
+  static constexpr size_t kFlushAt = 1024 * 1024;
 
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
