@@ -474,13 +474,13 @@ void OdfPackage::Reopen() const {
 }
 
 void OdfPackage::EditInPlace(zip_t* archive, const Edits& edits, Buffers& buffers) const {
-  const qint64 metaAt = metaEntry_;
+  const std::time_t now = std::time(nullptr);
   const bool ok =
       (signatures_ < 0 || zip_delete(archive, static_cast<zip_uint64_t>(signatures_)) == 0) &&
       (!edits.manifest || ReplaceEntry(archive, manifestEntry_, *edits.manifest, buffers)) &&
       (!edits.meta ||
-       (metaAt >= 0 ? ReplaceEntry(archive, metaAt, *edits.meta, buffers, std::time(nullptr))
-                    : AddEntry(archive, kMetaXml, *edits.meta, buffers, std::time(nullptr))));
+       (metaEntry_ >= 0 ? ReplaceEntry(archive, metaEntry_, *edits.meta, buffers, now)
+                        : AddEntry(archive, kMetaXml, *edits.meta, buffers, now)));
   if (!ok) FailWriting(archive);
   // libzip writes nothing for an archive without changes; restating the first
   // entry's time has it write the whole package all the same.
