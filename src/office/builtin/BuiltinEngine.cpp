@@ -132,18 +132,17 @@ class BuiltinEngine final : public engine::Engine {
   Saves saves_ = std::make_shared<builtin::SaveQueue>();
 };
 
+}  // namespace
+
 // libzip turns every entry's DOS time into local time and back. Without TZ,
 // glibc looks at /etc/localtime again on each of those calls, a file system
-// call per entry; naming the same zone file once spares them and changes no
-// time. Done once, early, before the engine's own threads start.
+// call per entry; naming the same zone file spares them and changes no time.
 void NameTheLocalTimeZone() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
   });
 }
-
-}  // namespace
 
 std::unique_ptr<engine::Engine> MakeBuiltinEngine() {
   NameTheLocalTimeZone();
