@@ -73,8 +73,9 @@ std::time_t TimeOf(zip_t* archive, qint64 index) {
   return std::time(nullptr);
 }
 
-// New XML up to this size is stored: deflating a few kilobytes costs more
-// than all the rest of a save, to spare a few hundred bytes.
+// New XML up to this size is stored: deflating a meta.xml of a few kilobytes
+// took a sixth of the CPU a small package's save costs, to spare a few
+// hundred bytes.
 constexpr qsizetype kStoreUpTo = 64 * 1024;
 
 // A new entry's data: stored, or deflated here.
