@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <list>
+#include <utility>
 
 #include "office/builtin/DurableReplace.h"
 #include "office/builtin/FileKind.h"
@@ -63,11 +64,108 @@ std::optional<QByteArray> ReadWhole(int fd, qint64 size) {
   return bytes;
 }
 
+// An entry's time, or now when it has none.
+std::time_t TimeOf(zip_t* archive, qint64 index) {
+  zip_stat_t stat;
+  if (index >= 0 && zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+      (stat.valid & ZIP_STAT_MTIME))
+    return stat.mtime;
+  return std::time(nullptr);
+}
+
+// New XML up to this size is stored: deflating a meta.xml of a few kilobytes
+// took a sixth of the CPU a small package's save costs, to spare a few
+// hundred bytes.
+constexpr qsizetype kStoreUpTo = 64 * 1024;
+
+// A new entry's data: stored, or deflated here.
+zip_source_t* NewEntrySource(zip_t* archive, const QByteArray& bytes, bool store,
+                             std::time_t modified, Buffers& buffers) {
+  if (store) {
+    buffers.push_back(bytes);
+    return zip_source_buffer(archive, buffers.back().constData(),
+                             static_cast<zip_uint64_t>(buffers.back().size()), 0);
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = MakeDeflatedSource(bytes, modified, &error);
+  zip_error_fini(&error);
+  return source;
+}
+
+// Stored entries must say so; libzip would deflate them otherwise.
+bool SetStoredAndTime(zip_t* archive, zip_uint64_t index, bool store, std::time_t modified) {
+  if (store && zip_set_file_compression(archive, index, ZIP_CM_STORE, 0) != 0) return false;
+  return zip_file_set_mtime(archive, index, modified, 0) == 0;
+}
+
+// A new entry, at the end. False (the archive's error set) on failure.
+bool AddEntry(zip_t* archive, const char* name, const QByteArray& bytes, Buffers& buffers,
+              std::time_t modified) {
+  const bool store = bytes.size() <= kStoreUpTo;
+  zip_source_t* source = NewEntrySource(archive, bytes, store, modified, buffers);
+  const zip_int64_t added = source ? zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) : -1;
+  if (added < 0) {
+    if (source) zip_source_free(source);
+    return false;
+  }
+  return SetStoredAndTime(archive, static_cast<zip_uint64_t>(added), store, modified);
+}
+
+// New data for an entry, in its place and with its name; it keeps its time
+// unless given one. False (the archive's error set) on failure.
+bool ReplaceEntry(zip_t* archive, qint64 index, const QByteArray& bytes, Buffers& buffers,
+                  std::optional<std::time_t> modified = std::nullopt) {
+  const auto at = static_cast<zip_uint64_t>(index);
+  const std::time_t time = modified.value_or(TimeOf(archive, index));
+  // libzip 1.7 cannot store new data in place of stored data: a replaced
+  // entry is marked for its default compression, and asking for storing,
+  // which the entry had, takes back only the mark. Such data is deflated.
+  zip_stat_t stat;
+  const bool wasStored = zip_stat_index(archive, at, 0, &stat) == 0 &&
+                         (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
+  const bool store = bytes.size() <= kStoreUpTo && !wasStored;
+  zip_source_t* source = NewEntrySource(archive, bytes, store, time, buffers);
+  if (!source || zip_file_replace(archive, at, source, 0) != 0) {
+    if (source) zip_source_free(source);
+    return false;
+  }
+  // Extra fields may hold the old data's time stamps.
+  zip_file_extra_field_delete(archive, at, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+  return SetStoredAndTime(archive, at, store, time);
+}
+
+// Attributes, extra fields and comment of an entry copied into another archive.
+void CopyEntryDetails(zip_t* from, zip_uint64_t index, zip_t* to, zip_uint64_t added) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(from, index, 0, &system, &attributes) == 0)
+    zip_file_set_external_attributes(to, added, 0, system, attributes);
+  for (const zip_flags_t where : {ZIP_FL_LOCAL, ZIP_FL_CENTRAL}) {
+    const zip_int16_t fields = zip_file_extra_fields_count(from, index, where);
+    for (zip_int16_t k = 0; k < fields; ++k) {
+      zip_uint16_t id = 0;
+      zip_uint16_t length = 0;
+      const zip_uint8_t* data =
+          zip_file_extra_field_get(from, index, static_cast<zip_uint16_t>(k), &id, &length, where);
+      if (data) zip_file_extra_field_set(to, added, id, ZIP_EXTRA_FIELD_NEW, data, length, where);
+    }
+  }
+  zip_uint32_t commentLength = 0;
+  const char* comment = zip_file_get_comment(from, index, &commentLength, ZIP_FL_ENC_RAW);
+  if (comment && commentLength > 0)
+    zip_file_set_comment(to, added, comment, static_cast<zip_uint16_t>(commentLength), 0);
+}
+
 }  // namespace
 
-OdfPackage::OdfPackage(zip_t* archive, QString name) : archive_(archive), name_(std::move(name)) {}
+OdfPackage::OdfPackage(zip_t* archive, RewritableSource* rewritable, QString name)
+    : archive_(archive), rewritable_(rewritable), name_(std::move(name)) {}
 
-OdfPackage::~OdfPackage() { zip_discard(archive_); }
+OdfPackage::~OdfPackage() {
+  if (archive_) zip_discard(archive_);
+  if (reopenFrom_ >= 0) ::close(reopenFrom_);
+}
 
 std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
   const QString name = QFileInfo(path).fileName();
@@ -84,7 +182,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
     fail(S_ISDIR(info.st_mode) ? QStringLiteral("is a folder")
                                : QStringLiteral("is not a regular file"));
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it means nothing for a regular file.
   if (info.st_size == 0) {
     ::close(fd);
     fail(WhatIsNotAZip(QByteArray()));
@@ -104,7 +202,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
   }
   // Entries are copied a few kilobytes at a time; a larger buffer than
   // stdio's own saves most of the reads.
-  std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
+  std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
@@ -122,7 +220,9 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
         std::max<qsizetype>(0, ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
     return bytes;
   };
-  return Open(source, head, name);
+  std::unique_ptr<OdfPackage> package = Open(source, head, name);
+  package->reopenFrom_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return package;
 }
 
 std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const QString& name) {
@@ -141,12 +241,20 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
   return package;
 }
 
-std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* source,
+std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* input,
                                              const std::function<QByteArray()>& head,
                                              const QString& name) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  // Opened for writing, though only ever written to another file: libzip then
+  // writes every entry a save leaves alone as it stands.
+  RewritableSource* rewritable = nullptr;
+  zip_source_t* source = MakeRewritableSource(input, &rewritable, &error);
+  if (!source) {
+    zip_error_fini(&error);
+    throw Failure(QStringLiteral("Out of memory."));
+  }
+  zip_t* archive = zip_open_from_source(source, 0, &error);
   if (!archive) {
     const int code = zip_error_code_zip(&error);
     const QString text = ZipErrorText(&error);
@@ -169,7 +277,7 @@ std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* source,
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name, why));
   }
   zip_error_fini(&error);
-  std::unique_ptr<OdfPackage> package(new OdfPackage(archive, name));
+  std::unique_ptr<OdfPackage> package(new OdfPackage(archive, rewritable, name));
   package->Check();
   return package;
 }
@@ -285,183 +393,185 @@ void OdfPackage::Check() {
     meta_ = ReadEntry(metaEntry_, kMaxInflatedXml, QStringLiteral("its properties (meta.xml)"));
 }
 
-void OdfPackage::WriteInto(zip_t* out, const std::optional<QByteArray>& newMeta,
-                           bool keepTemplate) const {
-  Buffers buffers;
-  auto fail = [&]() {
-    throw Failure(
-        QStringLiteral("The file \"%1\" cannot be written: %2.").arg(name_, ArchiveErrorText(out)));
-  };
-  auto copyEntry = [&](qint64 index) {
-    const auto from = static_cast<zip_uint64_t>(index);
-    zip_stat_t stat;
-    if (zip_stat_index(archive_, from, 0, &stat) != 0) fail();
-    // The whole entry as stored: libzip copies the compressed bytes as they
-    // are, and neither inflates nor checksums them on the way.
-    zip_source_t* source = zip_source_zip(out, archive_, from, ZIP_FL_COMPRESSED, 0, -1);
-    if (!source) fail();
-    const zip_int64_t to = zip_file_add(out, stat.name, source, ZIP_FL_ENC_UTF_8);
-    if (to < 0) {
-      zip_source_free(source);
-      fail();
-    }
-    const auto added = static_cast<zip_uint64_t>(to);
-    if (stat.comp_method == ZIP_CM_STORE &&
-        zip_set_file_compression(out, added, ZIP_CM_STORE, 0) != 0)
-      fail();
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive_, from, 0, &system, &attributes) == 0)
-      zip_file_set_external_attributes(out, added, 0, system, attributes);
-    // Extra fields (time stamps, owners) are kept where libzip allows it.
-    for (const zip_flags_t where : {ZIP_FL_LOCAL, ZIP_FL_CENTRAL}) {
-      const zip_int16_t fields = zip_file_extra_fields_count(archive_, from, where);
-      for (zip_int16_t k = 0; k < fields; ++k) {
-        zip_uint16_t id = 0;
-        zip_uint16_t length = 0;
-        const zip_uint8_t* data = zip_file_extra_field_get(
-            archive_, from, static_cast<zip_uint16_t>(k), &id, &length, where);
-        if (data)
-          zip_file_extra_field_set(out, added, id, ZIP_EXTRA_FIELD_NEW, data, length, where);
-      }
-    }
-    zip_uint32_t commentLength = 0;
-    const char* comment = zip_file_get_comment(archive_, from, &commentLength, ZIP_FL_ENC_RAW);
-    if (comment && commentLength > 0)
-      zip_file_set_comment(out, added, comment, static_cast<zip_uint16_t>(commentLength), 0);
-  };
-  // A new entry: the mimetype stored, XML deflated. It takes the time of the
-  // entry it stands for, when there was one.
-  auto addEntry = [&](const char* name, QByteArray bytes, qint64 timeOf) {
-    std::time_t modified = std::time(nullptr);
-    zip_stat_t stat;
-    if (timeOf >= 0 && zip_stat_index(archive_, static_cast<zip_uint64_t>(timeOf), 0, &stat) == 0 &&
-        (stat.valid & ZIP_STAT_MTIME))
-      modified = stat.mtime;
-    const bool store = qstrcmp(name, kMimetype) == 0;
-    zip_source_t* source = nullptr;
-    if (store) {
-      buffers.push_back(std::move(bytes));
-      source = zip_source_buffer(out, buffers.back().constData(),
-                                 static_cast<zip_uint64_t>(buffers.back().size()), 0);
-    } else {
-      zip_error_t error;
-      zip_error_init(&error);
-      source = MakeDeflatedSource(bytes, modified, &error);
-      zip_error_fini(&error);
-    }
-    if (!source) fail();
-    const zip_int64_t to = zip_file_add(out, name, source, ZIP_FL_ENC_UTF_8);
-    if (to < 0) {
-      zip_source_free(source);
-      fail();
-    }
-    if (store && zip_set_file_compression(out, static_cast<zip_uint64_t>(to), ZIP_CM_STORE, 0) != 0)
-      fail();
-    zip_file_set_mtime(out, static_cast<zip_uint64_t>(to), modified, 0);
-  };
-
-  // The manifest changes only where it must: a template's type, a new
-  // meta.xml to list, a signature it lists that is left out.
-  std::optional<QByteArray> newManifest;
-  const bool listMeta = metaEntry_ < 0 && newMeta;
-  const bool retype = manifestNamesTemplate_ && !keepTemplate;
-  if (manifest_ && (retype || listMeta || manifestListsSignatures_)) {
-    Manifest manifest = Manifest::Parse(*manifest_);
-    if (retype) manifest.setRootMediaType(QLatin1String(kSpreadsheetType));
-    if (listMeta) manifest.addFileEntry(QLatin1String(kMetaXml), QStringLiteral("text/xml"));
-    manifest.removeFileEntry(QLatin1String(kSignatures));
-    if (manifest.changed()) newManifest = manifest.Serialize();
-  }
-
-  // The mimetype entry goes first and stored, so that the type can be read at
-  // a fixed place.
-  const QByteArray mediaType(keepTemplate && isTemplate_ ? kSpreadsheetTemplateType
-                                                         : kSpreadsheetType);
-  if (mimetypeFirstStored_ && mimetypeBytes_ == mediaType)
-    copyEntry(mimetype_);
-  else
-    addEntry(kMimetype, mediaType, mimetype_);
-  const zip_int64_t count = zip_get_num_entries(archive_, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    if (i == mimetype_ || i == signatures_) continue;
-    if (i == metaEntry_ && newMeta)
-      addEntry(kMetaXml, *newMeta, -1);
-    else if (i == manifestEntry_ && newManifest)
-      addEntry(kManifest, *newManifest, manifestEntry_);
-    else
-      copyEntry(i);
-  }
-  if (metaEntry_ < 0 && newMeta) addEntry(kMetaXml, *newMeta, -1);
-
-  int commentLength = 0;
-  const char* comment = zip_get_archive_comment(archive_, &commentLength, ZIP_FL_ENC_RAW);
-  if (comment && commentLength > 0)
-    zip_set_archive_comment(out, comment, static_cast<zip_uint16_t>(commentLength));
-
-  if (zip_close(out) != 0) fail();
+OdfPackage::Edits OdfPackage::EditsFor(const std::optional<QByteArray>& newMeta,
+                                       bool keepTemplate) const {
+  Edits edits;
+  edits.mediaType = keepTemplate && isTemplate_ ? kSpreadsheetTemplateType : kSpreadsheetType;
+  edits.meta = newMeta;
+  edits.manifest = NewManifest(metaEntry_ < 0 && newMeta, manifestNamesTemplate_ && !keepTemplate);
+  return edits;
 }
 
-void OdfPackage::WriteFile(int fd, const QString& target, const std::optional<QByteArray>& newMeta,
-                           bool keepTemplate) const {
+// The manifest changes only where it must: a template's type, a new meta.xml
+// to list, a signature it lists that is left out.
+std::optional<QByteArray> OdfPackage::NewManifest(bool listMeta, bool retype) const {
+  if (!manifest_ || !(retype || listMeta || manifestListsSignatures_)) return std::nullopt;
+  Manifest manifest = Manifest::Parse(*manifest_);
+  if (retype) manifest.setRootMediaType(QLatin1String(kSpreadsheetType));
+  if (listMeta) manifest.addFileEntry(QLatin1String(kMetaXml), QStringLiteral("text/xml"));
+  manifest.removeFileEntry(QLatin1String(kSignatures));
+  if (!manifest.changed()) return std::nullopt;
+  return manifest.Serialize();
+}
+
+void OdfPackage::FailWriting(zip_t* archive) const {
+  throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.")
+                    .arg(name_, ArchiveErrorText(archive)));
+}
+
+void OdfPackage::Write(int fd, QByteArray* memory, const std::optional<QByteArray>& newMeta,
+                       bool keepTemplate) const {
+  const Edits edits = EditsFor(newMeta, keepTemplate);
+  // The mimetype entry goes first and stored, so that the type can be read at
+  // a fixed place. Where it already stands so and says the right type, the
+  // package is rewritten in its own order; otherwise its entries are copied
+  // into a new archive after a new mimetype entry.
+  if (mimetypeFirstStored_ && mimetypeBytes_ == edits.mediaType)
+    Rewrite(fd, memory, edits);
+  else
+    WriteCopy(fd, memory, edits);
+}
+
+void OdfPackage::Rewrite(int fd, QByteArray* memory, const Edits& edits) const {
+  if (!archive_) Reopen();
+  // Spent either way: libzip frees it once written, and a failed save leaves
+  // it changed.
+  zip_t* archive = std::exchange(archive_, nullptr);
+  Buffers buffers;
+  try {
+    EditInPlace(archive, edits, buffers);
+    WriteTo(rewritable_, fd, memory);
+    if (zip_close(archive) != 0) FailWriting(archive);
+  } catch (...) {
+    zip_discard(archive);
+    throw;
+  }
+}
+
+// Opens the archive again over the bytes or the open file it came from,
+// which a save after the first one needs.
+void OdfPackage::Reopen() const {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* file = MakeZipFileTarget(fd, &error);
+  zip_source_t* input = nullptr;
+  FILE* file = nullptr;
+  if (reopenFrom_ < 0) {
+    input = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()),
+                                     0, &error);
+  } else {
+    const int fd = ::fcntl(reopenFrom_, F_DUPFD_CLOEXEC, 0);
+    file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!file && fd >= 0) ::close(fd);
+    input = file ? zip_source_filep_create(file, 0, -1, &error) : nullptr;
+    if (!input && file) std::fclose(file);
+  }
+  zip_source_t* source = input ? MakeRewritableSource(input, &rewritable_, &error) : nullptr;
+  archive_ = source ? zip_open_from_source(source, 0, &error) : nullptr;
+  const QString text = ZipErrorText(&error);
+  zip_error_fini(&error);
+  if (archive_) return;
+  if (source) zip_source_free(source);
+  throw Failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name_, text));
+}
+
+void OdfPackage::EditInPlace(zip_t* archive, const Edits& edits, Buffers& buffers) const {
+  const std::time_t now = std::time(nullptr);
+  const bool ok =
+      (signatures_ < 0 || zip_delete(archive, static_cast<zip_uint64_t>(signatures_)) == 0) &&
+      (!edits.manifest || ReplaceEntry(archive, manifestEntry_, *edits.manifest, buffers)) &&
+      (!edits.meta ||
+       (metaEntry_ >= 0 ? ReplaceEntry(archive, metaEntry_, *edits.meta, buffers, now)
+                        : AddEntry(archive, kMetaXml, *edits.meta, buffers, now)));
+  if (!ok) FailWriting(archive);
+  // libzip writes nothing for an archive without changes; restating the first
+  // entry's time has it write the whole package all the same.
+  const bool unchanged = signatures_ < 0 && !edits.manifest && !edits.meta;
+  if (unchanged && zip_file_set_mtime(archive, static_cast<zip_uint64_t>(mimetype_),
+                                      TimeOf(archive, mimetype_), 0) != 0)
+    FailWriting(archive);
+}
+
+void OdfPackage::WriteCopy(int fd, QByteArray* memory, const Edits& edits) const {
+  if (!archive_) Reopen();
+  zip_error_t error;
+  zip_error_init(&error);
+  RewritableSource* target = nullptr;
+  zip_source_t* file = MakeRewritableSource(nullptr, &target, &error);
   zip_t* out = file ? zip_open_from_source(file, ZIP_TRUNCATE, &error) : nullptr;
   if (!out) {
     if (file) zip_source_free(file);
     const QString text = ZipErrorText(&error);
     zip_error_fini(&error);
-    throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.")
-                      .arg(QDir::toNativeSeparators(target), text));
+    throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.").arg(name_, text));
   }
   zip_error_fini(&error);
+  WriteTo(target, fd, memory);
+  Buffers buffers;
   try {
-    WriteInto(out, newMeta, keepTemplate);
+    CopyEntries(out, edits, buffers);
+    if (zip_close(out) != 0) FailWriting(out);
   } catch (...) {
     zip_discard(out);
     throw;
   }
+}
+
+void OdfPackage::CopyEntries(zip_t* out, const Edits& edits, Buffers& buffers) const {
+  const auto add = [&](const char* name, const QByteArray& bytes, std::time_t modified) {
+    if (!AddEntry(out, name, bytes, buffers, modified)) FailWriting(out);
+  };
+  add(kMimetype, edits.mediaType, TimeOf(archive_, mimetype_));
+  const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (i == mimetype_ || i == signatures_) continue;
+    if (i == metaEntry_ && edits.meta)
+      add(kMetaXml, *edits.meta, std::time(nullptr));
+    else if (i == manifestEntry_ && edits.manifest)
+      add(kManifest, *edits.manifest, TimeOf(archive_, manifestEntry_));
+    else
+      CopyEntry(out, i);
+  }
+  if (metaEntry_ < 0 && edits.meta) add(kMetaXml, *edits.meta, std::time(nullptr));
+  int commentLength = 0;
+  const char* comment = zip_get_archive_comment(archive_, &commentLength, ZIP_FL_ENC_RAW);
+  if (comment && commentLength > 0)
+    zip_set_archive_comment(out, comment, static_cast<zip_uint16_t>(commentLength));
+}
+
+// The whole entry as stored, with its attributes, extra fields (time stamps,
+// owners) and comment: libzip copies the compressed bytes as they are.
+void OdfPackage::CopyEntry(zip_t* out, qint64 index) const {
+  const auto from = static_cast<zip_uint64_t>(index);
+  zip_stat_t stat;
+  if (zip_stat_index(archive_, from, 0, &stat) != 0) FailWriting(archive_);
+  zip_source_t* source = zip_source_zip(out, archive_, from, ZIP_FL_COMPRESSED, 0, -1);
+  if (!source) FailWriting(out);
+  const zip_int64_t to = zip_file_add(out, stat.name, source, ZIP_FL_ENC_UTF_8);
+  if (to < 0) {
+    zip_source_free(source);
+    FailWriting(out);
+  }
+  const auto added = static_cast<zip_uint64_t>(to);
+  if (stat.comp_method == ZIP_CM_STORE &&
+      zip_set_file_compression(out, added, ZIP_CM_STORE, 0) != 0)
+    FailWriting(out);
+  CopyEntryDetails(archive_, from, out, added);
 }
 
 void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
                           bool keepTemplate) const {
-  ReplaceDurably(target, [&](int fd) { WriteFile(fd, target, newMeta, keepTemplate); });
+  ReplaceDurably(target, [&](int fd) { Write(fd, nullptr, newMeta, keepTemplate); });
 }
 
 void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
                           bool keepTemplate, SaveQueue& queue) const {
-  queue.Replace(target, [&](int fd) { WriteFile(fd, target, newMeta, keepTemplate); });
+  queue.Replace(target, [&](int fd) { Write(fd, nullptr, newMeta, keepTemplate); });
 }
 
 QByteArray OdfPackage::SaveBytes(const std::optional<QByteArray>& newMeta,
                                  bool keepTemplate) const {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_t* out = target ? zip_open_from_source(target, ZIP_TRUNCATE, &error) : nullptr;
-  zip_error_fini(&error);
-  if (!out) {
-    if (target) zip_source_free(target);
-    throw Failure(QStringLiteral("Out of memory."));
-  }
-  zip_source_keep(target);
-  try {
-    WriteInto(out, newMeta, keepTemplate);
-  } catch (...) {
-    zip_discard(out);
-    zip_source_free(target);
-    throw;
-  }
   QByteArray bytes;
-  zip_stat_t stat;
-  if (zip_source_stat(target, &stat) == 0 && zip_source_open(target) == 0) {
-    bytes.resize(static_cast<qsizetype>(stat.size));
-    const zip_int64_t got = zip_source_read(target, bytes.data(), stat.size);
-    bytes.resize(got < 0 ? 0 : static_cast<qsizetype>(got));
-    zip_source_close(target);
-  }
-  zip_source_free(target);
+  Write(-1, &bytes, newMeta, keepTemplate);
   return bytes;
 }
 

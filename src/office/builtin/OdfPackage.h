@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,7 @@ struct zip_source;
 namespace vm::office::builtin {
 
 class SaveQueue;
+class RewritableSource;
 
 // meta.xml and the manifest are read into memory; no real document comes near
 // this, a ZIP bomb does.
@@ -66,19 +68,41 @@ class OdfPackage {
   QByteArray SaveBytes(const std::optional<QByteArray>& newMeta, bool keepTemplate = false) const;
 
  private:
-  OdfPackage(zip* archive, QString name);
+  // What a save changes: the mimetype's text, and new meta.xml and manifest
+  // entries where they change.
+  struct Edits {
+    QByteArray mediaType;
+    std::optional<QByteArray> meta;
+    std::optional<QByteArray> manifest;
+  };
+
+  OdfPackage(zip* archive, RewritableSource* rewritable, QString name);
   // head gives the file's first bytes, for saying what a file is that no
   // ZIP reader accepts.
-  static std::unique_ptr<OdfPackage> Open(zip_source* source,
+  static std::unique_ptr<OdfPackage> Open(zip_source* input,
                                           const std::function<QByteArray()>& head,
                                           const QString& name);
   void Check();
   QByteArray ReadEntry(qint64 index, qint64 limit, const QString& what) const;
-  void WriteInto(zip* out, const std::optional<QByteArray>& newMeta, bool keepTemplate) const;
-  void WriteFile(int fd, const QString& target, const std::optional<QByteArray>& newMeta,
-                 bool keepTemplate) const;
 
-  zip* archive_;
+  Edits EditsFor(const std::optional<QByteArray>& newMeta, bool keepTemplate) const;
+  std::optional<QByteArray> NewManifest(bool listMeta, bool retype) const;
+  // Into fd, or into memory when it is given.
+  void Write(int fd, QByteArray* memory, const std::optional<QByteArray>& newMeta,
+             bool keepTemplate) const;
+  void Rewrite(int fd, QByteArray* memory, const Edits& edits) const;
+  void EditInPlace(zip* archive, const Edits& edits, std::list<QByteArray>& buffers) const;
+  void WriteCopy(int fd, QByteArray* memory, const Edits& edits) const;
+  void CopyEntries(zip* out, const Edits& edits, std::list<QByteArray>& buffers) const;
+  void CopyEntry(zip* out, qint64 index) const;
+  void Reopen() const;
+  [[noreturn]] void FailWriting(zip* archive) const;
+
+  // A save consumes the archive (libzip frees it once written); another
+  // save opens it again from the same bytes or the same open file.
+  mutable zip* archive_;
+  mutable RewritableSource* rewritable_;
+  int reopenFrom_ = -1;  // a file package's own descriptor, kept for that
   QString name_;
   QByteArray bytes_;  // what an in-memory package reads from
   bool isTemplate_ = false;

@@ -1,5 +1,6 @@
 #include "office/builtin/ZipSources.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -7,24 +8,34 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace vm::office::builtin {
-namespace {
 
 // libzip writes many small pieces (headers, directory entries) and now and
 // then seeks back to finish a header; a buffer keeps that to few system calls.
-class FileTarget {
+// Reads come from the package as it stands (or from nothing, for a new
+// archive), so that libzip can rewrite a package it opened over this source.
+class RewritableSource {
  public:
-  explicit FileTarget(int fd) : fd_(fd) { zip_error_init(&error_); }
-  ~FileTarget() { zip_error_fini(&error_); }
+  explicit RewritableSource(zip_source_t* input) : input_(input) { zip_error_init(&error_); }
+  ~RewritableSource() {
+    if (input_) zip_source_free(input_);
+    zip_error_fini(&error_);
+  }
 
   static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t length,
                               zip_source_cmd_t command) {
-    return static_cast<FileTarget*>(userdata)->Handle(data, length, command);
+    return static_cast<RewritableSource*>(userdata)->Handle(data, length, command);
+  }
+
+  void WriteTo(int fd, QByteArray* memory) {
+    fd_ = fd;
+    memory_ = memory;
   }
 
  private:
-  static constexpr qsizetype kFlushAt = 256 * 1024;
+  static constexpr size_t kFlushAt = 1024 * 1024;
 
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
@@ -34,23 +45,15 @@ class FileTarget {
             ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
             ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
             ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
-      // The file starts empty: there is nothing to read.
       case ZIP_SOURCE_OPEN:
       case ZIP_SOURCE_CLOSE:
       case ZIP_SOURCE_READ:
+      case ZIP_SOURCE_SEEK:
       case ZIP_SOURCE_TELL:
+      case ZIP_SOURCE_STAT:
+        return input_ ? Read(data, length, command) : ReadNothing(data, length, command);
       case ZIP_SOURCE_REMOVE:
         return 0;
-      case ZIP_SOURCE_SEEK:
-        return zip_source_seek_compute_offset(0, 0, data, length, &error_) < 0 ? -1 : 0;
-      case ZIP_SOURCE_STAT: {
-        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
-        if (!stat) return -1;
-        zip_stat_init(stat);
-        stat->size = 0;
-        stat->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-      }
       case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&error_, data, length);
       case ZIP_SOURCE_FREE:
@@ -59,9 +62,11 @@ class FileTarget {
       case ZIP_SOURCE_BEGIN_WRITE:
         position_ = end_ = bufferStart_ = 0;
         buffer_.clear();
+        if (memory_) memory_->clear();
         return 0;
       case ZIP_SOURCE_WRITE:
-        return Write(static_cast<const char*>(data), length);
+        return memory_ ? WriteToMemory(static_cast<const char*>(data), length)
+                       : Write(static_cast<const char*>(data), length);
       case ZIP_SOURCE_SEEK_WRITE: {
         const zip_int64_t offset =
             zip_source_seek_compute_offset(static_cast<zip_uint64_t>(position_),
@@ -73,7 +78,7 @@ class FileTarget {
       case ZIP_SOURCE_TELL_WRITE:
         return position_;
       case ZIP_SOURCE_COMMIT_WRITE:
-        return Flush() ? 0 : -1;
+        return memory_ || Flush() ? 0 : -1;
       case ZIP_SOURCE_ROLLBACK_WRITE:
         buffer_.clear();
         return 0;
@@ -83,18 +88,80 @@ class FileTarget {
     }
   }
 
+  // The package's own bytes, as the source under this one has them.
+  zip_int64_t Read(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    zip_int64_t result = 0;
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        result = zip_source_open(input_);
+        break;
+      case ZIP_SOURCE_CLOSE:
+        result = zip_source_close(input_);
+        break;
+      case ZIP_SOURCE_READ:
+        result = zip_source_read(input_, data, length);
+        break;
+      case ZIP_SOURCE_SEEK: {
+        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
+        if (!args) return -1;
+        result = zip_source_seek(input_, args->offset, args->whence);
+        break;
+      }
+      case ZIP_SOURCE_TELL:
+        result = zip_source_tell(input_);
+        break;
+      default: {  // ZIP_SOURCE_STAT
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (!stat) return -1;
+        if (zip_source_stat(input_, stat) < 0) break;
+        return sizeof(zip_stat_t);
+      }
+    }
+    if (result < 0) {
+      zip_error_t* inner = zip_source_error(input_);
+      zip_error_set(&error_, zip_error_code_zip(inner), zip_error_code_system(inner));
+    }
+    return result;
+  }
+
+  // A new archive starts empty: there is nothing to read.
+  zip_int64_t ReadNothing(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    if (command == ZIP_SOURCE_SEEK)
+      return zip_source_seek_compute_offset(0, 0, data, length, &error_) < 0 ? -1 : 0;
+    if (command != ZIP_SOURCE_STAT) return 0;
+    auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+    if (!stat) return -1;
+    zip_stat_init(stat);
+    stat->size = 0;
+    stat->valid |= ZIP_STAT_SIZE;
+    return sizeof(zip_stat_t);
+  }
+
+  zip_int64_t WriteToMemory(const char* data, zip_uint64_t length) {
+    const auto size = static_cast<qsizetype>(length);
+    if (position_ + size > memory_->size()) memory_->resize(position_ + size, '\0');
+    std::memcpy(memory_->data() + position_, data, length);
+    position_ += size;
+    end_ = std::max(end_, position_);
+    return static_cast<zip_int64_t>(length);
+  }
+
   zip_int64_t Write(const char* data, zip_uint64_t length) {
-    const qint64 bufferEnd = bufferStart_ + buffer_.size();
+    const qint64 bufferEnd = bufferStart_ + static_cast<qint64>(buffer_.size());
     const auto size = static_cast<qsizetype>(length);
     if (position_ >= bufferStart_ && position_ + size <= bufferEnd) {
       // Finishing a header written earlier.
       std::memcpy(buffer_.data() + (position_ - bufferStart_), data, length);
     } else {
       if (position_ != bufferEnd || buffer_.size() >= kFlushAt) {
+        const qint64 start = bufferStart_;
         if (!Flush()) return -1;
+        // A large file goes to disk while the rest is written: the flush at
+        // the end then waits for its tail only.
+        ::sync_file_range(fd_, start, bufferStart_ - start, SYNC_FILE_RANGE_WRITE);
         bufferStart_ = position_;
       }
-      buffer_.append(data, size);
+      buffer_.insert(buffer_.end(), data, data + size);
     }
     position_ += size;
     end_ = std::max(end_, position_);
@@ -102,30 +169,33 @@ class FileTarget {
   }
 
   bool Flush() {
-    qsizetype done = 0;
+    size_t done = 0;
     while (done < buffer_.size()) {
-      const ssize_t wrote =
-          ::pwrite(fd_, buffer_.constData() + done, static_cast<size_t>(buffer_.size() - done),
-                   static_cast<off_t>(bufferStart_ + done));
+      const ssize_t wrote = ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
+                                     static_cast<off_t>(bufferStart_ + done));
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         zip_error_set(&error_, ZIP_ER_WRITE, wrote < 0 ? errno : ENOSPC);
         return false;
       }
-      done += wrote;
+      done += static_cast<size_t>(wrote);
     }
-    bufferStart_ += buffer_.size();
-    buffer_.resize(0);  // keeps the allocation for what comes next
+    bufferStart_ += static_cast<qint64>(buffer_.size());
+    buffer_.clear();  // keeps the allocation for what comes next
     return true;
   }
 
-  int fd_;
+  zip_source_t* input_;
+  int fd_ = -1;
+  QByteArray* memory_ = nullptr;
   zip_error_t error_;
-  QByteArray buffer_;
-  qint64 bufferStart_ = 0;  // where the buffer goes in the file
+  std::vector<char> buffer_;  // a plain vector: QByteArray's append costs more than the copy
+  qint64 bufferStart_ = 0;    // where the buffer goes in the file
   qint64 position_ = 0;
   qint64 end_ = 0;
 };
+
+namespace {
 
 // Deflate streams are costly to set up and cheap to reset.
 class Deflater {
@@ -243,11 +313,18 @@ zip_source_t* MakeDeflatedSource(const QByteArray& bytes, std::time_t modified,
   return made;
 }
 
-zip_source_t* MakeZipFileTarget(int fd, zip_error_t* error) {
-  auto* target = new FileTarget(fd);
-  zip_source_t* source = zip_source_function_create(&FileTarget::Callback, target, error);
-  if (!source) delete target;
+zip_source_t* MakeRewritableSource(zip_source_t* input, RewritableSource** made,
+                                   zip_error_t* error) {
+  auto* rewritable = new RewritableSource(input);
+  zip_source_t* source = zip_source_function_create(&RewritableSource::Callback, rewritable, error);
+  if (!source) {
+    delete rewritable;  // frees input too
+    return nullptr;
+  }
+  *made = rewritable;
   return source;
 }
+
+void WriteTo(RewritableSource* source, int fd, QByteArray* memory) { source->WriteTo(fd, memory); }
 
 }  // namespace vm::office::builtin

@@ -1,6 +1,6 @@
 #pragma once
-// Two libzip sources of our own: one that writes a new archive straight into
-// an open file, and one that hands over an entry already deflated.
+// Two libzip sources of our own: one that rewrites a package straight into an
+// open file, and one that hands over an entry already deflated.
 #include <zip.h>
 
 #include <QByteArray>
@@ -8,11 +8,20 @@
 
 namespace vm::office::builtin {
 
-// Writes the archive into fd, so that it lands in the temporary file the
-// durable replace made (libzip's own file target would make and rename a
-// temporary file of its own). The caller keeps fd and closes it. Returns null
-// (error set) when the source cannot be made.
-zip_source_t* MakeZipFileTarget(int fd, zip_error_t* error);
+class RewritableSource;
+
+// A source for libzip to open a package over and write it anew: it reads the
+// package from input (which it takes over, and frees even when it fails) and
+// writes to what WriteTo names. Written into the temporary file the durable
+// replace made (libzip's own file target would make and rename a temporary
+// file of its own), or into memory. With a null input it is a new, empty
+// archive. Returns null (error set) when the source cannot be made; made
+// lives as long as the source.
+zip_source_t* MakeRewritableSource(zip_source_t* input, RewritableSource** made,
+                                   zip_error_t* error);
+// Before zip_close: into fd (which the caller keeps and closes) or, when
+// memory is given, into memory.
+void WriteTo(RewritableSource* source, int fd, QByteArray* memory);
 
 // An entry's bytes, deflated here with a stream kept for the next entry:
 // setting up a fresh deflate stream for a small meta.xml costs more than the

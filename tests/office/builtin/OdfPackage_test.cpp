@@ -81,11 +81,13 @@ TEST(OdfPackageOpen, SaysWhatAFileIsWhenItIsNoSpreadsheet) {
                 {"META-INF/manifest.xml",
                  ManifestXml("application/vnd.oasis.opendocument.presentation", {})}}),
        "an OpenDocument presentation"},
-      {"office open xml", MakeZip({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<w/>"}}),
+      {"office open xml",
+       MakeZip({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<w/>"}}),
        "is an Office Open XML document"},
       {"other zip", MakeZip({{"readme.txt", "hello"}}), "is a ZIP package but not an OpenDocument"},
       {"encrypted",
-       MakeZip({{"mimetype", test::kOds, true}, {"meta.xml", "\x13\x37"},
+       MakeZip({{"mimetype", test::kOds, true},
+                {"meta.xml", "\x13\x37"},
                 {"META-INF/manifest.xml", encryptedManifest}}),
        "is encrypted: its properties are encrypted too and cannot be read without the password"},
       {"bad manifest",
@@ -93,8 +95,7 @@ TEST(OdfPackageOpen, SaysWhatAFileIsWhenItIsNoSpreadsheet) {
        "is a damaged package: the manifest (META-INF/manifest.xml) is not well-formed"},
       {"meta bomb", SmallPackage(test::MetaXmlWith(bomb)),
        "its properties (meta.xml) inflates to more than 16 MiB"},
-      {"manifest bomb",
-       MakeZip({{"mimetype", test::kOds, true}, {"META-INF/manifest.xml", bomb}}),
+      {"manifest bomb", MakeZip({{"mimetype", test::kOds, true}, {"META-INF/manifest.xml", bomb}}),
        "its manifest inflates to more than 16 MiB"},
   };
   for (const RefusalCase& c : cases) {
@@ -168,11 +169,17 @@ struct MimetypeCase {
 TEST(OdfPackageSave, MimetypeGoesFirstAndStored) {
   const QByteArray manifest = ManifestXml(test::kOds, {"content.xml"});
   const MimetypeCase cases[] = {
-      {"deflated", {{"mimetype", test::kOds}, {"content.xml", "<c/>"}, {"META-INF/manifest.xml", manifest}}},
-      {"late", {{"content.xml", "<c/>"}, {"mimetype", test::kOds, true}, {"META-INF/manifest.xml", manifest}}},
+      {"deflated",
+       {{"mimetype", test::kOds}, {"content.xml", "<c/>"}, {"META-INF/manifest.xml", manifest}}},
+      {"late",
+       {{"content.xml", "<c/>"},
+        {"mimetype", test::kOds, true},
+        {"META-INF/manifest.xml", manifest}}},
       {"missing", {{"META-INF/manifest.xml", manifest}, {"content.xml", "<c/>"}}},
-      {"with a line end", {{"mimetype", QByteArray(test::kOds) + "\n", true}, {"content.xml", "<c/>"},
-                           {"META-INF/manifest.xml", manifest}}},
+      {"with a line end",
+       {{"mimetype", QByteArray(test::kOds) + "\n", true},
+        {"content.xml", "<c/>"},
+        {"META-INF/manifest.xml", manifest}}},
   };
   for (const MimetypeCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -228,7 +235,9 @@ class OdfPackageSaveFile : public ::testing::Test {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return path;
   }
-  QStringList Listing() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+  QStringList Listing() const {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
   QTemporaryDir dir;
 };
 
@@ -243,7 +252,8 @@ TEST_F(OdfPackageSaveFile, WritesANewFileWithTheUsualPermissions) {
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
-  EXPECT_EQ(Inflated(test::ReadAll(target), "meta.xml"), test::MetaXmlWith("<dc:title>x</dc:title>"));
+  EXPECT_EQ(Inflated(test::ReadAll(target), "meta.xml"),
+            test::MetaXmlWith("<dc:title>x</dc:title>"));
 }
 
 TEST_F(OdfPackageSaveFile, ReplacesItsOwnSourceKeepingItsPermissions) {
@@ -263,13 +273,48 @@ TEST_F(OdfPackageSaveFile, ReplacesItsOwnSourceKeepingItsPermissions) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// Larger than what is read into memory whole: the package is read from its
+// open file, and a second save reads the same file again, though the first
+// one replaced its name (and left out the signature, which moved what
+// follows).
+TEST_F(OdfPackageSaveFile, ALargePackageReplacesItsOwnSourceTwice) {
+  QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+  QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+  const QByteArray before =
+      MakeZip({{"mimetype", test::kOds, true},
+               {"content.xml", "<c/>"},
+               {"META-INF/documentsignatures.xml", "<signatures/>"},
+               {"Pictures/noise.bin", noise, true},
+               {"meta.xml", test::MetaXmlWith("<dc:title>old</dc:title>")},
+               {"META-INF/manifest.xml", ManifestXml(test::kOds, {"content.xml", "meta.xml"})}});
+  const QString path = dir.filePath("large.ods");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(before);
+  file.close();
+  const auto package = OdfPackage::OpenFile(path);
+  package->SaveFile(path, test::MetaXmlWith("<dc:title>first</dc:title>"));
+  const QString other = dir.filePath("other.ods");
+  package->SaveFile(other, test::MetaXmlWith("<dc:title>second</dc:title>"));
+  for (const QString& saved : {path, other}) {
+    const QByteArray after = test::ReadAll(saved);
+    EXPECT_EQ(Without(RawEntries(after), "meta.xml"),
+              Without(Without(RawEntries(before), "meta.xml"), "META-INF/documentsignatures.xml"));
+  }
+  EXPECT_EQ(Inflated(test::ReadAll(path), "meta.xml"),
+            test::MetaXmlWith("<dc:title>first</dc:title>"));
+  EXPECT_EQ(Inflated(test::ReadAll(other), "meta.xml"),
+            test::MetaXmlWith("<dc:title>second</dc:title>"));
+}
+
 TEST_F(OdfPackageSaveFile, AMissingFolderFailsAndCreatesNothing) {
   try {
     OdfPackage::OpenFile(test::FixturePath("sales.ods"))
         ->SaveFile(dir.filePath("gone/out.ods"), std::nullopt);
     ADD_FAILURE() << "saved into a missing folder";
   } catch (const Failure& failure) {
-    EXPECT_TRUE(failure.description().contains("does not exist")) << failure.description().toStdString();
+    EXPECT_TRUE(failure.description().contains("does not exist"))
+        << failure.description().toStdString();
   }
   EXPECT_TRUE(Listing().isEmpty());
 }
@@ -279,7 +324,8 @@ TEST_F(OdfPackageSaveFile, AReadOnlyTargetIsNotReplaced) {
   const QString path = Copy("sales.ods", "locked.ods");
   ::chmod(QFile::encodeName(path).constData(), 0444);
   const QByteArray before = test::ReadAll(path);
-  EXPECT_THROW(OdfPackage::OpenFile(test::FixturePath("sales.ots"))->SaveFile(path, std::nullopt), Failure);
+  EXPECT_THROW(OdfPackage::OpenFile(test::FixturePath("sales.ots"))->SaveFile(path, std::nullopt),
+               Failure);
   EXPECT_EQ(test::ReadAll(path), before);
 }
 
@@ -320,7 +366,8 @@ TEST_F(OdfPackageSaveFile, AKillNeverLeavesHalfAFile) {
     if (child == 0) {
       const auto package = OdfPackage::OpenFile(source);
       for (int i = 0;; ++i)
-        package->SaveFile(target, test::MetaXmlWith("<dc:title>" + QByteArray::number(i) + "</dc:title>"));
+        package->SaveFile(target,
+                          test::MetaXmlWith("<dc:title>" + QByteArray::number(i) + "</dc:title>"));
     }
     // Kill while a save is under way: a temporary file of its own is there.
     const bool midSave = test::PollUntil(
