@@ -33,6 +33,7 @@
 #include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/DurableReplace.h"
 #include "shell/Failure.h"
+#include "shell/TimeZone.h"
 
 namespace {
 
@@ -286,4 +287,10 @@ BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  vm::ReadTimeZoneOnce();  // as the program does, before any thread starts
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

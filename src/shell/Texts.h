@@ -36,6 +36,13 @@ inline const QString kSelectFolder = QStringLiteral("Please select folder:");
 // Property window
 // The progress bar's text in the design, shown again when a run ends.
 inline const QString kProgressBarIdle = QStringLiteral("Progress Bar");
+// The progress bar's text while a file is worked on, followed by its name.
+inline const QString kProcessingBeforeFileName = QStringLiteral("Processing: ");
+// Start with an output folder that is not there.
+inline const QString kOutputFolderMissing =
+    QStringLiteral("Folder does not exist. Please select another folder.");
+// The end of a run, once every output is on disk.
+inline const QString kDone = QStringLiteral("Done.");
 
 // The error box: its caption and the line after the step label, followed by
 // the support address.
@@ -63,6 +70,7 @@ inline const QString kObjectNotSet =
 inline const QString kInvalidPicture = QStringLiteral("Invalid picture");
 inline const QString kFileAccessError = QStringLiteral("Path/File access error");
 // Anything that is no failure of ours and carries no description.
+inline const QString kDivisionByZero = QStringLiteral("Division by zero");
 inline const QString kUnknownError = QStringLiteral("Unknown error");
 
 }  // namespace vm::Text

@@ -12,6 +12,7 @@
 #include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
+#include "shell/Texts.h"
 #include "shell/Yield.h"
 #include "update/OfficeBridge.h"
 #include "update/OutputGuard.h"
@@ -23,7 +24,7 @@ namespace {
 using office::Any;
 using office::PropertyValues;
 
-const QString kNotSet = QStringLiteral("Object variable or With block variable not set");
+const QString& kNotSet = Text::kObjectNotSet;
 
 // Calls through an empty reference fail the way the office's own objects do.
 template <typename T>
@@ -65,13 +66,13 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   steps.Run(102, [&] { busy = true; });
 
   if (!steps.Test(104, [&] { return files.FileCount() > 0; })) {
-    steps.Run(254, [&] { ShowMessageBox(owner, QStringLiteral("No files added.")); });
+    steps.Run(254, [&] { ShowMessageBox(owner, Text::kNoFilesAdded); });
     steps.Run(256, [&] { busy = false; });
     return;
   }
   if (!steps.Test(106, [&] { return IsFolder(choices.OutputFolder()); })) {
     steps.Run(252, [&] {
-      ShowMessageBox(owner, QStringLiteral("Folder does not exist. Please select another folder."));
+      ShowMessageBox(owner, Text::kOutputFolderMissing);
     });
     steps.Run(256, [&] { busy = false; });
     return;
@@ -93,11 +94,11 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     steps.Run(114, [&] { source = files.FileAt(i); });
     steps.Run(116, [&] {
       const int count = files.FileCount();
-      if (count == 0) throw Failure(QStringLiteral("Division by zero"));
+      if (count == 0) throw Failure(Text::kDivisionByZero);
       display.SetProgressValue(static_cast<double>(i) / count * 100);
     });
     steps.Run(118, [&] {
-      display.SetProgressText(QStringLiteral("Processing: ") + GetFileName(source, separator));
+      display.SetProgressText(Text::kProcessingBeforeFileName + GetFileName(source, separator));
     });
     steps.Run(120, [] { Yield(); });
     steps.Run(122, [&] { display.SetHourglass(true); });
@@ -211,14 +212,14 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
 
   steps.Run(240, [&] { display.SetHourglass(false); });
   steps.Run(242, [&] { display.SetProgressValue(0); });
-  steps.Run(244, [&] { display.SetProgressText(QStringLiteral("Progress Bar")); });
+  steps.Run(244, [&] { display.SetProgressText(Text::kProgressBarIdle); });
   // Saves may still be on their way to the disk: "Done." waits for them, and
   // each that failed late gets its own box first.
   std::vector<QString> lateFailures;
   steps.Run(246, [&] { lateFailures = office::bridge().FinishSaves(); });
   for (const QString& description : lateFailures)
     steps.Run(246, [&] { throw Failure(description); });
-  steps.Run(250, [&] { ShowMessageBox(owner, QStringLiteral("Done.")); });
+  steps.Run(250, [&] { ShowMessageBox(owner, Text::kDone); });
   steps.Run(256, [&] { busy = false; });
 }
 

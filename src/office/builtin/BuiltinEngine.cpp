@@ -1,8 +1,6 @@
 #include "office/builtin/BuiltinEngine.h"
 
 #include <QFileInfo>
-#include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -134,18 +132,7 @@ class BuiltinEngine final : public engine::Engine {
 
 }  // namespace
 
-// libzip turns every entry's DOS time into local time and back. Without TZ,
-// glibc looks at /etc/localtime again on each of those calls, a file system
-// call per entry; naming the same zone file spares them and changes no time.
-void NameTheLocalTimeZone() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
-  });
-}
-
 std::unique_ptr<engine::Engine> MakeBuiltinEngine() {
-  NameTheLocalTimeZone();
   return std::make_unique<BuiltinEngine>();
 }
 
