@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "ThroughEngine.h"
 #include "office/builtin/BuiltinEngine.h"
 #include "office/builtin/DurableReplace.h"
 #include "shell/Failure.h"
@@ -109,20 +110,7 @@ struct Batch {
   qint64 bytes = 0;
 };
 
-// One file the way a run drives the engine: open, read the four properties,
-// change two, save, close.
-void ThroughEngine(vm::engine::Engine& engine, const QString& source, const QString& target) {
-  std::unique_ptr<vm::engine::Document> document = engine.Open(source);
-  const vm::engine::Properties before = document->Read();
-  vm::engine::Changes changes;
-  changes.title = QStringLiteral("Benchmark title");
-  changes.subject = before.subject;
-  changes.keywords = QStringLiteral("one, two, three");
-  changes.comments = before.comments;
-  document->Apply(changes);
-  document->SaveAs(target);
-  document->Close();
-}
+using vm::bench::ThroughEngine;
 
 // The whole batch through the engine, done when every save is on disk.
 void EngineBatch(const Batch& batch) {

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <memory>
 
+#include "ThroughEngine.h"
 #include "app/FileList.h"
 #include "office/builtin/BuiltinEngine.h"
 #include "shell/Failure.h"
@@ -65,18 +66,8 @@ struct Batch {
 void EngineBatch(const Batch& batch) {
   auto engine = vm::office::MakeBuiltinEngine();
   const QString output = batch.FreshOutput("engine");
-  for (const QString& name : batch.names) {
-    std::unique_ptr<vm::engine::Document> document = engine->Open(batch.in(name));
-    const vm::engine::Properties before = document->Read();
-    vm::engine::Changes changes;
-    changes.title = QStringLiteral("Benchmark title");
-    changes.subject = before.subject;
-    changes.keywords = QStringLiteral("one, two, three");
-    changes.comments = before.comments;
-    document->Apply(changes);
-    document->SaveAs(output + name);
-    document->Close();
-  }
+  for (const QString& name : batch.names)
+    vm::bench::ThroughEngine(*engine, batch.in(name), output + name);
   if (!engine->FinishSaves().empty()) throw vm::Failure(QStringLiteral("a save failed"));
 }
 
