@@ -17,9 +17,9 @@
 namespace vm::office::builtin {
 
 using engine::kTemporarySuffixLength;
-using engine::TemporaryName;
-using engine::TemporaryBase;
 using engine::RemoveStaleTemporaries;
+using engine::TemporaryBase;
+using engine::TemporaryName;
 
 namespace {
 
@@ -120,8 +120,8 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
     throw Failure(
         QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder)));
   struct stat existing = own;
-  const bool exists = present && (!S_ISLNK(own.st_mode) ||
-                                  ::stat(targetPath.constData(), &existing) == 0);
+  const bool exists =
+      present && (!S_ISLNK(own.st_mode) || ::stat(targetPath.constData(), &existing) == 0);
   if (exists && S_ISDIR(existing.st_mode))
     throw Failure(
         QStringLiteral("\"%1\" is a folder, not a file.").arg(QDir::toNativeSeparators(target)));

@@ -319,7 +319,8 @@ QByteArray OdfPackage::ReadEntry(qint64 index, qint64 limit, const QString& what
                "like a ZIP bomb")
         .arg(limit / (1024 * 1024));
   };
-  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(limit)) fail(tooLarge());
+  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(limit))
+    fail(tooLarge());
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file) fail(QStringLiteral("cannot be read (%1)").arg(ArchiveErrorText(archive_)));
   QByteArray data;
@@ -348,28 +349,30 @@ void OdfPackage::Check() {
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name_, why));
   };
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
-  QSet<QByteArray> names;
+  // Views of the names the archive holds: no copy of each name per package.
+  QSet<QByteArrayView> names;
+  names.reserve(static_cast<qsizetype>(count));
   bool officeOpenXml = false;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
         !(stat.valid & ZIP_STAT_NAME))
       fail(QStringLiteral("is a damaged package: %1").arg(ArchiveErrorText(archive_)));
-    const QByteArray entry(stat.name);
+    const QByteArrayView entry(stat.name);
     // Two entries of one name leave it open which one counts.
     if (names.contains(entry))
       fail(QStringLiteral("is a damaged package: it holds two entries named %1")
-               .arg(QString::fromUtf8(entry)));
+               .arg(QString::fromUtf8(entry.data(), entry.size())));
     names.insert(entry);
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
       fail(
           QStringLiteral("is encrypted: its properties are encrypted too and cannot be read "
                          "without the password"));
-    if (entry == kMimetype) mimetype_ = i;
-    if (entry == kMetaXml) metaEntry_ = i;
-    if (entry == kManifest) manifestEntry_ = i;
-    if (entry == kSignatures) signatures_ = i;
-    if (entry == "[Content_Types].xml") officeOpenXml = true;
+    if (entry == QByteArrayView(kMimetype)) mimetype_ = i;
+    if (entry == QByteArrayView(kMetaXml)) metaEntry_ = i;
+    if (entry == QByteArrayView(kManifest)) manifestEntry_ = i;
+    if (entry == QByteArrayView(kSignatures)) signatures_ = i;
+    if (entry == QByteArrayView("[Content_Types].xml")) officeOpenXml = true;
   }
 
   QString mediaType;

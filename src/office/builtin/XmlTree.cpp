@@ -189,6 +189,11 @@ QString Inner(const QString& description) {
 }
 
 QString ElementText(const pugi::xml_node& element) {
+  // Most elements hold one text node, which needs no joining.
+  const pugi::xml_node only = element.first_child();
+  if (!only) return {};
+  if (!only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
+    return QString::fromUtf8(only.value());
   QByteArray text;
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)

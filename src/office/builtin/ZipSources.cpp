@@ -248,8 +248,9 @@ class Inflater {
     if (inflate(&stream_, Z_FINISH) != Z_STREAM_END || stream_.total_out != uLong(size))
       return std::nullopt;
     out.truncate(static_cast<qsizetype>(size));
-    const uLong actual = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.constData()),
-                               static_cast<uInt>(out.size()));
+    const uLong actual =
+        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.constData()),
+              static_cast<uInt>(out.size()));
     if (actual != crc) return std::nullopt;
     return out;
   }
