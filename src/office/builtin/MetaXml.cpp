@@ -101,11 +101,12 @@ pugi::xml_node MetaXml::ensureMetaElement() {
 }
 
 QString MetaXml::value(MetaProperty property) const {
-  const std::vector<pugi::xml_node> elements = Children(metaElement(), NameOf(property));
+  const ElementName name = NameOf(property);
   if (property != MetaProperty::Keywords)
-    return elements.empty() ? QString() : ElementText(elements.front());
+    return meta_ ? ElementText(FindChild(meta_, name.ns, name.local)) : QString();
   QStringList keywords;
-  for (const pugi::xml_node& element : elements) keywords << ElementText(element);
+  for (const pugi::xml_node& element : Children(metaElement(), name))
+    keywords << ElementText(element);
   return engine::JoinKeywords(keywords);
 }
 
@@ -114,8 +115,8 @@ QString MetaXml::history(HistoryItem item) const {
                                       {kMetaNs, "meta", "creation-date"},
                                       {kDcNs, "dc", "creator"},
                                       {kDcNs, "dc", "date"}};
-  const std::vector<pugi::xml_node> elements = Children(metaElement(), names[int(item)]);
-  return elements.empty() ? QString() : ElementText(elements.front());
+  const ElementName& name = names[int(item)];
+  return meta_ ? ElementText(FindChild(meta_, name.ns, name.local)) : QString();
 }
 
 void MetaXml::CheckStorable(MetaProperty property, const QString& text) {
