@@ -17,9 +17,9 @@
 namespace vm::office::builtin {
 
 using engine::kTemporarySuffixLength;
-using engine::TemporaryName;
-using engine::TemporaryBase;
 using engine::RemoveStaleTemporaries;
+using engine::TemporaryBase;
+using engine::TemporaryName;
 
 namespace {
 
@@ -110,12 +110,18 @@ void WrittenFile::Commit() {
 WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>& write) {
   const QFileInfo info(target);
   const QString folder = info.absolutePath();
-  if (!QFileInfo(folder).isDir())
+  const QByteArray targetPath = QFile::encodeName(info.absoluteFilePath());
+  // One look at the target tells most of what a save needs: a target that
+  // is there shows that its folder is too, and a regular file is what a
+  // stat through a link would see. The rest is asked only where it matters.
+  struct stat own {};
+  const bool present = ::lstat(targetPath.constData(), &own) == 0;
+  if (!present && !QFileInfo(folder).isDir())
     throw Failure(
         QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder)));
-  const QByteArray targetPath = QFile::encodeName(info.absoluteFilePath());
-  struct stat existing {};
-  const bool exists = ::stat(targetPath.constData(), &existing) == 0;
+  struct stat existing = own;
+  const bool exists =
+      present && (!S_ISLNK(own.st_mode) || ::stat(targetPath.constData(), &existing) == 0);
   if (exists && S_ISDIR(existing.st_mode))
     throw Failure(
         QStringLiteral("\"%1\" is a folder, not a file.").arg(QDir::toNativeSeparators(target)));
@@ -124,8 +130,7 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
         QStringLiteral("The file \"%1\" is read-only.").arg(QDir::toNativeSeparators(target)));
   // A link is replaced, not written through, and lends nothing of what it
   // points to.
-  struct stat own {};
-  const bool replacesFile = ::lstat(targetPath.constData(), &own) == 0 && S_ISREG(own.st_mode);
+  const bool replacesFile = present && S_ISREG(own.st_mode);
 
   // Hidden, beside the target, so that the rename stays within one file system.
   const QByteArray folderPath = QFile::encodeName(folder);
@@ -134,13 +139,15 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
   QByteArray temporaryPath;
   const int fd = CreateTemporary(folderPath, base, &temporaryPath);
   WrittenFile written(target, targetPath, temporaryPath, folderPath, fd);
-  struct stat fresh {};
-  ::fstat(fd, &fresh);
-  // A replaced file keeps its permissions; a new one gets what the umask allows.
-  const mode_t mode = (replacesFile ? own.st_mode : fresh.st_mode) & 07777;
   write(fd);
-  if (mode != (fresh.st_mode & 07777) && ::fchmod(fd, mode) != 0)
-    FailWithErrno(QStringLiteral("The new file's permissions could not be set"), errno);
+  // A replaced file keeps its permissions; a new one gets what the umask allows.
+  if (replacesFile) {
+    struct stat fresh {};
+    ::fstat(fd, &fresh);
+    const mode_t mode = own.st_mode & 07777;
+    if (mode != (fresh.st_mode & 07777) && ::fchmod(fd, mode) != 0)
+      FailWithErrno(QStringLiteral("The new file's permissions could not be set"), errno);
+  }
   return written;
 }
 

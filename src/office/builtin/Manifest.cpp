@@ -25,6 +25,10 @@ Manifest Manifest::Parse(const QByteArray& bytes) {
     manifest.ns_ = kLegacyManifestNs;
   else if (!IsElement(manifest.file_->root(), kManifestNs, "manifest"))
     throw Failure(QStringLiteral("%1 does not begin with a manifest:manifest element.").arg(what));
+  const pugi::xml_node root = manifest.file_->root();
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+    if (IsElement(child, manifest.ns_, "file-entry"))
+      manifest.entries_.push_back({child, FindAttribute(child, manifest.ns_, "full-path")});
   return manifest;
 }
 
@@ -34,12 +38,8 @@ QString Manifest::attributeText(const pugi::xml_node& element, const char* local
 
 pugi::xml_node Manifest::entry(const QString& path) const {
   const QByteArray wanted = path.toUtf8();
-  const pugi::xml_node root = file_->root();
-  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (IsElement(child, ns_, "file-entry") &&
-        wanted == FindAttribute(child, ns_, "full-path").value())
-      return child;
-  }
+  for (const Entry& candidate : entries_)
+    if (wanted == candidate.fullPath.value()) return candidate.element;
   return {};
 }
 
@@ -50,11 +50,8 @@ QString Manifest::rootMediaType() const {
 QString Manifest::version() const { return attributeText(file_->root(), "version"); }
 
 bool Manifest::encrypted() const {
-  const pugi::xml_node root = file_->root();
-  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (IsElement(child, ns_, "file-entry") && FindChild(child, ns_, "encryption-data"))
-      return true;
-  }
+  for (const Entry& candidate : entries_)
+    if (FindChild(candidate.element, ns_, "encryption-data")) return true;
   return false;
 }
 
@@ -70,9 +67,7 @@ void Manifest::setRootMediaType(const QString& mediaType) {
 void Manifest::addFileEntry(const QString& path, const QString& mediaType) {
   if (lists(path)) return;
   pugi::xml_node root = file_->root();
-  pugi::xml_node last;
-  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
-    if (IsElement(child, ns_, "file-entry")) last = child;
+  pugi::xml_node last = entries_.empty() ? pugi::xml_node() : entries_.back().element;
   // Indented like the entry before it.
   pugi::xml_node indent = last ? last.previous_sibling() : pugi::xml_node();
   if (indent.type() == pugi::node_pcdata && QByteArray(indent.value()).trimmed().isEmpty()) {
@@ -82,13 +77,16 @@ void Manifest::addFileEntry(const QString& path, const QString& mediaType) {
   pugi::xml_node element = last ? root.insert_child_after("_", last) : root.append_child("_");
   const QByteArray prefix = PrefixFor(element, ns_, "manifest");
   element.set_name((prefix + ":file-entry").constData());
-  element.append_attribute((prefix + ":full-path").constData()) = path.toUtf8().constData();
+  pugi::xml_attribute fullPath = element.append_attribute((prefix + ":full-path").constData());
+  fullPath.set_value(path.toUtf8().constData());
   element.append_attribute((prefix + ":media-type").constData()) = mediaType.toUtf8().constData();
+  entries_.push_back({element, fullPath});
   changed_ = true;
 }
 
 void Manifest::removeFileEntry(const QString& path) {
   if (pugi::xml_node element = entry(path)) {
+    std::erase_if(entries_, [&](const Entry& listed) { return listed.element == element; });
     // With its indentation.
     const pugi::xml_node indent = element.previous_sibling();
     if (indent.type() == pugi::node_pcdata && QByteArray(indent.value()).trimmed().isEmpty())

@@ -1,11 +1,11 @@
 #pragma once
 // A package's META-INF/manifest.xml: the document's media type, whether it is
 // encrypted, and the few edits a save may need.
-#include <pugixml.hpp>
-
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <pugixml.hpp>
+#include <vector>
 
 #include "office/builtin/XmlTree.h"
 
@@ -39,8 +39,16 @@ class Manifest {
   pugi::xml_node entry(const QString& path) const;
   QString attributeText(const pugi::xml_node& element, const char* local) const;
 
+  struct Entry {
+    pugi::xml_node element;
+    pugi::xml_attribute fullPath;
+  };
+
   std::unique_ptr<XmlFile> file_;
   const char* ns_ = kManifestNs;  // the namespace this manifest's names are in
+  // The file-entry elements in their order, found once: every question a
+  // package asks its manifest goes through them.
+  std::vector<Entry> entries_;
   bool changed_ = false;
 };
 

@@ -74,6 +74,7 @@ MetaXml MetaXml::Parse(const QByteArray& bytes) {
   if (!IsElement(meta.file_->root(), kOfficeNs, "document-meta"))
     throw Failure(
         QStringLiteral("%1 does not begin with an office:document-meta element.").arg(what));
+  meta.meta_ = FindChild(meta.file_->root(), kOfficeNs, "meta");
   return meta;
 }
 
@@ -87,24 +88,25 @@ MetaXml MetaXml::Empty(const QString& version) {
   root.append_attribute("xmlns:meta") = kMetaNs;
   root.append_attribute("xmlns:dc") = kDcNs;
   if (!version.isEmpty()) root.append_attribute("office:version") = version.toUtf8().constData();
-  root.append_child("office:meta");
+  meta.meta_ = root.append_child("office:meta");
   meta.changed_ = true;
   return meta;
 }
 
-pugi::xml_node MetaXml::metaElement() const { return FindChild(file_->root(), kOfficeNs, "meta"); }
+pugi::xml_node MetaXml::metaElement() const { return meta_; }
 
 pugi::xml_node MetaXml::ensureMetaElement() {
-  if (pugi::xml_node meta = metaElement()) return meta;
-  return NewElement(file_->root(), {kOfficeNs, "office", "meta"}, {});
+  if (!meta_) meta_ = NewElement(file_->root(), {kOfficeNs, "office", "meta"}, {});
+  return meta_;
 }
 
 QString MetaXml::value(MetaProperty property) const {
-  const std::vector<pugi::xml_node> elements = Children(metaElement(), NameOf(property));
+  const ElementName name = NameOf(property);
   if (property != MetaProperty::Keywords)
-    return elements.empty() ? QString() : ElementText(elements.front());
+    return meta_ ? ElementText(FindChild(meta_, name.ns, name.local)) : QString();
   QStringList keywords;
-  for (const pugi::xml_node& element : elements) keywords << ElementText(element);
+  for (const pugi::xml_node& element : Children(metaElement(), name))
+    keywords << ElementText(element);
   return engine::JoinKeywords(keywords);
 }
 
@@ -113,8 +115,8 @@ QString MetaXml::history(HistoryItem item) const {
                                       {kMetaNs, "meta", "creation-date"},
                                       {kDcNs, "dc", "creator"},
                                       {kDcNs, "dc", "date"}};
-  const std::vector<pugi::xml_node> elements = Children(metaElement(), names[int(item)]);
-  return elements.empty() ? QString() : ElementText(elements.front());
+  const ElementName& name = names[int(item)];
+  return meta_ ? ElementText(FindChild(meta_, name.ns, name.local)) : QString();
 }
 
 void MetaXml::CheckStorable(MetaProperty property, const QString& text) {

@@ -48,6 +48,8 @@ class MetaXml {
   pugi::xml_node ensureMetaElement();
 
   std::unique_ptr<XmlFile> file_;
+  // office:meta, looked up once: every read and set starts there.
+  pugi::xml_node meta_;
   bool changed_ = false;
 };
 

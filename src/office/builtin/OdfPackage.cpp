@@ -282,19 +282,45 @@ std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* input,
   return package;
 }
 
+// A deflated entry whose stated sizes are within bounds is read as it is
+// stored and inflated at once: libzip's own reading sets up a fresh inflate
+// stream, a checksum layer and their buffers for each entry. None when
+// anything is amiss; the entry is then read the long way, which says what.
+std::optional<QByteArray> OdfPackage::ReadDeflated(qint64 index, qint64 limit) const {
+  zip_stat_t stat;
+  constexpr zip_uint64_t kNeeded =
+      ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+      (stat.valid & kNeeded) != kNeeded || stat.comp_method != ZIP_CM_DEFLATE ||
+      stat.size > static_cast<zip_uint64_t>(limit) ||
+      stat.comp_size > static_cast<zip_uint64_t>(limit) ||
+      ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE))
+    return std::nullopt;
+  zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+  if (!file) return std::nullopt;
+  QByteArray deflated(static_cast<qsizetype>(stat.comp_size), Qt::Uninitialized);
+  const zip_int64_t got = zip_fread(file, deflated.data(), stat.comp_size);
+  zip_fclose(file);
+  if (got != static_cast<zip_int64_t>(stat.comp_size)) return std::nullopt;
+  return InflateExactly(deflated, static_cast<qint64>(stat.size), stat.crc);
+}
+
 QByteArray OdfPackage::ReadEntry(qint64 index, qint64 limit, const QString& what) const {
+  if (std::optional<QByteArray> quick = ReadDeflated(index, limit)) return *std::move(quick);
   auto fail = [&](const QString& why) {
     throw Failure(QStringLiteral("The file \"%1\" cannot be opened: %2 %3.").arg(name_, what, why));
   };
   zip_stat_t stat;
   if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
     fail(QStringLiteral("cannot be read (%1)").arg(ArchiveErrorText(archive_)));
-  const QString tooLarge =
-      QStringLiteral(
-          "inflates to more than %1 MiB, which no document needs: the package looks "
-          "like a ZIP bomb")
-          .arg(limit / (1024 * 1024));
-  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(limit)) fail(tooLarge);
+  const auto tooLarge = [limit] {
+    return QStringLiteral(
+               "inflates to more than %1 MiB, which no document needs: the package looks "
+               "like a ZIP bomb")
+        .arg(limit / (1024 * 1024));
+  };
+  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(limit))
+    fail(tooLarge());
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file) fail(QStringLiteral("cannot be read (%1)").arg(ArchiveErrorText(archive_)));
   QByteArray data;
@@ -310,7 +336,7 @@ QByteArray OdfPackage::ReadEntry(qint64 index, qint64 limit, const QString& what
     // The stated size may lie; count what really comes out.
     if (data.size() + got > limit) {
       zip_fclose(file);
-      fail(tooLarge);
+      fail(tooLarge());
     }
     data.append(chunk, static_cast<qsizetype>(got));
   }
@@ -323,28 +349,30 @@ void OdfPackage::Check() {
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name_, why));
   };
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
-  QSet<QByteArray> names;
+  // Views of the names the archive holds: no copy of each name per package.
+  QSet<QByteArrayView> names;
+  names.reserve(static_cast<qsizetype>(count));
   bool officeOpenXml = false;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
         !(stat.valid & ZIP_STAT_NAME))
       fail(QStringLiteral("is a damaged package: %1").arg(ArchiveErrorText(archive_)));
-    const QByteArray entry(stat.name);
+    const QByteArrayView entry(stat.name);
     // Two entries of one name leave it open which one counts.
     if (names.contains(entry))
       fail(QStringLiteral("is a damaged package: it holds two entries named %1")
-               .arg(QString::fromUtf8(entry)));
+               .arg(QString::fromUtf8(entry.data(), entry.size())));
     names.insert(entry);
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
       fail(
           QStringLiteral("is encrypted: its properties are encrypted too and cannot be read "
                          "without the password"));
-    if (entry == kMimetype) mimetype_ = i;
-    if (entry == kMetaXml) metaEntry_ = i;
-    if (entry == kManifest) manifestEntry_ = i;
-    if (entry == kSignatures) signatures_ = i;
-    if (entry == "[Content_Types].xml") officeOpenXml = true;
+    if (entry == QByteArrayView(kMimetype)) mimetype_ = i;
+    if (entry == QByteArrayView(kMetaXml)) metaEntry_ = i;
+    if (entry == QByteArrayView(kManifest)) manifestEntry_ = i;
+    if (entry == QByteArrayView(kSignatures)) signatures_ = i;
+    if (entry == QByteArrayView("[Content_Types].xml")) officeOpenXml = true;
   }
 
   QString mediaType;
@@ -366,9 +394,10 @@ void OdfPackage::Check() {
     } catch (const Failure& failure) {
       fail(QStringLiteral("is a damaged package: %1").arg(Inner(failure.description())));
     }
-    if (mediaType.isEmpty()) mediaType = manifest->rootMediaType();
+    const QString rootMediaType = manifest->rootMediaType();
+    if (mediaType.isEmpty()) mediaType = rootMediaType;
     version_ = manifest->version();
-    manifestNamesTemplate_ = manifest->rootMediaType() == QLatin1String(kSpreadsheetTemplateType);
+    manifestNamesTemplate_ = rootMediaType == QLatin1String(kSpreadsheetTemplateType);
     manifestListsSignatures_ = manifest->lists(QLatin1String(kSignatures));
   }
 

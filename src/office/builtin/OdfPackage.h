@@ -84,6 +84,7 @@ class OdfPackage {
                                           const QString& name);
   void Check();
   QByteArray ReadEntry(qint64 index, qint64 limit, const QString& what) const;
+  std::optional<QByteArray> ReadDeflated(qint64 index, qint64 limit) const;
 
   Edits EditsFor(const std::optional<QByteArray>& newMeta, bool keepTemplate) const;
   std::optional<QByteArray> NewManifest(bool listMeta, bool retype) const;

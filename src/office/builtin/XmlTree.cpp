@@ -21,14 +21,14 @@ class CarriageReturnKeepingWriter final : public pugi::xml_writer {
  public:
   void write(const void* data, size_t size) override {
     const char* bytes = static_cast<const char*>(data);
-    size_t start = 0;
-    for (size_t i = 0; i < size; ++i) {
-      if (bytes[i] != '\r') continue;
-      out.append(bytes + start, static_cast<qsizetype>(i - start));
+    const char* const end = bytes + size;
+    while (const void* found = std::memchr(bytes, '\r', static_cast<size_t>(end - bytes))) {
+      const char* at = static_cast<const char*>(found);
+      out.append(bytes, static_cast<qsizetype>(at - bytes));
       out.append("&#13;");
-      start = i + 1;
+      bytes = at + 1;
     }
-    out.append(bytes + start, static_cast<qsizetype>(size - start));
+    out.append(bytes, static_cast<qsizetype>(end - bytes));
   }
   QByteArray out;
 };
@@ -165,6 +165,9 @@ pugi::xml_attribute FindAttribute(const pugi::xml_node& element, const char* ns,
 }
 
 QByteArray PrefixFor(pugi::xml_node element, const char* ns, const char* preferred) {
+  // Most documents bind the usual prefix: one lookup instead of one per
+  // declaration in scope.
+  if (std::strcmp(Resolve(element, preferred), ns) == 0) return QByteArray(preferred);
   for (pugi::xml_node node = element; node && node.type() == pugi::node_element;
        node = node.parent()) {
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
@@ -186,6 +189,11 @@ QString Inner(const QString& description) {
 }
 
 QString ElementText(const pugi::xml_node& element) {
+  // Most elements hold one text node, which needs no joining.
+  const pugi::xml_node only = element.first_child();
+  if (!only) return {};
+  if (!only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
+    return QString::fromUtf8(only.value());
   QByteArray text;
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)

@@ -229,6 +229,37 @@ class Deflater {
   bool ok_ = false;
 };
 
+// Like the deflater: setting up an inflate stream costs more than inflating
+// a small meta.xml or manifest.
+class Inflater {
+ public:
+  Inflater() { ok_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+  ~Inflater() {
+    if (ok_) inflateEnd(&stream_);
+  }
+  std::optional<QByteArray> Inflate(const QByteArray& deflated, qint64 size, quint32 crc) {
+    if (!ok_ || inflateReset(&stream_) != Z_OK) return std::nullopt;
+    // One byte more than promised, so that data that runs on shows.
+    QByteArray out(static_cast<qsizetype>(size + 1), Qt::Uninitialized);
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.constData()));
+    stream_.avail_in = static_cast<uInt>(deflated.size());
+    stream_.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream_.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&stream_, Z_FINISH) != Z_STREAM_END || stream_.total_out != uLong(size))
+      return std::nullopt;
+    out.truncate(static_cast<qsizetype>(size));
+    const uLong actual =
+        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.constData()),
+              static_cast<uInt>(out.size()));
+    if (actual != crc) return std::nullopt;
+    return out;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ok_ = false;
+};
+
 // Hands libzip data that is already deflated; its stat says so (method, size
 // and CRC), so libzip copies the bytes as they are.
 class DeflatedSource {
@@ -311,6 +342,11 @@ zip_source_t* MakeDeflatedSource(const QByteArray& bytes, std::time_t modified,
   zip_source_t* made = zip_source_function_create(&DeflatedSource::Callback, source, error);
   if (!made) delete source;
   return made;
+}
+
+std::optional<QByteArray> InflateExactly(const QByteArray& deflated, qint64 size, quint32 crc) {
+  static thread_local Inflater inflater;
+  return inflater.Inflate(deflated, size, crc);
 }
 
 zip_source_t* MakeRewritableSource(zip_source_t* input, RewritableSource** made,

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <ctime>
+#include <optional>
 
 namespace vm::office::builtin {
 
@@ -27,5 +28,10 @@ void WriteTo(RewritableSource* source, int fd, QByteArray* memory);
 // setting up a fresh deflate stream for a small meta.xml costs more than the
 // rest of a save. Null (error set) on failure.
 zip_source_t* MakeDeflatedSource(const QByteArray& bytes, std::time_t modified, zip_error_t* error);
+
+// Raw deflate data inflated with a stream kept for the next entry, as long as
+// it comes out exactly size bytes long with that CRC; none otherwise (the
+// caller reads the entry the long way then, which says what is wrong).
+std::optional<QByteArray> InflateExactly(const QByteArray& deflated, qint64 size, quint32 crc);
 
 }  // namespace vm::office::builtin

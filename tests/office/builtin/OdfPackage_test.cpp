@@ -49,6 +49,40 @@ std::vector<RawEntry> Without(std::vector<RawEntry> entries, const QByteArray& n
   return entries;
 }
 
+// The package with one entry's stored CRC, or one byte of its packed data,
+// changed: in the local header and the central directory alike.
+enum class Damage { Crc, Data };
+QByteArray Damaged(QByteArray zip, const QByteArray& name, Damage damage) {
+  auto u16 = [&](qsizetype at) { return int(uchar(zip[at])) | int(uchar(zip[at + 1])) << 8; };
+  for (qsizetype at = 0; (at = zip.indexOf("PK", at)) >= 0; at += 2) {
+    const bool local = zip.mid(at, 4) == QByteArray("PK\x03\x04", 4);
+    const bool central = zip.mid(at, 4) == QByteArray("PK\x01\x02", 4);
+    const qsizetype nameAt = at + (local ? 30 : 46);
+    if (!(local || central) || zip.mid(nameAt, u16(at + (local ? 26 : 28))) != name) continue;
+    if (damage == Damage::Crc)
+      zip[at + (local ? 14 : 16)] = char(zip[at + (local ? 14 : 16)] ^ 0x5a);
+    if (damage == Damage::Data && local) {
+      const qsizetype data = nameAt + u16(at + 26) + u16(at + 28);
+      zip[data + 2] = char(zip[data + 2] ^ 0x5a);
+    }
+  }
+  return zip;
+}
+
+TEST(OdfPackageOpen, ADamagedMetaXmlOrManifestIsRefused) {
+  const QByteArray package = SmallPackage(test::MetaXmlWith("<dc:title>Quarterly</dc:title>"));
+  ASSERT_EQ(OpenFailure(package), "(opened)");
+  for (const char* name : {"meta.xml", "META-INF/manifest.xml"}) {
+    for (const Damage damage : {Damage::Crc, Damage::Data}) {
+      SCOPED_TRACE(std::string(name) + (damage == Damage::Crc ? " crc" : " data"));
+      const QByteArray damaged = Damaged(package, name, damage);
+      ASSERT_NE(damaged, package);
+      const QString description = OpenFailure(damaged);
+      EXPECT_TRUE(description.contains("is damaged (")) << description.toStdString();
+    }
+  }
+}
+
 struct RefusalCase {
   const char* label;
   QByteArray bytes;
