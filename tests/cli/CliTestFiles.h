@@ -1,14 +1,12 @@
 #pragma once
-// Files for the command line's tests.
-#include <QByteArray>
-#include <QString>
+// Files for the command line's tests: the shared ones, under the names these
+// tests use.
+#include "files/TestFiles.h"
 
 namespace vm::cli::test {
 
-// The shared corpus of real spreadsheets, or empty when this clone has none.
-QString CorpusDir();
-// Writes a file with the given bytes, creating folders on the way.
-void WriteFile(const QString& path, const QByteArray& bytes);
-QByteArray ReadFile(const QString& path);
+using vm::test::CorpusDir;
+using vm::test::ReadFile;
+using vm::test::WriteFile;
 
 }  // namespace vm::cli::test

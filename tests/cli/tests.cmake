@@ -1,10 +1,11 @@
 # Unit tests of the command line's parts (no engine: a recording one stands in),
 # and runs of the executable itself on made files and the corpus.
 add_library(vellumark_cli_testsupport STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/CliTestMain.cpp ${CMAKE_CURRENT_LIST_DIR}/CliTestFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CliTestMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeEngine.cpp)
 target_include_directories(vellumark_cli_testsupport PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vellumark_cli_testsupport PUBLIC vellumark_cli GTest::gtest GTest::gmock)
+target_link_libraries(vellumark_cli_testsupport PUBLIC vellumark_cli vellumark_testfiles GTest::gtest
+                      GTest::gmock)
 target_compile_definitions(vellumark_cli_testsupport PUBLIC
   VELLUMARK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   VELLUMARK_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")

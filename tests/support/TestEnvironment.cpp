@@ -14,18 +14,6 @@ void ClearSettings() {
   ResetSettingsRunStateForTest();  // a fresh run: nothing kept, nothing told
 }
 
-QString CorpusDir() {
-  const QString dir = QStringLiteral(VELLUMARK_CORPUS_DIR);
-  return QFileInfo(dir).isDir() ? QDir(dir).canonicalPath() : QString();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-  file.write(bytes);
-}
-
 }  // namespace vm::test
 
 #include <QWidget>

@@ -5,16 +5,13 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "files/TestFiles.h"
 #include "support/QtPrinters.h"
 
 namespace vm::test {
 
 // Removes every stored setting (the store lives in the test's own folder).
 void ClearSettings();
-// The shared corpus of real spreadsheets, or empty when this clone has none.
-QString CorpusDir();
-// Writes a file with the given bytes, creating folders on the way.
-void WriteFile(const QString& path, const QByteArray& bytes);
 // The description of the vm::Failure that call throws; empty when it throws
 // none.
 QString FailureOf(const std::function<void()>& call);

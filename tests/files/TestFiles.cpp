@@ -1,10 +1,10 @@
-#include "CliTestFiles.h"
+#include "files/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace vm::cli::test {
+namespace vm::test {
 
 QString CorpusDir() {
   const QString dir = QStringLiteral(VELLUMARK_CORPUS_DIR);
@@ -23,4 +23,4 @@ QByteArray ReadFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-}  // namespace vm::cli::test
+}  // namespace vm::test

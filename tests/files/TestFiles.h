@@ -1,0 +1,16 @@
+#pragma once
+// Files for every test program, the command line's included: Qt Core only,
+// so that tests which must not link the widgets can use them too.
+#include <QByteArray>
+#include <QString>
+
+namespace vm::test {
+
+// The shared corpus of real spreadsheets, or empty when this clone has none.
+QString CorpusDir();
+// Writes a file with the given bytes, creating folders on the way.
+void WriteFile(const QString& path, const QByteArray& bytes);
+// The file's bytes; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
+
+}  // namespace vm::test
