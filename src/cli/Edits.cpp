@@ -26,24 +26,6 @@ const PropertyRule& RuleFor(const Edits& edits, engine::Property property) {
   return edits.comments;
 }
 
-QString& Field(engine::Properties& properties, engine::Property property) {
-  return const_cast<QString&>(Field(std::as_const(properties), property));
-}
-
-const QString& Field(const engine::Properties& properties, engine::Property property) {
-  switch (property) {
-    case engine::Property::Title:
-      return properties.title;
-    case engine::Property::Subject:
-      return properties.subject;
-    case engine::Property::Keywords:
-      return properties.keywords;
-    case engine::Property::Comments:
-      break;
-  }
-  return properties.comments;
-}
-
 Edits EditsOf(const Options& options) {
   return Edits{options.title,    options.subject,     options.keywords,
                options.comments, options.addKeywords, options.removeKeywords};
@@ -58,7 +40,7 @@ std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
   std::vector<PropertyChange> changes;
   for (const engine::Property property : engine::kProperties) {
     const PropertyRule& rule = RuleFor(edits, property);
-    const QString& before = Field(current, property);
+    const QString& before = current[property];
     QString after = before;
     if (rule.text)
       after = *rule.text;

@@ -27,7 +27,4 @@ std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
 
 engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes);
 
-QString& Field(engine::Properties& properties, engine::Property property);
-const QString& Field(const engine::Properties& properties, engine::Property property);
-
 }  // namespace vm::cli
