@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -229,6 +230,12 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
   if (bytes.isEmpty())
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name, WhatIsNotAZip(bytes)));
   const QByteArray held = bytes;  // shares the data; the source reads it in place
+  if (std::optional<PlainZip> plain = PlainZip::Read(held)) {
+    std::unique_ptr<OdfPackage> package(new OdfPackage(nullptr, nullptr, name));
+    package->bytes_ = held;
+    package->plain_ = std::move(plain);
+    if (package->CheckPlain()) return package;
+  }
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source =
@@ -344,6 +351,14 @@ QByteArray OdfPackage::ReadEntry(qint64 index, qint64 limit, const QString& what
   return data;
 }
 
+void OdfPackage::NoteEntry(qint64 index, QByteArrayView name, bool& officeOpenXml) {
+  if (name == QByteArrayView(kMimetype)) mimetype_ = index;
+  if (name == QByteArrayView(kMetaXml)) metaEntry_ = index;
+  if (name == QByteArrayView(kManifest)) manifestEntry_ = index;
+  if (name == QByteArrayView(kSignatures)) signatures_ = index;
+  if (name == QByteArrayView("[Content_Types].xml")) officeOpenXml = true;
+}
+
 void OdfPackage::Check() {
   auto fail = [&](const QString& why) {
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name_, why));
@@ -368,27 +383,71 @@ void OdfPackage::Check() {
       fail(
           QStringLiteral("is encrypted: its properties are encrypted too and cannot be read "
                          "without the password"));
-    if (entry == QByteArrayView(kMimetype)) mimetype_ = i;
-    if (entry == QByteArrayView(kMetaXml)) metaEntry_ = i;
-    if (entry == QByteArrayView(kManifest)) manifestEntry_ = i;
-    if (entry == QByteArrayView(kSignatures)) signatures_ = i;
-    if (entry == QByteArrayView("[Content_Types].xml")) officeOpenXml = true;
+    NoteEntry(i, entry, officeOpenXml);
   }
 
-  QString mediaType;
+  std::optional<QByteArray> mimetype;
   if (mimetype_ >= 0) {
-    const QByteArray bytes =
-        ReadEntry(mimetype_, kMaxMimetype, QStringLiteral("its mimetype entry"));
-    mediaType = QString::fromUtf8(bytes).trimmed();
+    mimetype = ReadEntry(mimetype_, kMaxMimetype, QStringLiteral("its mimetype entry"));
     zip_stat_t stat;
     zip_stat_index(archive_, static_cast<zip_uint64_t>(mimetype_), 0, &stat);
     // Only a first, stored, exact mimetype entry can go out as it came.
     mimetypeFirstStored_ = mimetype_ == 0 && stat.comp_method == ZIP_CM_STORE;
-    mimetypeBytes_ = bytes;
+  }
+  if (manifestEntry_ >= 0)
+    manifest_ = ReadEntry(manifestEntry_, kMaxInflatedXml, QStringLiteral("its manifest"));
+  Understand(mimetype, officeOpenXml, [this] {
+    return ReadEntry(metaEntry_, kMaxInflatedXml, QStringLiteral("its properties (meta.xml)"));
+  });
+}
+
+// An entry of a plain ZIP, checked against its size and CRC; none for
+// anything amiss, which libzip then reads and names.
+std::optional<QByteArray> OdfPackage::ReadPlain(qint64 index, qint64 limit) const {
+  const PlainZipEntry& entry = plain_->entries()[static_cast<std::size_t>(index)];
+  if (entry.size > limit || entry.compressedSize > limit) return std::nullopt;
+  const QByteArrayView stored = plain_->StoredData(entry);
+  if (entry.method == 8) return InflateExactly(stored, entry.size, entry.crc);
+  if (entry.method != 0 || entry.size != entry.compressedSize || Crc32(stored) != entry.crc)
+    return std::nullopt;
+  return stored.toByteArray();
+}
+
+bool OdfPackage::CheckPlain() {
+  const std::vector<PlainZipEntry>& entries = plain_->entries();
+  std::vector<QByteArrayView> names;
+  names.reserve(entries.size());
+  bool officeOpenXml = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    names.push_back(entries[i].name);
+    NoteEntry(static_cast<qint64>(i), entries[i].name, officeOpenXml);
+  }
+  std::sort(names.begin(), names.end());
+  if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;
+
+  std::optional<QByteArray> mimetype;
+  if (mimetype_ >= 0 && !(mimetype = ReadPlain(mimetype_, kMaxMimetype))) return false;
+  mimetypeFirstStored_ = mimetype_ == 0 && entries[0].method == 0;
+  if (manifestEntry_ >= 0 && !(manifest_ = ReadPlain(manifestEntry_, kMaxInflatedXml)))
+    return false;
+  std::optional<QByteArray> meta;
+  if (metaEntry_ >= 0 && !(meta = ReadPlain(metaEntry_, kMaxInflatedXml))) return false;
+  Understand(mimetype, officeOpenXml, [&] { return *std::move(meta); });
+  return true;
+}
+
+void OdfPackage::Understand(const std::optional<QByteArray>& mimetype, bool officeOpenXml,
+                            const std::function<QByteArray()>& readMeta) {
+  auto fail = [&](const QString& why) {
+    throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name_, why));
+  };
+  QString mediaType;
+  if (mimetype) {
+    mediaType = QString::fromUtf8(*mimetype).trimmed();
+    mimetypeBytes_ = *mimetype;
   }
   std::optional<Manifest> manifest;
-  if (manifestEntry_ >= 0) {
-    manifest_ = ReadEntry(manifestEntry_, kMaxInflatedXml, QStringLiteral("its manifest"));
+  if (manifest_) {
     try {
       manifest = Manifest::Parse(*manifest_);
     } catch (const Failure& failure) {
@@ -418,8 +477,7 @@ void OdfPackage::Check() {
     fail(
         QStringLiteral("is encrypted: its properties are encrypted too and cannot be read without "
                        "the password"));
-  if (metaEntry_ >= 0)
-    meta_ = ReadEntry(metaEntry_, kMaxInflatedXml, QStringLiteral("its properties (meta.xml)"));
+  if (metaEntry_ >= 0) meta_ = readMeta();
 }
 
 OdfPackage::Edits OdfPackage::EditsFor(const std::optional<QByteArray>& newMeta,
@@ -455,7 +513,9 @@ void OdfPackage::Write(int fd, QByteArray* memory, const std::optional<QByteArra
   // a fixed place. Where it already stands so and says the right type, the
   // package is rewritten in its own order; otherwise its entries are copied
   // into a new archive after a new mimetype entry.
-  if (mimetypeFirstStored_ && mimetypeBytes_ == edits.mediaType)
+  if (mimetypeFirstStored_ && mimetypeBytes_ == edits.mediaType && plain_)
+    WritePlain(fd, memory, edits);
+  else if (mimetypeFirstStored_ && mimetypeBytes_ == edits.mediaType)
     Rewrite(fd, memory, edits);
   else
     WriteCopy(fd, memory, edits);
@@ -475,6 +535,14 @@ void OdfPackage::Rewrite(int fd, QByteArray* memory, const Edits& edits) const {
     zip_discard(archive);
     throw;
   }
+}
+
+void OdfPackage::WritePlain(int fd, QByteArray* memory, const Edits& edits) const {
+  PlainZip::Edits splice;
+  if (signatures_ >= 0) splice.leftOut.push_back(signatures_);
+  if (edits.manifest) splice.entries.push_back({manifestEntry_, {}, *edits.manifest, std::nullopt});
+  if (edits.meta) splice.entries.push_back({metaEntry_, kMetaXml, *edits.meta, std::time(nullptr)});
+  plain_->Write(splice, fd, memory, name_);
 }
 
 // Opens the archive again over the bytes or the open file it came from,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "office/builtin/PlainZip.h"
 #include "shell/Failure.h"
 
 struct zip;
@@ -82,7 +83,18 @@ class OdfPackage {
   static std::unique_ptr<OdfPackage> Open(zip_source* input,
                                           const std::function<QByteArray()>& head,
                                           const QString& name);
+  // Finds the entries that matter and reads what they say. Check reads
+  // through libzip; CheckPlain reads a plain ZIP itself and returns false
+  // for anything it leaves to libzip.
   void Check();
+  bool CheckPlain();
+  std::optional<QByteArray> ReadPlain(qint64 index, qint64 limit) const;
+  // Remembers where the entries that matter are.
+  void NoteEntry(qint64 index, QByteArrayView name, bool& officeOpenXml);
+  // What the mimetype entry and the manifest say, shared by both readers;
+  // readMeta reads meta.xml once the package is known to be a spreadsheet.
+  void Understand(const std::optional<QByteArray>& mimetype, bool officeOpenXml,
+                  const std::function<QByteArray()>& readMeta);
   QByteArray ReadEntry(qint64 index, qint64 limit, const QString& what) const;
   std::optional<QByteArray> ReadDeflated(qint64 index, qint64 limit) const;
 
@@ -92,6 +104,7 @@ class OdfPackage {
   void Write(int fd, QByteArray* memory, const std::optional<QByteArray>& newMeta,
              bool keepTemplate) const;
   void Rewrite(int fd, QByteArray* memory, const Edits& edits) const;
+  void WritePlain(int fd, QByteArray* memory, const Edits& edits) const;
   void EditInPlace(zip* archive, const Edits& edits, std::list<QByteArray>& buffers) const;
   void WriteCopy(int fd, QByteArray* memory, const Edits& edits) const;
   void CopyEntries(zip* out, const Edits& edits, std::list<QByteArray>& buffers) const;
@@ -106,6 +119,9 @@ class OdfPackage {
   int reopenFrom_ = -1;  // a file package's own descriptor, kept for that
   QString name_;
   QByteArray bytes_;  // what an in-memory package reads from
+  // Set for a plain ZIP in memory, which is read and written without libzip
+  // (archive_ stays null until a save needs libzip after all).
+  std::optional<PlainZip> plain_;
   bool isTemplate_ = false;
   qint64 mimetype_ = -1;
   qint64 metaEntry_ = -1;

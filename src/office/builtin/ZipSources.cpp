@@ -237,7 +237,7 @@ class Inflater {
   ~Inflater() {
     if (ok_) inflateEnd(&stream_);
   }
-  std::optional<QByteArray> Inflate(const QByteArray& deflated, qint64 size, quint32 crc) {
+  std::optional<QByteArray> Inflate(QByteArrayView deflated, qint64 size, quint32 crc) {
     if (!ok_ || inflateReset(&stream_) != Z_OK) return std::nullopt;
     // One byte more than promised, so that data that runs on shows.
     QByteArray out(static_cast<qsizetype>(size + 1), Qt::Uninitialized);
@@ -248,10 +248,7 @@ class Inflater {
     if (inflate(&stream_, Z_FINISH) != Z_STREAM_END || stream_.total_out != uLong(size))
       return std::nullopt;
     out.truncate(static_cast<qsizetype>(size));
-    const uLong actual =
-        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.constData()),
-              static_cast<uInt>(out.size()));
-    if (actual != crc) return std::nullopt;
+    if (Crc32(out) != crc) return std::nullopt;
     return out;
   }
 
@@ -328,23 +325,32 @@ class DeflatedSource {
 
 }  // namespace
 
+std::optional<QByteArray> DeflateRaw(const QByteArray& bytes) {
+  static thread_local Deflater deflater;
+  return deflater.Deflate(bytes);
+}
+
+quint32 Crc32(QByteArrayView bytes) {
+  return static_cast<quint32>(crc32_z(crc32(0, nullptr, 0),
+                                      reinterpret_cast<const Bytef*>(bytes.data()),
+                                      static_cast<z_size_t>(bytes.size())));
+}
+
 zip_source_t* MakeDeflatedSource(const QByteArray& bytes, std::time_t modified,
                                  zip_error_t* error) {
-  static thread_local Deflater deflater;
-  std::optional<QByteArray> deflated = deflater.Deflate(bytes);
+  std::optional<QByteArray> deflated = DeflateRaw(bytes);
   if (!deflated) {
     zip_error_set(error, ZIP_ER_ZLIB, 0);
     return nullptr;
   }
-  const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
-                          static_cast<uInt>(bytes.size()));
+  const uLong crc = Crc32(bytes);
   auto* source = new DeflatedSource(std::move(*deflated), bytes.size(), crc, modified);
   zip_source_t* made = zip_source_function_create(&DeflatedSource::Callback, source, error);
   if (!made) delete source;
   return made;
 }
 
-std::optional<QByteArray> InflateExactly(const QByteArray& deflated, qint64 size, quint32 crc) {
+std::optional<QByteArray> InflateExactly(QByteArrayView deflated, qint64 size, quint32 crc) {
   static thread_local Inflater inflater;
   return inflater.Inflate(deflated, size, crc);
 }

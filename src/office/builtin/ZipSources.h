@@ -32,6 +32,12 @@ zip_source_t* MakeDeflatedSource(const QByteArray& bytes, std::time_t modified, 
 // Raw deflate data inflated with a stream kept for the next entry, as long as
 // it comes out exactly size bytes long with that CRC; none otherwise (the
 // caller reads the entry the long way then, which says what is wrong).
-std::optional<QByteArray> InflateExactly(const QByteArray& deflated, qint64 size, quint32 crc);
+std::optional<QByteArray> InflateExactly(QByteArrayView deflated, qint64 size, quint32 crc);
+
+// Raw deflate data, as a ZIP entry holds it, made with the kept stream; none
+// when zlib fails.
+std::optional<QByteArray> DeflateRaw(const QByteArray& bytes);
+
+quint32 Crc32(QByteArrayView bytes);
 
 }  // namespace vm::office::builtin

@@ -1,0 +1,333 @@
+#include "office/builtin/PlainZip.h"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <list>
+
+#include "office/builtin/ZipSources.h"
+#include "shell/Failure.h"
+
+namespace vm::office::builtin {
+namespace {
+
+constexpr quint32 kLocalSignature = 0x04034b50;
+constexpr quint32 kCentralSignature = 0x02014b50;
+constexpr quint32 kEndSignature = 0x06054b50;
+constexpr qint64 kLocalSize = 30;
+constexpr qint64 kCentralSize = 46;
+constexpr qint64 kEndSize = 22;
+constexpr quint16 kEncrypted = 1 << 0;
+constexpr quint16 kStrongEncryption = 1 << 6;
+constexpr quint16 kUtf8Name = 1 << 11;
+constexpr quint16 kStored = 0;
+constexpr quint16 kDeflated = 8;
+// What ZIP64 puts in a 16- or 32-bit field whose value is elsewhere.
+constexpr quint16 kMore16 = 0xFFFF;
+constexpr quint32 kMore32 = 0xFFFFFFFF;
+
+quint16 Get16(const char* at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(at);
+  return static_cast<quint16>(b[0] | (b[1] << 8));
+}
+quint32 Get32(const char* at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(at);
+  return quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
+}
+void Put16(char* at, quint16 value) {
+  at[0] = static_cast<char>(value & 0xFF);
+  at[1] = static_cast<char>(value >> 8);
+}
+void Put32(char* at, quint32 value) {
+  Put16(at, static_cast<quint16>(value & 0xFFFF));
+  Put16(at + 2, static_cast<quint16>(value >> 16));
+}
+
+// The end-of-directory record: the one whose comment reaches exactly to the
+// end of the package. -1 when there is none.
+qint64 FindEnd(const QByteArray& bytes) {
+  const qint64 size = bytes.size();
+  const qint64 lowest = std::max<qint64>(0, size - kEndSize - 0xFFFF);
+  for (qint64 at = size - kEndSize; at >= lowest; --at) {
+    const char* record = bytes.constData() + at;
+    if (Get32(record) == kEndSignature && at + kEndSize + Get16(record + 20) == size) return at;
+  }
+  return -1;
+}
+
+// MS-DOS time and date, in local time as ZIP readers show them.
+std::pair<quint16, quint16> DosTime(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  if (local.tm_year < 80) return {0, (1 << 5) | 1};  // 1 January 1980, the earliest
+  const auto clock = static_cast<quint16>((local.tm_hour << 11) | (local.tm_min << 5) |
+                                          (std::min(local.tm_sec, 59) / 2));
+  const auto date = static_cast<quint16>(((local.tm_year - 80) << 9) |
+                                         ((local.tm_mon + 1) << 5) | local.tm_mday);
+  return {clock, date};
+}
+
+// A new entry's data as it goes into the package.
+struct Packed {
+  QByteArray data;
+  quint16 method = kStored;
+  quint32 crc = 0;
+  quint32 size = 0;
+};
+
+// Small XML is stored: deflating a meta.xml of a few kilobytes costs more
+// than the few hundred bytes it saves are worth.
+constexpr qsizetype kStoreUpTo = 64 * 1024;
+
+Packed Pack(const QByteArray& data, const QString& name) {
+  if (data.size() >= qsizetype(kMore32))
+    throw Failure(QStringLiteral("The file \"%1\" cannot be written: an entry is too large.")
+                      .arg(name));
+  Packed packed;
+  packed.size = static_cast<quint32>(data.size());
+  packed.crc = Crc32(data);
+  if (data.size() <= kStoreUpTo) {
+    packed.data = data;
+    return packed;
+  }
+  std::optional<QByteArray> deflated = DeflateRaw(data);
+  if (!deflated)
+    throw Failure(QStringLiteral("The file \"%1\" cannot be written: out of memory.").arg(name));
+  packed.data = *std::move(deflated);
+  packed.method = kDeflated;
+  return packed;
+}
+
+// The package as pieces, written at the end in one go.
+class Pieces {
+ public:
+  // Bytes that live as long as the pieces.
+  QByteArrayView Keep(QByteArray bytes) {
+    kept_.push_back(std::move(bytes));
+    return kept_.back();
+  }
+  void Add(QByteArrayView bytes) {
+    if (bytes.isEmpty()) return;
+    // Ranges of the source that follow each other are one piece.
+    if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == bytes.data())
+      pieces_.back() = QByteArrayView(pieces_.back().data(), pieces_.back().size() + bytes.size());
+    else
+      pieces_.push_back(bytes);
+    size_ += bytes.size();
+  }
+  qint64 size() const { return size_; }
+
+  void WriteTo(int fd, const QString& name) const {
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces_.size());
+    for (QByteArrayView piece : pieces_)
+      vectors.push_back({const_cast<char*>(piece.data()), static_cast<size_t>(piece.size())});
+    std::size_t next = 0;
+    off_t offset = 0;
+    while (next < vectors.size()) {
+      const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - next, IOV_MAX));
+      const ssize_t wrote = ::pwritev(fd, vectors.data() + next, count, offset);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0)
+        throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.")
+                          .arg(name, qt_error_string(wrote < 0 ? errno : ENOSPC)));
+      offset += wrote;
+      // Past what was written; a piece written in part goes on from there.
+      for (auto left = static_cast<size_t>(wrote); left > 0;) {
+        iovec& vector = vectors[next];
+        const size_t taken = std::min(left, vector.iov_len);
+        vector.iov_base = static_cast<char*>(vector.iov_base) + taken;
+        vector.iov_len -= taken;
+        left -= taken;
+        if (vector.iov_len == 0) ++next;
+      }
+    }
+  }
+  void AppendTo(QByteArray& memory) const {
+    memory.clear();
+    memory.reserve(size_);
+    for (QByteArrayView piece : pieces_) memory.append(piece);
+  }
+
+ private:
+  std::vector<QByteArrayView> pieces_;
+  std::list<QByteArray> kept_;
+  qint64 size_ = 0;
+};
+
+}  // namespace
+
+std::optional<PlainZip> PlainZip::Read(const QByteArray& bytes) {
+  const qint64 end = FindEnd(bytes);
+  if (end < 0) return std::nullopt;
+  const char* record = bytes.constData() + end;
+  const quint16 count = Get16(record + 10);
+  const quint32 directorySize = Get32(record + 12);
+  const quint32 directoryStart = Get32(record + 16);
+  // One disk, no ZIP64, and the directory right before its end record.
+  if (Get16(record + 4) != 0 || Get16(record + 6) != 0 || Get16(record + 8) != count ||
+      count == 0 || count == kMore16 || directorySize == kMore32 || directoryStart == kMore32 ||
+      qint64(directoryStart) + directorySize != end)
+    return std::nullopt;
+  PlainZip zip(bytes);
+  zip.comment_ = QByteArrayView(record + kEndSize, Get16(record + 20));
+  if (!zip.ReadDirectory(directoryStart, directorySize, count)) return std::nullopt;
+  if (!zip.CheckLocalHeaders(directoryStart)) return std::nullopt;
+  return zip;
+}
+
+bool PlainZip::ReadDirectory(qint64 offset, qint64 size, qsizetype count) {
+  entries_.reserve(count);
+  const qint64 directoryEnd = offset + size;
+  qint64 at = offset;
+  for (qsizetype i = 0; i < count; ++i) {
+    if (!ReadEntry(at, directoryEnd)) return false;
+    at += entries_.back().record.size();
+  }
+  return at == directoryEnd;
+}
+
+bool PlainZip::ReadEntry(qint64 at, qint64 directoryEnd) {
+  if (at + kCentralSize > directoryEnd) return false;
+  const char* record = bytes_.constData() + at;
+  const qint64 length = kCentralSize + Get16(record + 28) + Get16(record + 30) + Get16(record + 32);
+  if (Get32(record) != kCentralSignature || at + length > directoryEnd) return false;
+  PlainZipEntry entry;
+  entry.name = QByteArrayView(record + kCentralSize, Get16(record + 28));
+  entry.flags = Get16(record + 8);
+  entry.method = Get16(record + 10);
+  entry.crc = Get32(record + 16);
+  entry.compressedSize = Get32(record + 20);
+  entry.size = Get32(record + 24);
+  entry.start = Get32(record + 42);
+  entry.record = QByteArrayView(record, length);
+  if (entry.name.isEmpty() || (entry.flags & (kEncrypted | kStrongEncryption)) ||
+      entry.compressedSize == kMore32 || entry.size == kMore32 || entry.start == kMore32 ||
+      Get16(record + 34) != 0)
+    return false;
+  entries_.push_back(entry);
+  return true;
+}
+
+// Entries one after another from the package's first byte, in the
+// directory's order, each local header naming its entry and holding its data
+// before the next one starts.
+bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    PlainZipEntry& entry = entries_[i];
+    entry.end = i + 1 < entries_.size() ? entries_[i + 1].start : directoryStart;
+    if (entry.start != (i == 0 ? 0 : entries_[i - 1].end) || entry.start + kLocalSize > entry.end)
+      return false;
+    const char* local = bytes_.constData() + entry.start;
+    const quint16 nameLength = Get16(local + 26);
+    entry.dataStart = entry.start + kLocalSize + nameLength + Get16(local + 28);
+    if (Get32(local) != kLocalSignature || (Get16(local + 6) & kEncrypted) ||
+        QByteArrayView(local + kLocalSize, nameLength) != entry.name ||
+        entry.dataStart + entry.compressedSize > entry.end)
+      return false;
+  }
+  return true;
+}
+
+void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QString& name) const {
+  Pieces pieces;
+  QByteArray directory;
+  quint16 written = 0;
+  const auto [nowTime, nowDate] = DosTime(std::time(nullptr));
+  // A new entry: its local header and data now, its directory record later.
+  const auto addNew = [&](const NewEntry& added, const PlainZipEntry* old) {
+    const Packed packed = Pack(added.data, name);
+    const QByteArrayView entryName = old ? old->name : QByteArrayView(added.name);
+    const quint16 clock = added.modified ? DosTime(*added.modified).first
+                          : old         ? Get16(old->record.data() + 12)
+                                        : nowTime;
+    const quint16 date = added.modified ? DosTime(*added.modified).second
+                         : old          ? Get16(old->record.data() + 14)
+                                        : nowDate;
+    const auto offset = static_cast<quint32>(pieces.size());
+    const quint16 needed = packed.method == kDeflated ? 20 : 10;
+    const bool utf8 = std::any_of(entryName.begin(), entryName.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const quint16 flags = utf8 ? kUtf8Name : 0;
+    QByteArray local(kLocalSize, '\0');
+    Put32(local.data(), kLocalSignature);
+    Put16(local.data() + 4, needed);
+    Put16(local.data() + 6, flags);
+    Put16(local.data() + 8, packed.method);
+    Put16(local.data() + 10, clock);
+    Put16(local.data() + 12, date);
+    Put32(local.data() + 14, packed.crc);
+    Put32(local.data() + 18, static_cast<quint32>(packed.data.size()));
+    Put32(local.data() + 22, packed.size);
+    Put16(local.data() + 26, static_cast<quint16>(entryName.size()));
+    local.append(entryName);
+    pieces.Add(pieces.Keep(std::move(local)));
+    pieces.Add(pieces.Keep(packed.data));
+    // The record: a replaced entry keeps its attributes and comment, and
+    // loses its extra fields, which may hold the old data's times.
+    QByteArray record(kCentralSize, '\0');
+    if (old) std::memcpy(record.data(), old->record.data(), kCentralSize);
+    else Put16(record.data() + 4, (3 << 8) | 20);  // made on Unix
+    Put32(record.data(), kCentralSignature);
+    Put16(record.data() + 6, needed);
+    Put16(record.data() + 8, flags);
+    Put16(record.data() + 10, packed.method);
+    Put16(record.data() + 12, clock);
+    Put16(record.data() + 14, date);
+    Put32(record.data() + 16, packed.crc);
+    Put32(record.data() + 20, static_cast<quint32>(packed.data.size()));
+    Put32(record.data() + 24, packed.size);
+    Put16(record.data() + 28, static_cast<quint16>(entryName.size()));
+    Put16(record.data() + 30, 0);
+    if (!old) Put32(record.data() + 38, quint32(0100644) << 16);
+    Put32(record.data() + 42, offset);
+    record.append(entryName);
+    if (old) record.append(old->record.last(Get16(old->record.data() + 32)));
+    directory.append(record);
+    ++written;
+  };
+
+  for (qsizetype i = 0; i < qsizetype(entries_.size()); ++i) {
+    const PlainZipEntry& entry = entries_[static_cast<std::size_t>(i)];
+    if (std::find(edits.leftOut.begin(), edits.leftOut.end(), i) != edits.leftOut.end()) continue;
+    const auto replacement = std::find_if(edits.entries.begin(), edits.entries.end(),
+                                          [i](const NewEntry& e) { return e.replaces == i; });
+    if (replacement != edits.entries.end()) {
+      addNew(*replacement, &entry);
+      continue;
+    }
+    const qint64 offset = pieces.size();
+    pieces.Add(QByteArrayView(bytes_.constData() + entry.start, entry.end - entry.start));
+    const qsizetype at = directory.size();
+    directory.append(entry.record);
+    Put32(directory.data() + at + 42, static_cast<quint32>(offset));
+    ++written;
+  }
+  for (const NewEntry& added : edits.entries)
+    if (added.replaces < 0) addNew(added, nullptr);
+
+  if (pieces.size() + directory.size() >= qint64(kMore32) || written == kMore16)
+    throw Failure(QStringLiteral("The file \"%1\" cannot be written: it would be too large.")
+                      .arg(name));
+  QByteArray end(kEndSize, '\0');
+  Put32(end.data(), kEndSignature);
+  Put16(end.data() + 8, written);
+  Put16(end.data() + 10, written);
+  Put32(end.data() + 12, static_cast<quint32>(directory.size()));
+  Put32(end.data() + 16, static_cast<quint32>(pieces.size()));
+  Put16(end.data() + 20, static_cast<quint16>(comment_.size()));
+  end.append(comment_);
+  pieces.Add(pieces.Keep(std::move(directory)));
+  pieces.Add(pieces.Keep(std::move(end)));
+  if (memory)
+    pieces.AppendTo(*memory);
+  else
+    pieces.WriteTo(fd, name);
+}
+
+}  // namespace vm::office::builtin
