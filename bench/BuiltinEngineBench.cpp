@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -229,6 +230,30 @@ void LargeFilesOnRamDisk(benchmark::State& state) {
   Throughput(state, batch);
 }
 
+// The engine alone on the RAM disk: wall time and the CPU time of the thread
+// that drives it, per file. Steadier than the ratios for comparing one build
+// with another; the ratios stay the measure.
+void EngineCostOnRamDisk(benchmark::State& state) {
+  static const Batch batch(SmallSpreadsheet(), 1000, kRamDisk);
+  double wall = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    timespec cpuStart{}, cpuEnd{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    const Clock::time_point start = Clock::now();
+    EngineBatch(batch);
+    const double seconds = Seconds(Clock::now() - start);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    wall += seconds;
+    cpu += double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
+    state.SetIterationTime(seconds);
+  }
+  const double files =
+      static_cast<double>(batch.names.size()) * static_cast<double>(state.iterations());
+  state.counters["wall_us_per_file"] = wall / files * 1e6;
+  state.counters["caller_cpu_us_per_file"] = cpu / files * 1e6;
+}
+
 // Resident and peak resident memory in KiB, from /proc.
 long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -271,6 +296,7 @@ THROUGHPUT(SmallFiles);
 THROUGHPUT(LargeFiles);
 THROUGHPUT(SmallFilesOnRamDisk);
 THROUGHPUT(LargeFilesOnRamDisk);
+BENCHMARK(EngineCostOnRamDisk)->Iterations(5)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

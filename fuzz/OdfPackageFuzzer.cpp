@@ -1,6 +1,8 @@
 // libFuzzer target: opens any bytes as a package, reads its properties, sets
-// new ones and rewrites it; the rewritten package must open again and read
-// back what was set. Refusals (vm::Failure) are fine, anything else is a find.
+// new ones and rewrites it; the rewritten package must pass libzip's strict
+// reading, open again and read back what was set. Refusals (vm::Failure) are fine, anything else is a find.
+#include <zip.h>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -21,6 +23,22 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// libzip's strict reading: local headers agree with the directory.
+bool Consistent(const QByteArray& zip) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zip.constData(), zip.size(), 0, &error);
+  zip_t* archive =
+      source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+  zip_error_fini(&error);
+  if (!archive) {
+    if (source) zip_source_free(source);
+    return false;
+  }
+  zip_discard(archive);
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (MetaProperty property : kProperties) meta.value(property);
     for (int i = 0; i < 4; ++i) meta.set(kProperties[i], texts[i]);
     const QByteArray rewritten = package->SaveBytes(meta.Serialize());
+    Check(Consistent(rewritten));
 
     const auto again = OdfPackage::OpenBytes(rewritten, QStringLiteral("out.ods"));
     Check(!again->isTemplate() && again->metaXml().has_value());

@@ -11,6 +11,9 @@ namespace vm::engine {
 
 QString LocalPath(const QString& path) {
   if (path.isEmpty()) throw Failure(NotLocalText(path));
+  // An absolute path needs no file information object, which every file of a
+  // run would otherwise allocate twice.
+  if (QDir::isAbsolutePath(path)) return QDir::cleanPath(path);
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 

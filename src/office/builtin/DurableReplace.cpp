@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 
+#include "engine/LocalPath.h"
 #include "engine/StaleTemporaries.h"
 #include "shell/Failure.h"
 
@@ -33,6 +34,13 @@ QByteArray RandomSuffix() {
   for (char& letter : suffix)
     letter = letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
   return suffix;
+}
+
+// A file whose owner this is and whose owner may write it is no read-only
+// file: the question then needs no system call.
+bool OwnerMayWrite(const struct stat& file) {
+  static const uid_t self = ::geteuid();  // the program never changes who it runs as
+  return file.st_uid == self && (file.st_mode & S_IWUSR);
 }
 
 // Makes the rename durable too; the file is complete either way, so a folder
@@ -64,19 +72,21 @@ int CreateTemporary(const QByteArray& folder, const QByteArray& base, QByteArray
 }  // namespace
 
 WrittenFile::WrittenFile(QString target, QByteArray targetPath, QByteArray temporaryPath,
-                         QByteArray folderPath, int fd)
+                         QByteArray folderPath, int fd, int mode)
     : target_(std::move(target)),
       targetPath_(std::move(targetPath)),
       temporaryPath_(std::move(temporaryPath)),
       folderPath_(std::move(folderPath)),
-      fd_(fd) {}
+      fd_(fd),
+      mode_(mode) {}
 
 WrittenFile::WrittenFile(WrittenFile&& other) noexcept
     : target_(std::move(other.target_)),
       targetPath_(std::move(other.targetPath_)),
       temporaryPath_(std::move(other.temporaryPath_)),
       folderPath_(std::move(other.folderPath_)),
-      fd_(std::exchange(other.fd_, -1)) {}
+      fd_(std::exchange(other.fd_, -1)),
+      mode_(other.mode_) {}
 
 WrittenFile::~WrittenFile() { Discard(); }
 
@@ -88,6 +98,8 @@ void WrittenFile::Discard() {
 
 void WrittenFile::Commit() {
   try {
+    if (mode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0)
+      FailWithErrno(QStringLiteral("The new file's permissions could not be set"), errno);
     if (::fsync(fd_) != 0)
       FailWithErrno(QStringLiteral("The new file \"%1\" could not be flushed to disk")
                         .arg(QDir::toNativeSeparators(target_)),
@@ -108,9 +120,10 @@ void WrittenFile::Commit() {
 }
 
 WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>& write) {
-  const QFileInfo info(target);
-  const QString folder = info.absolutePath();
-  const QByteArray targetPath = QFile::encodeName(info.absoluteFilePath());
+  const QString absolute = engine::LocalPath(target);
+  const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+  const QString folder = slash > 0 ? absolute.left(slash) : QStringLiteral("/");
+  const QByteArray targetPath = QFile::encodeName(absolute);
   // One look at the target tells most of what a save needs: a target that
   // is there shows that its folder is too, and a regular file is what a
   // stat through a link would see. The rest is asked only where it matters.
@@ -125,7 +138,7 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
   if (exists && S_ISDIR(existing.st_mode))
     throw Failure(
         QStringLiteral("\"%1\" is a folder, not a file.").arg(QDir::toNativeSeparators(target)));
-  if (exists && ::access(targetPath.constData(), W_OK) != 0)
+  if (exists && !OwnerMayWrite(existing) && ::access(targetPath.constData(), W_OK) != 0)
     throw Failure(
         QStringLiteral("The file \"%1\" is read-only.").arg(QDir::toNativeSeparators(target)));
   // A link is replaced, not written through, and lends nothing of what it
@@ -134,20 +147,15 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
 
   // Hidden, beside the target, so that the rename stays within one file system.
   const QByteArray folderPath = QFile::encodeName(folder);
-  const QByteArray base = TemporaryBase(QFile::encodeName(info.fileName()));
+  const QByteArray base = TemporaryBase(QFile::encodeName(absolute.mid(slash + 1)));
   RemoveStaleTemporaries(folderPath, base);
   QByteArray temporaryPath;
   const int fd = CreateTemporary(folderPath, base, &temporaryPath);
-  WrittenFile written(target, targetPath, temporaryPath, folderPath, fd);
+  // A replaced file keeps its permissions, set when the file is committed;
+  // a new one gets what the umask allows.
+  const int mode = replacesFile ? static_cast<int>(own.st_mode & 07777) : -1;
+  WrittenFile written(target, targetPath, temporaryPath, folderPath, fd, mode);
   write(fd);
-  // A replaced file keeps its permissions; a new one gets what the umask allows.
-  if (replacesFile) {
-    struct stat fresh {};
-    ::fstat(fd, &fresh);
-    const mode_t mode = own.st_mode & 07777;
-    if (mode != (fresh.st_mode & 07777) && ::fchmod(fd, mode) != 0)
-      FailWithErrno(QStringLiteral("The new file's permissions could not be set"), errno);
-  }
   return written;
 }
 

@@ -24,7 +24,7 @@ class WrittenFile {
  private:
   friend WrittenFile WriteBeside(const QString&, const std::function<void(int)>&);
   WrittenFile(QString target, QByteArray targetPath, QByteArray temporaryPath,
-              QByteArray folderPath, int fd);
+              QByteArray folderPath, int fd, int mode);
   void Discard();
 
   QString target_;
@@ -32,6 +32,7 @@ class WrittenFile {
   QByteArray temporaryPath_;
   QByteArray folderPath_;
   int fd_;
+  int mode_;  // the permissions it takes on, or -1 for those it was made with
 };
 
 // Calls write with a new, empty hidden file in target's folder (open for

@@ -60,6 +60,16 @@ qint64 FindEnd(const QByteArray& bytes) {
   return -1;
 }
 
+// A local header that says what the directory says: version, flags,
+// method, time and, unless they follow the data, CRC and sizes. Where they
+// differ a reader could believe either; libzip then writes new headers.
+bool SameAsRecord(const char* local, const PlainZipEntry& entry) {
+  const char* record = entry.record.data();
+  constexpr quint16 kSizesFollow = 1 << 3;
+  return std::memcmp(local + 4, record + 6, 10) == 0 &&
+         ((entry.flags & kSizesFollow) || std::memcmp(local + 14, record + 16, 12) == 0);
+}
+
 // MS-DOS time and date, in local time as ZIP readers show them.
 std::pair<quint16, quint16> DosTime(std::time_t time) {
   std::tm local{};
@@ -226,7 +236,7 @@ bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
     const char* local = bytes_.constData() + entry.start;
     const quint16 nameLength = Get16(local + 26);
     entry.dataStart = entry.start + kLocalSize + nameLength + Get16(local + 28);
-    if (Get32(local) != kLocalSignature || (Get16(local + 6) & kEncrypted) ||
+    if (Get32(local) != kLocalSignature || !SameAsRecord(local, entry) ||
         QByteArrayView(local + kLocalSize, nameLength) != entry.name ||
         entry.dataStart + entry.compressedSize > entry.end)
       return false;

@@ -1,7 +1,6 @@
 #include "office/builtin/SaveQueue.h"
 
-#include <QFileInfo>
-
+#include "engine/LocalPath.h"
 #include "engine/StaleTemporaries.h"
 #include "shell/Failure.h"
 
@@ -12,7 +11,7 @@ using engine::ForgetFolderListings;
 namespace {
 
 // One name for one file, however the caller spelled its path.
-QString KeyOf(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+QString KeyOf(const QString& path) { return engine::LocalPath(path); }
 
 }  // namespace
 
@@ -33,18 +32,29 @@ void SaveQueue::StartFlushers() {
   for (int i = 0; i < flusherCount_; ++i) flushers_.emplace_back([this] { RunFlusher(); });
 }
 
+template <typename Done>
+void SaveQueue::WaitUntil(std::unique_lock<std::mutex>& lock, Done done) {
+  if (done()) return;
+  // What is waiting may be what this caller waits for.
+  workReady_.notify_all();
+  saveDone_.wait(lock, done);
+}
+
 void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>& write) {
   const QString key = KeyOf(target);
   {
     std::unique_lock lock(mutex_);
-    saveDone_.wait(lock, [&] { return !onTheirWay_.contains(key) && onTheirWay_.size() < depth_; });
+    WaitUntil(lock, [&] { return !onTheirWay_.contains(key) && onTheirWay_.size() < depth_; });
     onTheirWay_.insert(key);
     StartFlushers();
   }
+  bool wake = false;
   try {
+    const Clock::time_point started = Clock::now();
     WrittenFile file = WriteBeside(target, write);
     std::lock_guard lock(mutex_);
-    waiting_.push_back(Queued{key, std::move(file)});
+    waiting_.push_back(Queued{key, std::move(file), started});
+    wake = Behind(Clock::now());
   } catch (...) {
     {
       std::lock_guard lock(mutex_);
@@ -53,7 +63,15 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
     saveDone_.notify_all();
     throw;
   }
-  workReady_.notify_one();
+  // Waking a flusher is a system call, as dear as a small save's writing on
+  // a fast disk: saves go in groups, and flushers wake more of their own as
+  // they fall behind.
+  if (wake) workReady_.notify_one();
+}
+
+bool SaveQueue::Behind(Clock::time_point now) const {
+  return waiting_.size() >= kWakeAt ||
+         (!waiting_.empty() && now - waiting_.front().started >= kWakeAfter);
 }
 
 void SaveQueue::RunFlusher() {
@@ -63,7 +81,11 @@ void SaveQueue::RunFlusher() {
     if (waiting_.empty()) return;
     Queued queued = std::move(waiting_.front());
     waiting_.pop_front();
+    // Another flusher only when this one falls behind: on a fast disk one
+    // keeps up, and more would only take turns with the caller's thread.
+    const bool behind = Behind(Clock::now());
     lock.unlock();
+    if (behind) workReady_.notify_one();
     QString failure;
     try {
       queued.file.Commit();
@@ -83,12 +105,12 @@ void SaveQueue::RunFlusher() {
 void SaveQueue::WaitFor(const QString& path) {
   const QString key = KeyOf(path);
   std::unique_lock lock(mutex_);
-  saveDone_.wait(lock, [&] { return !onTheirWay_.contains(key); });
+  WaitUntil(lock, [&] { return !onTheirWay_.contains(key); });
 }
 
 std::vector<LateSaveFailure> SaveQueue::Finish() {
   std::unique_lock lock(mutex_);
-  saveDone_.wait(lock, [&] { return onTheirWay_.isEmpty(); });
+  WaitUntil(lock, [&] { return onTheirWay_.isEmpty(); });
   // Whatever a later batch finds beside its targets is worth a new look.
   ForgetFolderListings();
   return std::exchange(failures_, {});

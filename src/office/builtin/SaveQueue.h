@@ -7,6 +7,7 @@
 // complete new one at any moment.
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -30,7 +31,7 @@ class SaveQueue {
   // At most depth saves wait for the disk at once (each holds an open file);
   // a save beyond that waits for a place, so memory and open files stay
   // bounded however many and however large the files are.
-  explicit SaveQueue(int flushers = 8, int depth = 16);
+  explicit SaveQueue(int flushers = 8, int depth = 32);
   ~SaveQueue();  // every save queued is finished first
   SaveQueue(const SaveQueue&) = delete;
   SaveQueue& operator=(const SaveQueue&) = delete;
@@ -47,11 +48,24 @@ class SaveQueue {
   std::vector<LateSaveFailure> Finish();
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Queued {
     QString key;
     WrittenFile file;
+    Clock::time_point started;  // when its writing began
   };
   void StartFlushers();
+  // Waits on saveDone_ until done, waking the flushers first.
+  template <typename Done>
+  void WaitUntil(std::unique_lock<std::mutex>& lock, Done done);
+
+  // Saves wait for a flusher in groups of this many, or until the oldest
+  // began this long ago (a large file's flush starts as soon as it is
+  // written), or until a caller waits.
+  static constexpr std::size_t kWakeAt = 16;
+  static constexpr std::chrono::milliseconds kWakeAfter{1};
+  // With the mutex held: enough is waiting for another flusher.
+  bool Behind(Clock::time_point now) const;
   void RunFlusher();
 
   const int flusherCount_;

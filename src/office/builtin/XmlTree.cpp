@@ -54,7 +54,8 @@ const char* LocalPart(const char* qualifiedName) {
 // True when an attribute of this name binds prefix ("xmlns" binds the
 // default namespace, "xmlns:p" the prefix p).
 bool Declares(const char* attributeName, std::string_view prefix) {
-  if (std::strncmp(attributeName, "xmlns", 5) != 0) return false;
+  // Most attributes a lookup passes are no declarations: one byte tells.
+  if (attributeName[0] != 'x' || std::strncmp(attributeName, "xmlns", 5) != 0) return false;
   const char* rest = attributeName + 5;
   if (prefix.empty()) return *rest == '\0';
   return *rest == ':' && prefix == std::string_view(rest + 1);

@@ -255,6 +255,113 @@ TEST(OdfPackageSave, APackageWithoutMetaXmlGetsOneListedInTheManifest) {
             ManifestXml(test::kOds, {"content.xml", "styles.xml", "meta.xml"}));
 }
 
+quint16 Le16(const QByteArray& bytes, qsizetype at) {
+  return static_cast<quint16>(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
+}
+quint32 Le32(const QByteArray& bytes, qsizetype at) {
+  return Le16(bytes, at) | (quint32(Le16(bytes, at + 2)) << 16);
+}
+void SetLe32(QByteArray& bytes, qsizetype at, quint32 value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// The directory records of a package without an archive comment, and where
+// they start.
+std::vector<QByteArray> DirectoryRecords(const QByteArray& zip, qsizetype* start) {
+  const qsizetype end = zip.size() - 22;
+  *start = Le32(zip, end + 16);
+  std::vector<QByteArray> records;
+  for (qsizetype at = *start; at < end;) {
+    const qsizetype length = 46 + Le16(zip, at + 28) + Le16(zip, at + 30) + Le16(zip, at + 32);
+    records.push_back(zip.mid(at, length));
+    at += length;
+  }
+  return records;
+}
+
+// Bytes before the first entry (as a self-extracting archive has), with every
+// offset moved past them.
+QByteArray WithPrefix(const QByteArray& zip, const QByteArray& prefix) {
+  qsizetype start = 0;
+  std::vector<QByteArray> records = DirectoryRecords(zip, &start);
+  QByteArray moved = prefix + zip.left(start);
+  for (QByteArray& record : records) {
+    SetLe32(record, 42, Le32(record, 42) + quint32(prefix.size()));
+    moved += record;
+  }
+  QByteArray end = zip.right(22);
+  SetLe32(end, 16, quint32(start + prefix.size()));
+  return moved + end;
+}
+
+// The directory lists the entries last first; the entries stay where they are.
+QByteArray WithDirectoryReversed(const QByteArray& zip) {
+  qsizetype start = 0;
+  std::vector<QByteArray> records = DirectoryRecords(zip, &start);
+  QByteArray reversed = zip.left(start);
+  for (auto record = records.rbegin(); record != records.rend(); ++record) reversed += *record;
+  return reversed + zip.right(22);
+}
+
+std::vector<RawEntry> WithoutNames(std::vector<RawEntry> entries,
+                                   const std::vector<QByteArray>& names) {
+  for (const QByteArray& name : names) entries = Without(std::move(entries), name);
+  return entries;
+}
+
+struct LayoutCase {
+  const char* label;
+  QByteArray source;
+};
+
+// However a package is laid out and whatever a save changes in it, what is
+// written is a consistent ZIP: the new meta.xml, a first stored mimetype, and
+// every other entry as it was stored.
+TEST(OdfPackageSave, EveryLayoutComesOutAConsistentPackage) {
+  const QByteArray sales = test::ReadAll(test::FixturePath("sales.ods"));
+  const QByteArray signedPackage =
+      MakeZip({{"mimetype", test::kOds, true},
+               {"content.xml", "<c/>"},
+               {"META-INF/documentsignatures.xml", "<signatures/>"},
+               {"meta.xml", test::MetaXmlWith("<dc:title>old</dc:title>"), true},
+               {"META-INF/manifest.xml",
+                ManifestXml(test::kOds, {"content.xml", "META-INF/documentsignatures.xml"})}});
+  const LayoutCase cases[] = {
+      {"plain", sales},
+      {"without meta.xml", SmallPackage(std::nullopt)},
+      {"signed, meta.xml stored", signedPackage},
+      {"with an archive comment", MakeZip({{"mimetype", test::kOds, true},
+                                           {"content.xml", "<c/>"},
+                                           {"META-INF/manifest.xml", ManifestXml(test::kOds, {})}},
+                                          "made by us")},
+      {"data before the first entry", WithPrefix(sales, "#!/bin/sh\nexit 0\n")},
+      {"directory in another order", WithDirectoryReversed(sales)},
+  };
+  const QByteArray small = test::MetaXmlWith("<dc:title>New</dc:title>");
+  const QByteArray large =
+      test::MetaXmlWith("<dc:description>" + QByteArray(100 * 1024, 'x') + "</dc:description>");
+  const std::vector<QByteArray> changed = {"mimetype", "meta.xml", "META-INF/manifest.xml",
+                                           "META-INF/documentsignatures.xml"};
+  for (const LayoutCase& c : cases) {
+    ASSERT_EQ(OpenFailure(c.source), "(opened)") << c.label;
+    for (const QByteArray& meta : {small, large}) {
+      SCOPED_TRACE(std::string(c.label) + (meta.size() > 64 * 1024 ? ", large" : ", small"));
+      const QByteArray saved = OdfPackage::OpenBytes(c.source, "x.ods")->SaveBytes(meta);
+      EXPECT_TRUE(test::IsConsistentZip(saved));
+      EXPECT_EQ(Inflated(saved, "meta.xml"), meta);
+      const std::vector<RawEntry> after = RawEntries(saved);
+      ASSERT_FALSE(after.empty());
+      EXPECT_EQ(after.front().name, "mimetype");
+      EXPECT_EQ(after.front().method, 0);
+      EXPECT_EQ(WithoutNames(after, changed), WithoutNames(RawEntries(c.source), changed));
+      EXPECT_FALSE(Inflated(saved, "META-INF/documentsignatures.xml"));
+    }
+  }
+  // A save that changes nothing in a package laid out as usual writes it
+  // byte for byte.
+  EXPECT_EQ(OdfPackage::OpenBytes(sales, "sales.ods")->SaveBytes(std::nullopt), sales);
+}
+
 TEST(OdfPackageSave, KeepsTheArchiveComment) {
   const QByteArray source = MakeZip({{"mimetype", test::kOds, true}}, "made by us");
   const QByteArray saved = OdfPackage::OpenBytes(source, "x.ods")->SaveBytes(std::nullopt);

@@ -127,6 +127,30 @@ std::vector<RawEntry> RawEntries(const QByteArray& zip) {
   return entries;
 }
 
+bool IsConsistentZip(const QByteArray& zip) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zip.constData(), zip.size(), 0, &error);
+  zip_t* archive =
+      source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+  zip_error_fini(&error);
+  if (!archive) {
+    if (source) zip_source_free(source);
+    return false;
+  }
+  bool whole = true;
+  char chunk[16 * 1024];
+  for (zip_int64_t i = 0; whole && i < zip_get_num_entries(archive, 0); ++i) {
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    zip_int64_t got = file ? 1 : -1;
+    while (got > 0) got = zip_fread(file, chunk, sizeof chunk);
+    whole = got == 0;
+    if (file) zip_fclose(file);
+  }
+  zip_discard(archive);
+  return whole;
+}
+
 std::optional<QByteArray> Inflated(const QByteArray& zip, const QByteArray& name) {
   const ReadArchive archive(zip);
   const zip_int64_t index = zip_name_locate(archive.archive, name.constData(), 0);

@@ -37,6 +37,9 @@ struct RawEntry {
   bool operator==(const RawEntry&) const = default;
 };
 std::vector<RawEntry> RawEntries(const QByteArray& zip);
+// libzip's strict reading accepts the package (local headers agree with the
+// directory) and every entry reads back whole with its CRC.
+bool IsConsistentZip(const QByteArray& zip);
 // An entry's inflated bytes, none when the package lacks it.
 std::optional<QByteArray> Inflated(const QByteArray& zip, const QByteArray& name);
 
