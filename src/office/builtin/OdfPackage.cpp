@@ -74,10 +74,6 @@ std::time_t TimeOf(zip_t* archive, qint64 index) {
   return std::time(nullptr);
 }
 
-// New XML up to this size is stored: deflating a meta.xml of a few kilobytes
-// took a sixth of the CPU a small package's save costs, to spare a few
-// hundred bytes.
-constexpr qsizetype kStoreUpTo = 64 * 1024;
 
 // A new entry's data: stored, or deflated here.
 zip_source_t* NewEntrySource(zip_t* archive, const QByteArray& bytes, bool store,
@@ -103,7 +99,7 @@ bool SetStoredAndTime(zip_t* archive, zip_uint64_t index, bool store, std::time_
 // A new entry, at the end. False (the archive's error set) on failure.
 bool AddEntry(zip_t* archive, const char* name, const QByteArray& bytes, Buffers& buffers,
               std::time_t modified) {
-  const bool store = bytes.size() <= kStoreUpTo;
+  const bool store = bytes.size() <= kStoreXmlUpTo;
   zip_source_t* source = NewEntrySource(archive, bytes, store, modified, buffers);
   const zip_int64_t added = source ? zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) : -1;
   if (added < 0) {
@@ -125,7 +121,7 @@ bool ReplaceEntry(zip_t* archive, qint64 index, const QByteArray& bytes, Buffers
   zip_stat_t stat;
   const bool wasStored = zip_stat_index(archive, at, 0, &stat) == 0 &&
                          (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
-  const bool store = bytes.size() <= kStoreUpTo && !wasStored;
+  const bool store = bytes.size() <= kStoreXmlUpTo && !wasStored;
   zip_source_t* source = NewEntrySource(archive, bytes, store, time, buffers);
   if (!source || zip_file_replace(archive, at, source, 0) != 0) {
     if (source) zip_source_free(source);

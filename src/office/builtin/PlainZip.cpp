@@ -61,13 +61,24 @@ qint64 FindEnd(const QByteArray& bytes) {
 }
 
 // A local header that says what the directory says: version, flags,
-// method, time and, unless they follow the data, CRC and sizes. Where they
-// differ a reader could believe either; libzip then writes new headers.
+// method, time, and CRC and sizes unless it leaves them at zero because they
+// follow the data. Where they differ a reader could believe either; libzip
+// then writes new headers.
 bool SameAsRecord(const char* local, const PlainZipEntry& entry) {
   const char* record = entry.record.data();
   constexpr quint16 kSizesFollow = 1 << 3;
+  static constexpr char kZeros[12] = {};
   return std::memcmp(local + 4, record + 6, 10) == 0 &&
-         ((entry.flags & kSizesFollow) || std::memcmp(local + 14, record + 16, 12) == 0);
+         (std::memcmp(local + 14, record + 16, 12) == 0 ||
+          ((entry.flags & kSizesFollow) && std::memcmp(local + 14, kZeros, 12) == 0));
+}
+
+// Extra fields one after another, each with its id and length, filling the
+// space exactly: libzip refuses anything else in a package it reads.
+bool WellFormedExtra(const char* extra, qint64 length) {
+  qint64 at = 0;
+  while (at + 4 <= length) at += 4 + Get16(extra + at + 2);
+  return at == length;
 }
 
 // MS-DOS time and date, in local time as ZIP readers show them.
@@ -75,6 +86,7 @@ std::pair<quint16, quint16> DosTime(std::time_t time) {
   std::tm local{};
   localtime_r(&time, &local);
   if (local.tm_year < 80) return {0, (1 << 5) | 1};  // 1 January 1980, the earliest
+  if (local.tm_year > 80 + 127) return {0xBF7D, 0xFF9F};  // 31 December 2107, 23:59:58, the last
   const auto clock = static_cast<quint16>((local.tm_hour << 11) | (local.tm_min << 5) |
                                           (std::min(local.tm_sec, 59) / 2));
   const auto date = static_cast<quint16>(((local.tm_year - 80) << 9) |
@@ -90,10 +102,6 @@ struct Packed {
   quint32 size = 0;
 };
 
-// Small XML is stored: deflating a meta.xml of a few kilobytes costs more
-// than the few hundred bytes it saves are worth.
-constexpr qsizetype kStoreUpTo = 64 * 1024;
-
 Packed Pack(const QByteArray& data, const QString& name) {
   if (data.size() >= qsizetype(kMore32))
     throw Failure(QStringLiteral("The file \"%1\" cannot be written: an entry is too large.")
@@ -101,7 +109,7 @@ Packed Pack(const QByteArray& data, const QString& name) {
   Packed packed;
   packed.size = static_cast<quint32>(data.size());
   packed.crc = Crc32(data);
-  if (data.size() <= kStoreUpTo) {
+  if (data.size() <= kStoreXmlUpTo) {
     packed.data = data;
     return packed;
   }
@@ -217,6 +225,7 @@ bool PlainZip::ReadEntry(qint64 at, qint64 directoryEnd) {
   entry.start = Get32(record + 42);
   entry.record = QByteArrayView(record, length);
   if (entry.name.isEmpty() || (entry.flags & (kEncrypted | kStrongEncryption)) ||
+      !WellFormedExtra(record + kCentralSize + entry.name.size(), Get16(record + 30)) ||
       entry.compressedSize == kMore32 || entry.size == kMore32 || entry.start == kMore32 ||
       Get16(record + 34) != 0)
     return false;
@@ -236,9 +245,9 @@ bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
     const char* local = bytes_.constData() + entry.start;
     const quint16 nameLength = Get16(local + 26);
     entry.dataStart = entry.start + kLocalSize + nameLength + Get16(local + 28);
-    if (Get32(local) != kLocalSignature || !SameAsRecord(local, entry) ||
-        QByteArrayView(local + kLocalSize, nameLength) != entry.name ||
-        entry.dataStart + entry.compressedSize > entry.end)
+    if (Get32(local) != kLocalSignature || entry.dataStart + entry.compressedSize > entry.end ||
+        !SameAsRecord(local, entry) || QByteArrayView(local + kLocalSize, nameLength) != entry.name ||
+        !WellFormedExtra(local + kLocalSize + nameLength, Get16(local + 28)))
       return false;
   }
   return true;
@@ -248,17 +257,15 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
   Pieces pieces;
   QByteArray directory;
   quint16 written = 0;
-  const auto [nowTime, nowDate] = DosTime(std::time(nullptr));
   // A new entry: its local header and data now, its directory record later.
   const auto addNew = [&](const NewEntry& added, const PlainZipEntry* old) {
     const Packed packed = Pack(added.data, name);
     const QByteArrayView entryName = old ? old->name : QByteArrayView(added.name);
-    const quint16 clock = added.modified ? DosTime(*added.modified).first
-                          : old         ? Get16(old->record.data() + 12)
-                                        : nowTime;
-    const quint16 date = added.modified ? DosTime(*added.modified).second
-                         : old          ? Get16(old->record.data() + 14)
-                                        : nowDate;
+    // A replaced entry keeps its time unless given one; an added one has now.
+    const auto [clock, date] =
+        added.modified ? DosTime(*added.modified)
+        : old          ? std::pair(Get16(old->record.data() + 12), Get16(old->record.data() + 14))
+                       : DosTime(std::time(nullptr));
     const auto offset = static_cast<quint32>(pieces.size());
     const quint16 needed = packed.method == kDeflated ? 20 : 10;
     const bool utf8 = std::any_of(entryName.begin(), entryName.end(),

@@ -303,6 +303,17 @@ QByteArray WithDirectoryReversed(const QByteArray& zip) {
   return reversed + zip.right(22);
 }
 
+// The local header of an entry states another size than the directory does
+// (which readers take, while others believe the local header).
+QByteArray WithLocalSizeChanged(QByteArray zip, const QByteArray& name) {
+  for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4)) {
+    if (zip.mid(at + 30, Le16(zip, at + 26)) != name) continue;
+    SetLe32(zip, at + 22, Le32(zip, at + 22) + 1);
+    break;
+  }
+  return zip;
+}
+
 std::vector<RawEntry> WithoutNames(std::vector<RawEntry> entries,
                                    const std::vector<QByteArray>& names) {
   for (const QByteArray& name : names) entries = Without(std::move(entries), name);
@@ -336,6 +347,7 @@ TEST(OdfPackageSave, EveryLayoutComesOutAConsistentPackage) {
                                           "made by us")},
       {"data before the first entry", WithPrefix(sales, "#!/bin/sh\nexit 0\n")},
       {"directory in another order", WithDirectoryReversed(sales)},
+      {"a local header that disagrees", WithLocalSizeChanged(sales, "content.xml")},
   };
   const QByteArray small = test::MetaXmlWith("<dc:title>New</dc:title>");
   const QByteArray large =
