@@ -192,6 +192,9 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
     if (!bytes) fail(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
     return OpenBytes(*bytes, name);
   }
+  // A large plain package stays where it is: a save copies its entries from
+  // the file, with no copy through this process where the kernel can.
+  if (std::unique_ptr<OdfPackage> package = OpenPlainFile(fd, info.st_size, name)) return package;
   FILE* file = ::fdopen(fd, "rb");
   if (!file) {
     ::close(fd);
@@ -220,6 +223,17 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
   std::unique_ptr<OdfPackage> package = Open(source, head, name);
   package->reopenFrom_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   return package;
+}
+
+std::unique_ptr<OdfPackage> OdfPackage::OpenPlainFile(int fd, qint64 size, const QString& name) {
+  std::optional<PlainZip> plain = PlainZip::ReadFile(fd, size);
+  if (!plain) return nullptr;
+  std::unique_ptr<OdfPackage> package(new OdfPackage(nullptr, nullptr, name));
+  package->plain_ = std::move(plain);
+  package->reopenFrom_ = fd;  // the package's own now, for libzip too should a save need it
+  if (package->CheckPlain()) return package;
+  package->reopenFrom_ = -1;  // given back for libzip to read
+  return nullptr;
 }
 
 std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const QString& name) {
@@ -402,11 +416,13 @@ void OdfPackage::Check() {
 std::optional<QByteArray> OdfPackage::ReadPlain(qint64 index, qint64 limit) const {
   const PlainZipEntry& entry = plain_->entries()[static_cast<std::size_t>(index)];
   if (entry.size > limit || entry.compressedSize > limit) return std::nullopt;
-  const QByteArrayView stored = plain_->StoredData(entry);
+  const QByteArray stored = plain_->StoredData(entry);
   if (entry.method == 8) return InflateExactly(stored, entry.size, entry.crc);
-  if (entry.method != 0 || entry.size != entry.compressedSize || Crc32(stored) != entry.crc)
+  if (entry.method != 0 || entry.size != entry.compressedSize || stored.size() != entry.size ||
+      Crc32(stored) != entry.crc)
     return std::nullopt;
-  return stored.toByteArray();
+  // Its own copy: a package's bytes may be borrowed.
+  return QByteArray(stored.constData(), stored.size());
 }
 
 bool OdfPackage::CheckPlain() {

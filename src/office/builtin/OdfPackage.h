@@ -80,6 +80,9 @@ class OdfPackage {
   OdfPackage(zip* archive, RewritableSource* rewritable, QString name);
   // head gives the file's first bytes, for saying what a file is that no
   // ZIP reader accepts.
+  // A package in the open file fd when it is a plain ZIP, which then owns
+  // fd; null (fd still the caller's) otherwise.
+  static std::unique_ptr<OdfPackage> OpenPlainFile(int fd, qint64 size, const QString& name);
   static std::unique_ptr<OdfPackage> Open(zip_source* input,
                                           const std::function<QByteArray()>& head,
                                           const QString& name);
@@ -119,8 +122,9 @@ class OdfPackage {
   int reopenFrom_ = -1;  // a file package's own descriptor, kept for that
   QString name_;
   QByteArray bytes_;  // what an in-memory package reads from
-  // Set for a plain ZIP in memory, which is read and written without libzip
-  // (archive_ stays null until a save needs libzip after all).
+  // Set for a plain ZIP, in memory or in the file reopenFrom_, which is read
+  // and written without libzip (archive_ stays null until a save needs
+  // libzip after all).
   std::optional<PlainZip> plain_;
   bool isTemplate_ = false;
   qint64 mimetype_ = -1;

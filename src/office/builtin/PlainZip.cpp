@@ -121,7 +121,63 @@ Packed Pack(const QByteArray& data, const QString& name) {
   return packed;
 }
 
-// The package as pieces, written at the end in one go.
+[[noreturn]] void FailWriting(const QString& name, int error) {
+  throw Failure(
+      QStringLiteral("The file \"%1\" cannot be written: %2.").arg(name, qt_error_string(error)));
+}
+
+void WriteAllAt(int fd, const char* data, qint64 length, qint64 offset, const QString& name) {
+  while (length > 0) {
+    const ssize_t wrote = ::pwrite(fd, data, static_cast<size_t>(length), offset);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) FailWriting(name, wrote < 0 ? errno : ENOSPC);
+    data += wrote;
+    length -= wrote;
+    offset += wrote;
+  }
+}
+
+// Part of one file copied into another where it lies, by the kernel where it
+// can (no copy through this process, and on some file systems no copy at
+// all), read and written otherwise.
+void CopyRange(int in, qint64 from, int out, qint64 to, qint64 length, const QString& name) {
+  bool kernelCopies = true;
+  std::vector<char> buffer;
+  while (length > 0) {
+    ssize_t copied = -1;
+    if (kernelCopies) {
+      loff_t inAt = from, outAt = to;
+      copied = ::copy_file_range(in, &inAt, out, &outAt,
+                                 static_cast<size_t>(std::min<qint64>(length, 1 << 30)), 0);
+      if (copied < 0 && errno == EINTR) continue;
+      // Another file system, or one that cannot: the long way.
+      if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                         errno == EOPNOTSUPP || errno == ENOTSUP)) {
+        kernelCopies = false;
+        continue;
+      }
+      if (copied < 0) FailWriting(name, errno);
+    } else {
+      buffer.resize(static_cast<std::size_t>(std::min<qint64>(length, 1 << 20)));
+      copied = ::pread(in, buffer.data(), buffer.size(), from);
+      if (copied < 0 && errno == EINTR) continue;
+      if (copied < 0)
+        throw Failure(QStringLiteral("The file \"%1\" cannot be read: %2.")
+                          .arg(name, qt_error_string(errno)));
+      if (copied > 0) WriteAllAt(out, buffer.data(), copied, to, name);
+    }
+    if (copied == 0)
+      throw Failure(QStringLiteral("The file \"%1\" cannot be read: it became shorter while "
+                                   "it was being saved.")
+                        .arg(name));
+    from += copied;
+    to += copied;
+    length -= copied;
+  }
+}
+
+// The package as pieces, written at the end: bytes in memory, in one write
+// where they follow each other, and ranges of the source file.
 class Pieces {
  public:
   // Bytes that live as long as the pieces.
@@ -131,29 +187,77 @@ class Pieces {
   }
   void Add(QByteArrayView bytes) {
     if (bytes.isEmpty()) return;
-    // Ranges of the source that follow each other are one piece.
-    if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == bytes.data())
-      pieces_.back() = QByteArrayView(pieces_.back().data(), pieces_.back().size() + bytes.size());
-    else
-      pieces_.push_back(bytes);
+    // Ranges of memory that follow each other are one piece.
+    if (!pieces_.empty() && pieces_.back().fileOffset < 0 &&
+        pieces_.back().memory.data() + pieces_.back().length == bytes.data()) {
+      Piece& last = pieces_.back();
+      last.length += bytes.size();
+      last.memory = QByteArrayView(last.memory.data(), last.length);
+    } else {
+      pieces_.push_back({bytes, -1, bytes.size()});
+    }
     size_ += bytes.size();
+  }
+  void AddFileRange(qint64 offset, qint64 length) {
+    if (length <= 0) return;
+    if (!pieces_.empty() && pieces_.back().fileOffset >= 0 &&
+        pieces_.back().fileOffset + pieces_.back().length == offset)
+      pieces_.back().length += length;
+    else
+      pieces_.push_back({{}, offset, length});
+    size_ += length;
   }
   qint64 size() const { return size_; }
 
-  void WriteTo(int fd, const QString& name) const {
-    std::vector<iovec> vectors;
-    vectors.reserve(pieces_.size());
-    for (QByteArrayView piece : pieces_)
-      vectors.push_back({const_cast<char*>(piece.data()), static_cast<size_t>(piece.size())});
+  // Into out, reading file ranges from in.
+  void WriteTo(int out, int in, const QString& name) const {
+    qint64 offset = 0;
+    for (std::size_t next = 0; next < pieces_.size();) {
+      if (pieces_[next].fileOffset >= 0) {
+        const Piece& piece = pieces_[next++];
+        CopyRange(in, piece.fileOffset, out, offset, piece.length, name);
+        offset += piece.length;
+        continue;
+      }
+      std::vector<iovec> vectors;
+      for (; next < pieces_.size() && pieces_[next].fileOffset < 0; ++next)
+        vectors.push_back({const_cast<char*>(pieces_[next].memory.data()),
+                           static_cast<size_t>(pieces_[next].memory.size())});
+      offset = WriteVectors(out, vectors, offset, name);
+    }
+  }
+  void AppendTo(QByteArray& memory, int in, const QString& name) const {
+    memory.clear();
+    memory.reserve(size_);
+    for (const Piece& piece : pieces_) {
+      if (piece.fileOffset < 0) {
+        memory.append(piece.memory);
+        continue;
+      }
+      const qsizetype at = memory.size();
+      memory.resize(at + piece.length);
+      if (::pread(in, memory.data() + at, static_cast<size_t>(piece.length), piece.fileOffset) !=
+          piece.length)
+        throw Failure(QStringLiteral("The file \"%1\" cannot be read.").arg(name));
+    }
+  }
+
+ private:
+  // Bytes in memory, or (with a file offset) a range of the source file.
+  struct Piece {
+    QByteArrayView memory;
+    qint64 fileOffset = -1;
+    qint64 length = 0;
+  };
+
+  static qint64 WriteVectors(int fd, std::vector<iovec>& vectors, qint64 offset,
+                             const QString& name) {
     std::size_t next = 0;
-    off_t offset = 0;
     while (next < vectors.size()) {
       const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - next, IOV_MAX));
       const ssize_t wrote = ::pwritev(fd, vectors.data() + next, count, offset);
       if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0)
-        throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.")
-                          .arg(name, qt_error_string(wrote < 0 ? errno : ENOSPC)));
+      if (wrote <= 0) FailWriting(name, wrote < 0 ? errno : ENOSPC);
       offset += wrote;
       // Past what was written; a piece written in part goes on from there.
       for (auto left = static_cast<size_t>(wrote); left > 0;) {
@@ -165,15 +269,10 @@ class Pieces {
         if (vector.iov_len == 0) ++next;
       }
     }
-  }
-  void AppendTo(QByteArray& memory) const {
-    memory.clear();
-    memory.reserve(size_);
-    for (QByteArrayView piece : pieces_) memory.append(piece);
+    return offset;
   }
 
- private:
-  std::vector<QByteArrayView> pieces_;
+  std::vector<Piece> pieces_;
   std::list<QByteArray> kept_;
   qint64 size_ = 0;
 };
@@ -181,38 +280,71 @@ class Pieces {
 }  // namespace
 
 std::optional<PlainZip> PlainZip::Read(const QByteArray& bytes) {
-  const qint64 end = FindEnd(bytes);
-  if (end < 0) return std::nullopt;
-  const char* record = bytes.constData() + end;
+  PlainZip zip;
+  zip.bytes_ = bytes;
+  zip.size_ = bytes.size();
+  if (!zip.Parse()) return std::nullopt;
+  return zip;
+}
+
+std::optional<PlainZip> PlainZip::ReadFile(int fd, qint64 size) {
+  PlainZip zip;
+  zip.fd_ = fd;
+  zip.size_ = size;
+  if (!zip.Parse()) return std::nullopt;
+  return zip;
+}
+
+QByteArray PlainZip::Bytes(qint64 offset, qint64 length) const {
+  length = std::clamp<qint64>(std::min(length, size_ - offset), 0, size_);
+  if (fd_ < 0) return QByteArray::fromRawData(bytes_.constData() + offset, length);
+  QByteArray bytes(length, Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(fd_, bytes.data() + done, static_cast<size_t>(length - done),
+                                offset + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  bytes.truncate(done);
+  return bytes;
+}
+
+bool PlainZip::Parse() {
+  const qint64 tailStart = std::max<qint64>(0, size_ - kEndSize - 0xFFFF);
+  const QByteArray tail = Bytes(tailStart, size_ - tailStart);
+  const qint64 endInTail = tail.size() == size_ - tailStart ? FindEnd(tail) : -1;
+  if (endInTail < 0) return false;
+  const char* record = tail.constData() + endInTail;
   const quint16 count = Get16(record + 10);
   const quint32 directorySize = Get32(record + 12);
   const quint32 directoryStart = Get32(record + 16);
   // One disk, no ZIP64, and the directory right before its end record.
   if (Get16(record + 4) != 0 || Get16(record + 6) != 0 || Get16(record + 8) != count ||
       count == 0 || count == kMore16 || directorySize == kMore32 || directoryStart == kMore32 ||
-      qint64(directoryStart) + directorySize != end)
-    return std::nullopt;
-  PlainZip zip(bytes);
-  zip.comment_ = QByteArrayView(record + kEndSize, Get16(record + 20));
-  if (!zip.ReadDirectory(directoryStart, directorySize, count)) return std::nullopt;
-  if (!zip.CheckLocalHeaders(directoryStart)) return std::nullopt;
-  return zip;
+      qint64(directoryStart) + directorySize != tailStart + endInTail)
+    return false;
+  comment_ = QByteArray(record + kEndSize, Get16(record + 20));
+  directory_ = Bytes(directoryStart, directorySize);
+  return directory_.size() == directorySize && ReadDirectory(count) &&
+         CheckLocalHeaders(directoryStart);
 }
 
-bool PlainZip::ReadDirectory(qint64 offset, qint64 size, qsizetype count) {
+bool PlainZip::ReadDirectory(qsizetype count) {
   entries_.reserve(count);
-  const qint64 directoryEnd = offset + size;
-  qint64 at = offset;
+  qint64 at = 0;
   for (qsizetype i = 0; i < count; ++i) {
-    if (!ReadEntry(at, directoryEnd)) return false;
+    if (!ReadEntry(at)) return false;
     at += entries_.back().record.size();
   }
-  return at == directoryEnd;
+  return at == directory_.size();
 }
 
-bool PlainZip::ReadEntry(qint64 at, qint64 directoryEnd) {
+bool PlainZip::ReadEntry(qint64 at) {
+  const qint64 directoryEnd = directory_.size();
   if (at + kCentralSize > directoryEnd) return false;
-  const char* record = bytes_.constData() + at;
+  const char* record = directory_.constData() + at;
   const qint64 length = kCentralSize + Get16(record + 28) + Get16(record + 30) + Get16(record + 32);
   if (Get32(record) != kCentralSignature || at + length > directoryEnd) return false;
   PlainZipEntry entry;
@@ -242,12 +374,18 @@ bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
     entry.end = i + 1 < entries_.size() ? entries_[i + 1].start : directoryStart;
     if (entry.start != (i == 0 ? 0 : entries_[i - 1].end) || entry.start + kLocalSize > entry.end)
       return false;
-    const char* local = bytes_.constData() + entry.start;
-    const quint16 nameLength = Get16(local + 26);
-    entry.dataStart = entry.start + kLocalSize + nameLength + Get16(local + 28);
-    if (Get32(local) != kLocalSignature || entry.dataStart + entry.compressedSize > entry.end ||
-        !SameAsRecord(local, entry) || QByteArrayView(local + kLocalSize, nameLength) != entry.name ||
-        !WellFormedExtra(local + kLocalSize + nameLength, Get16(local + 28)))
+    // The header with room for the usual name and extra fields: one read.
+    QByteArray local = Bytes(entry.start, std::min<qint64>(kLocalSize + 256, entry.end - entry.start));
+    const quint16 nameLength = Get16(local.constData() + 26);
+    const quint16 extraLength = Get16(local.constData() + 28);
+    entry.dataStart = entry.start + kLocalSize + nameLength + extraLength;
+    if (Get32(local.constData()) != kLocalSignature ||
+        entry.dataStart + entry.compressedSize > entry.end || !SameAsRecord(local.constData(), entry))
+      return false;
+    if (local.size() < kLocalSize + nameLength + extraLength)
+      local = Bytes(entry.start, kLocalSize + nameLength + extraLength);
+    if (QByteArrayView(local.constData() + kLocalSize, nameLength) != entry.name ||
+        !WellFormedExtra(local.constData() + kLocalSize + nameLength, extraLength))
       return false;
   }
   return true;
@@ -319,7 +457,10 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
       continue;
     }
     const qint64 offset = pieces.size();
-    pieces.Add(QByteArrayView(bytes_.constData() + entry.start, entry.end - entry.start));
+    if (fd_ < 0)
+      pieces.Add(QByteArrayView(bytes_.constData() + entry.start, entry.end - entry.start));
+    else
+      pieces.AddFileRange(entry.start, entry.end - entry.start);
     const qsizetype at = directory.size();
     directory.append(entry.record);
     Put32(directory.data() + at + 42, static_cast<quint32>(offset));
@@ -342,9 +483,9 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
   pieces.Add(pieces.Keep(std::move(directory)));
   pieces.Add(pieces.Keep(std::move(end)));
   if (memory)
-    pieces.AppendTo(*memory);
+    pieces.AppendTo(*memory, fd_, name);
   else
-    pieces.WriteTo(fd, name);
+    pieces.WriteTo(fd, fd_, name);
 }
 
 }  // namespace vm::office::builtin

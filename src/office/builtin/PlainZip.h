@@ -1,6 +1,6 @@
 #pragma once
-// The common case of a package, read and written without libzip: a ZIP in
-// memory that holds no surprises. A save then writes the package's own bytes
+// The common case of a package, read and written without libzip: a ZIP that
+// holds no surprises. A save then writes the package's own bytes
 // around the entries it changes, in one system call, instead of libzip
 // parsing every entry, converting its times and copying it through buffers,
 // which cost half of a small package's save.
@@ -34,12 +34,17 @@ class PlainZip {
  public:
   // None when bytes are no plain ZIP. Views into bytes, which must outlive it.
   static std::optional<PlainZip> Read(const QByteArray& bytes);
+  // The same for a package in an open file too large to read whole: its
+  // directory and local headers are read, its entries stay where they are
+  // and a save copies them from fd, which must stay open while this lives.
+  static std::optional<PlainZip> ReadFile(int fd, qint64 size);
 
   // In the directory's order, which is also their order in the package.
   const std::vector<PlainZipEntry>& entries() const { return entries_; }
-  // An entry's data as stored (deflated or not).
-  QByteArrayView StoredData(const PlainZipEntry& entry) const {
-    return QByteArrayView(bytes_.constData() + entry.dataStart, entry.compressedSize);
+  // An entry's data as stored (deflated or not); shorter when the file
+  // cannot be read.
+  QByteArray StoredData(const PlainZipEntry& entry) const {
+    return Bytes(entry.dataStart, entry.compressedSize);
   }
 
   // What a save changes: entries replaced with new data, left out, or added
@@ -54,20 +59,27 @@ class PlainZip {
     std::vector<NewEntry> entries;
     std::vector<qsizetype> leftOut;
   };
-  // The package with edits, into fd (in one write where it can) or, when
-  // memory is given, into memory. Throws vm::Failure naming name when
-  // writing fails.
+  // The package with edits, into fd (unchanged entries in few writes or
+  // copies) or, when memory is given, into memory. Throws vm::Failure naming
+  // name when reading or writing fails.
   void Write(const Edits& edits, int fd, QByteArray* memory, const QString& name) const;
 
  private:
-  explicit PlainZip(const QByteArray& bytes) : bytes_(bytes) {}
-  bool ReadDirectory(qint64 offset, qint64 size, qsizetype count);
-  bool ReadEntry(qint64 at, qint64 directoryEnd);
+  PlainZip() = default;
+  // length bytes at offset: a view of the package in memory, or read from
+  // the file; fewer where the package ends first.
+  QByteArray Bytes(qint64 offset, qint64 length) const;
+  bool Parse();
+  bool ReadDirectory(qsizetype count);
+  bool ReadEntry(qint64 at);
   bool CheckLocalHeaders(qint64 directoryStart);
 
-  QByteArray bytes_;  // shared with the package, not copied
+  QByteArray bytes_;  // the package in memory, shared with its owner, not copied
+  int fd_ = -1;       // or the open file it lies in
+  qint64 size_ = 0;
+  QByteArray directory_;  // the central directory; the entries' records are views of it
   std::vector<PlainZipEntry> entries_;
-  QByteArrayView comment_;
+  QByteArray comment_;
 };
 
 }  // namespace vm::office::builtin

@@ -53,8 +53,10 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
     const Clock::time_point started = Clock::now();
     WrittenFile file = WriteBeside(target, write);
     std::lock_guard lock(mutex_);
+    const Clock::time_point now = Clock::now();
     waiting_.push_back(Queued{key, std::move(file), started});
-    wake = Behind(Clock::now());
+    // A file that took long to write is large: its flush starts at once.
+    wake = now - started >= kLargeWrite || Behind(now);
   } catch (...) {
     {
       std::lock_guard lock(mutex_);

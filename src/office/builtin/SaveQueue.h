@@ -60,10 +60,11 @@ class SaveQueue {
   void WaitUntil(std::unique_lock<std::mutex>& lock, Done done);
 
   // Saves wait for a flusher in groups of this many, or until the oldest
-  // began this long ago (a large file's flush starts as soon as it is
-  // written), or until a caller waits.
+  // began this long ago, or until a caller waits; a save whose writing took
+  // kLargeWrite or longer wakes one at once.
   static constexpr std::size_t kWakeAt = 16;
   static constexpr std::chrono::milliseconds kWakeAfter{1};
+  static constexpr std::chrono::microseconds kLargeWrite{250};
   // With the mutex held: enough is waiting for another flusher.
   bool Behind(Clock::time_point now) const;
   void RunFlusher();
