@@ -374,6 +374,40 @@ TEST(OdfPackageSave, EveryLayoutComesOutAConsistentPackage) {
   EXPECT_EQ(OdfPackage::OpenBytes(sales, "sales.ods")->SaveBytes(std::nullopt), sales);
 }
 
+// The same for packages too large to be read whole, which a save copies
+// from their file: laid out as usual, or left to libzip.
+TEST(OdfPackageSave, ALargePackageInAnyLayoutComesOutConsistent) {
+  QByteArray noise(1536 * 1024, Qt::Uninitialized);
+  QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+  const QByteArray large =
+      MakeZip({{"mimetype", test::kOds, true},
+               {"Pictures/noise.bin", noise, true},
+               {"content.xml", "<c/>"},
+               {"meta.xml", test::MetaXmlWith("<dc:title>old</dc:title>")},
+               {"META-INF/manifest.xml", ManifestXml(test::kOds, {"content.xml", "meta.xml"})}});
+  const LayoutCase cases[] = {
+      {"plain", large},
+      {"data before the first entry", WithPrefix(large, "#!/bin/sh\nexit 0\n")},
+      {"directory in another order", WithDirectoryReversed(large)},
+      {"a local header that disagrees", WithLocalSizeChanged(large, "content.xml")},
+  };
+  const QByteArray meta = test::MetaXmlWith("<dc:title>New</dc:title>");
+  const std::vector<QByteArray> changed = {"mimetype", "meta.xml"};
+  QTemporaryDir dir;
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QString source = dir.filePath("source.ods");
+    const QString target = dir.filePath("target.ods");
+    test::WriteFile(source, c.source);
+    OdfPackage::OpenFile(source)->SaveFile(target, meta);
+    const QByteArray saved = test::ReadAll(target);
+    EXPECT_TRUE(test::IsConsistentZip(saved));
+    EXPECT_EQ(Inflated(saved, "meta.xml"), meta);
+    EXPECT_EQ(RawEntries(saved).front().name, "mimetype");
+    EXPECT_EQ(WithoutNames(RawEntries(saved), changed), WithoutNames(RawEntries(c.source), changed));
+  }
+}
+
 TEST(OdfPackageSave, KeepsTheArchiveComment) {
   const QByteArray source = MakeZip({{"mimetype", test::kOds, true}}, "made by us");
   const QByteArray saved = OdfPackage::OpenBytes(source, "x.ods")->SaveBytes(std::nullopt);
