@@ -409,17 +409,22 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
     const bool utf8 = std::any_of(entryName.begin(), entryName.end(),
                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     const quint16 flags = utf8 ? kUtf8Name : 0;
+    // The fields a local header and a directory record share, in the same
+    // order: version needed, flags, method, time, date, CRC, sizes, name length.
+    const auto putShared = [&](char* at) {
+      Put16(at, needed);
+      Put16(at + 2, flags);
+      Put16(at + 4, packed.method);
+      Put16(at + 6, clock);
+      Put16(at + 8, date);
+      Put32(at + 10, packed.crc);
+      Put32(at + 14, static_cast<quint32>(packed.data.size()));
+      Put32(at + 18, packed.size);
+      Put16(at + 22, static_cast<quint16>(entryName.size()));
+    };
     QByteArray local(kLocalSize, '\0');
     Put32(local.data(), kLocalSignature);
-    Put16(local.data() + 4, needed);
-    Put16(local.data() + 6, flags);
-    Put16(local.data() + 8, packed.method);
-    Put16(local.data() + 10, clock);
-    Put16(local.data() + 12, date);
-    Put32(local.data() + 14, packed.crc);
-    Put32(local.data() + 18, static_cast<quint32>(packed.data.size()));
-    Put32(local.data() + 22, packed.size);
-    Put16(local.data() + 26, static_cast<quint16>(entryName.size()));
+    putShared(local.data() + 4);
     local.append(entryName);
     pieces.Add(pieces.Keep(std::move(local)));
     pieces.Add(pieces.Keep(packed.data));
@@ -429,15 +434,7 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
     if (old) std::memcpy(record.data(), old->record.data(), kCentralSize);
     else Put16(record.data() + 4, (3 << 8) | 20);  // made on Unix
     Put32(record.data(), kCentralSignature);
-    Put16(record.data() + 6, needed);
-    Put16(record.data() + 8, flags);
-    Put16(record.data() + 10, packed.method);
-    Put16(record.data() + 12, clock);
-    Put16(record.data() + 14, date);
-    Put32(record.data() + 16, packed.crc);
-    Put32(record.data() + 20, static_cast<quint32>(packed.data.size()));
-    Put32(record.data() + 24, packed.size);
-    Put16(record.data() + 28, static_cast<quint16>(entryName.size()));
+    putShared(record.data() + 6);
     Put16(record.data() + 30, 0);
     if (!old) Put32(record.data() + 38, quint32(0100644) << 16);
     Put32(record.data() + 42, offset);
