@@ -400,7 +400,7 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
     const Packed packed = Pack(added.data, name);
     const QByteArrayView entryName = old ? old->name : QByteArrayView(added.name);
     // A replaced entry keeps its time unless given one; an added one has now.
-    const auto [clock, date] =
+    const std::pair<quint16, quint16> time =
         added.modified ? DosTime(*added.modified)
         : old          ? std::pair(Get16(old->record.data() + 12), Get16(old->record.data() + 14))
                        : DosTime(std::time(nullptr));
@@ -415,8 +415,8 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
       Put16(at, needed);
       Put16(at + 2, flags);
       Put16(at + 4, packed.method);
-      Put16(at + 6, clock);
-      Put16(at + 8, date);
+      Put16(at + 6, time.first);
+      Put16(at + 8, time.second);
       Put32(at + 10, packed.crc);
       Put32(at + 14, static_cast<quint32>(packed.data.size()));
       Put32(at + 18, packed.size);
