@@ -35,9 +35,10 @@ void SaveQueue::StartFlushers() {
 template <typename Done>
 void SaveQueue::WaitUntil(std::unique_lock<std::mutex>& lock, Done done) {
   if (done()) return;
-  // What is waiting may be what this caller waits for.
+  ++callersWaiting_;
   workReady_.notify_all();
   saveDone_.wait(lock, done);
+  --callersWaiting_;
 }
 
 void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>& write) {
@@ -54,9 +55,12 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
     WrittenFile file = WriteBeside(target, write);
     std::lock_guard lock(mutex_);
     const Clock::time_point now = Clock::now();
-    waiting_.push_back(Queued{key, std::move(file), started});
     // A file that took long to write is large: its flush starts at once.
-    wake = now - started >= kLargeWrite || Behind(now);
+    const Clock::time_point due = now - started >= kLargeWrite ? now : started + kWakeAfter;
+    // The first save to wait gets a flusher to keep its time.
+    wake = waiting_.empty();
+    waiting_.push_back(Queued{key, std::move(file), due});
+    wake = wake || Due(now);
   } catch (...) {
     {
       std::lock_guard lock(mutex_);
@@ -65,29 +69,34 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
     saveDone_.notify_all();
     throw;
   }
-  // Waking a flusher is a system call, as dear as a small save's writing on
-  // a fast disk: saves go in groups, and flushers wake more of their own as
-  // they fall behind.
   if (wake) workReady_.notify_one();
 }
 
-bool SaveQueue::Behind(Clock::time_point now) const {
-  return waiting_.size() >= kWakeAt ||
-         (!waiting_.empty() && now - waiting_.front().started >= kWakeAfter);
+bool SaveQueue::Due(Clock::time_point now) const {
+  return !waiting_.empty() && (waiting_.size() >= kWakeAt || now >= waiting_.front().due ||
+                               now >= waiting_.back().due || callersWaiting_ > 0 || stopping_);
 }
 
 void SaveQueue::RunFlusher() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    std::unique_lock lock(mutex_);
-    workReady_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-    if (waiting_.empty()) return;
+    while (!Due(Clock::now())) {
+      if (stopping_ && waiting_.empty()) return;
+      if (!waiting_.empty() && !timekeeper_) {
+        timekeeper_ = true;
+        workReady_.wait_until(lock, waiting_.front().due);
+        timekeeper_ = false;
+      } else {
+        workReady_.wait(lock);
+      }
+    }
     Queued queued = std::move(waiting_.front());
     waiting_.pop_front();
-    // Another flusher only when this one falls behind: on a fast disk one
-    // keeps up, and more would only take turns with the caller's thread.
-    const bool behind = Behind(Clock::now());
+    // Another flusher only when more is due: on a fast disk one keeps up,
+    // and more would only take turns with the caller's thread.
+    const bool more = Due(Clock::now());
     lock.unlock();
-    if (behind) workReady_.notify_one();
+    if (more) workReady_.notify_one();
     QString failure;
     try {
       queued.file.Commit();
@@ -99,7 +108,6 @@ void SaveQueue::RunFlusher() {
     lock.lock();
     onTheirWay_.remove(queued.key);
     if (!failure.isNull()) failures_.push_back({queued.file.target(), failure});
-    lock.unlock();
     saveDone_.notify_all();
   }
 }

@@ -52,21 +52,23 @@ class SaveQueue {
   struct Queued {
     QString key;
     WrittenFile file;
-    Clock::time_point started;  // when its writing began
+    Clock::time_point due;  // when it is to be flushed at the latest
   };
   void StartFlushers();
-  // Waits on saveDone_ until done, waking the flushers first.
+  // Waits on saveDone_ until done; the flushers take what waits meanwhile.
   template <typename Done>
   void WaitUntil(std::unique_lock<std::mutex>& lock, Done done);
 
-  // Saves wait for a flusher in groups of this many, or until the oldest
-  // began this long ago, or until a caller waits; a save whose writing took
-  // kLargeWrite or longer wakes one at once.
+  // Waking a flusher is a system call, as dear as a small save's writing on
+  // a fast disk, so saves are flushed in groups: when this many wait, when
+  // the oldest has waited kWakeAfter (one idle flusher keeps the time, so no
+  // save waits longer however long the caller pauses), or when a caller
+  // waits. A save whose writing took kLargeWrite or longer is due at once.
   static constexpr std::size_t kWakeAt = 16;
   static constexpr std::chrono::milliseconds kWakeAfter{1};
   static constexpr std::chrono::microseconds kLargeWrite{250};
-  // With the mutex held: enough is waiting for another flusher.
-  bool Behind(Clock::time_point now) const;
+  // With the mutex held: what waits is to be flushed now.
+  bool Due(Clock::time_point now) const;
   void RunFlusher();
 
   const int flusherCount_;
@@ -79,6 +81,8 @@ class SaveQueue {
   QSet<QString> onTheirWay_;  // targets being written or waiting for the disk
   std::vector<LateSaveFailure> failures_;
   std::vector<std::thread> flushers_;
+  int callersWaiting_ = 0;
+  bool timekeeper_ = false;  // an idle flusher waits for the oldest save's time
   bool stopping_ = false;
 };
 

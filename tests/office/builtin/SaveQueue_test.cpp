@@ -14,6 +14,7 @@
 #include "office/builtin/DurableReplace.h"
 #include "office/builtin/Packages.h"
 #include "shell/Failure.h"
+#include "support/Poll.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 
@@ -50,6 +51,25 @@ TEST_F(SaveQueueTest, FinishLeavesEverySaveInPlaceAndTheLastOfATarget) {
       EXPECT_EQ(test::ReadAll(Path(QStringLiteral("%1.ods").arg(i))), QByteArray::number(30 + i));
     EXPECT_EQ(Listing().size(), 10);
   }
+}
+
+// Saves are flushed in groups, but saves that no more follow (the caller
+// shows a box, or pauses between files) still reach their targets on their
+// own, without Finish.
+TEST_F(SaveQueueTest, SavesReachTheirTargetsWhileTheCallerPauses) {
+  SaveQueue queue;
+  queue.Replace(Path("first.ods"), Writes("first"));
+  ASSERT_TRUE(queue.Finish().empty());
+  const QStringList names = {"a.ods", "b.ods", "c.ods"};
+  for (const QString& name : names) queue.Replace(Path(name), Writes(name.toUtf8()));
+  EXPECT_TRUE(test::PollUntil(
+      [&] {
+        return std::all_of(names.begin(), names.end(), [&](const QString& name) {
+          return test::ReadAll(Path(name)) == name.toUtf8();
+        });
+      },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(Listing(), (QStringList{"a.ods", "b.ods", "c.ods", "first.ods"}));
 }
 
 // A rename that fails after the content was written comes back from Finish
