@@ -84,7 +84,9 @@ void SaveQueue::RunFlusher() {
       if (stopping_ && waiting_.empty()) return;
       if (!waiting_.empty() && !timekeeper_) {
         timekeeper_ = true;
-        workReady_.wait_until(lock, waiting_.front().due);
+        // A copy: the save it belongs to may be gone when the wait ends.
+        const Clock::time_point due = waiting_.front().due;
+        workReady_.wait_until(lock, due);
         timekeeper_ = false;
       } else {
         workReady_.wait(lock);
