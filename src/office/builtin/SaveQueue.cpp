@@ -57,8 +57,10 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
     const Clock::time_point now = Clock::now();
     // A file that took long to write is large: its flush starts at once.
     const Clock::time_point due = now - started >= kLargeWrite ? now : started + kWakeAfter;
-    // The first save to wait gets a flusher to keep its time.
-    wake = waiting_.empty();
+    // A save gets a flusher to keep its time unless one keeps it already,
+    // as one does as long as saves keep coming.
+    wake = !timekeeper_;
+    lastSave_ = now;
     waiting_.push_back(Queued{key, std::move(file), due});
     wake = wake || Due(now);
   } catch (...) {
@@ -82,10 +84,12 @@ void SaveQueue::RunFlusher() {
   for (;;) {
     while (!Due(Clock::now())) {
       if (stopping_ && waiting_.empty()) return;
-      if (!waiting_.empty() && !timekeeper_) {
+      const Clock::time_point now = Clock::now();
+      if (!timekeeper_ && (!waiting_.empty() || now - lastSave_ < kWakeAfter)) {
+        // Keeps the time of the oldest save, or while saves keep coming, of
+        // the next one, so that the caller need not wake anyone for it.
         timekeeper_ = true;
-        // A copy: the save it belongs to may be gone when the wait ends.
-        const Clock::time_point due = waiting_.front().due;
+        const Clock::time_point due = waiting_.empty() ? now + kWakeAfter : waiting_.front().due;
         workReady_.wait_until(lock, due);
         timekeeper_ = false;
       } else {

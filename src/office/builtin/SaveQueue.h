@@ -62,10 +62,11 @@ class SaveQueue {
   // Waking a flusher is a system call, as dear as a small save's writing on
   // a fast disk, so saves are flushed in groups: when this many wait, when
   // the oldest has waited kWakeAfter (one idle flusher keeps the time, so no
-  // save waits longer however long the caller pauses), or when a caller
-  // waits. A save whose writing took kLargeWrite or longer is due at once.
+  // save waits longer however long the caller pauses, and while saves keep
+  // coming the caller wakes no one for it), or when a caller waits. A save
+  // whose writing took kLargeWrite or longer is due at once.
   static constexpr std::size_t kWakeAt = 16;
-  static constexpr std::chrono::milliseconds kWakeAfter{1};
+  static constexpr std::chrono::milliseconds kWakeAfter{20};
   static constexpr std::chrono::microseconds kLargeWrite{250};
   // With the mutex held: what waits is to be flushed now.
   bool Due(Clock::time_point now) const;
@@ -83,6 +84,7 @@ class SaveQueue {
   std::vector<std::thread> flushers_;
   int callersWaiting_ = 0;
   bool timekeeper_ = false;  // an idle flusher waits for the oldest save's time
+  Clock::time_point lastSave_;
   bool stopping_ = false;
 };
 
