@@ -74,7 +74,6 @@ std::time_t TimeOf(zip_t* archive, qint64 index) {
   return std::time(nullptr);
 }
 
-
 // A new entry's data: stored, or deflated here.
 zip_source_t* NewEntrySource(zip_t* archive, const QByteArray& bytes, bool store,
                              std::time_t modified, Buffers& buffers) {
@@ -525,9 +524,10 @@ void OdfPackage::Write(int fd, QByteArray* memory, const std::optional<QByteArra
   // a fixed place. Where it already stands so and says the right type, the
   // package is rewritten in its own order; otherwise its entries are copied
   // into a new archive after a new mimetype entry.
-  if (mimetypeFirstStored_ && mimetypeBytes_ == edits.mediaType && plain_)
+  const bool inItsOwnOrder = mimetypeFirstStored_ && mimetypeBytes_ == edits.mediaType;
+  if (inItsOwnOrder && plain_)
     WritePlain(fd, memory, edits);
-  else if (mimetypeFirstStored_ && mimetypeBytes_ == edits.mediaType)
+  else if (inItsOwnOrder)
     Rewrite(fd, memory, edits);
   else
     WriteCopy(fd, memory, edits);

@@ -372,8 +372,9 @@ bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     PlainZipEntry& entry = entries_[i];
     entry.end = i + 1 < entries_.size() ? entries_[i + 1].start : directoryStart;
-    if (entry.start != (i == 0 ? 0 : entries_[i - 1].end) || entry.start + kLocalSize > entry.end)
-      return false;
+    // Each entry ends where the next starts, so only the first one's start
+    // and the order are left to check.
+    if ((i == 0 && entry.start != 0) || entry.start + kLocalSize > entry.end) return false;
     // The header with room for the usual name and extra fields: one read.
     QByteArray local = Bytes(entry.start, std::min<qint64>(kLocalSize + 256, entry.end - entry.start));
     const quint16 nameLength = Get16(local.constData() + 26);

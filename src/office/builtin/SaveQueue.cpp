@@ -82,9 +82,8 @@ bool SaveQueue::Due(Clock::time_point now) const {
 void SaveQueue::RunFlusher() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    while (!Due(Clock::now())) {
+    for (Clock::time_point now = Clock::now(); !Due(now); now = Clock::now()) {
       if (stopping_ && waiting_.empty()) return;
-      const Clock::time_point now = Clock::now();
       if (!timekeeper_ && (!waiting_.empty() || now - lastSave_ < kWakeAfter)) {
         // Keeps the time of the oldest save, or while saves keep coming, of
         // the next one, so that the caller need not wake anyone for it.
