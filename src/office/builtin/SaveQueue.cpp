@@ -36,6 +36,7 @@ template <typename Done>
 void SaveQueue::WaitUntil(std::unique_lock<std::mutex>& lock, Done done) {
   if (done()) return;
   ++callersWaiting_;
+  Release(Clock::now());
   workReady_.notify_all();
   saveDone_.wait(lock, done);
   --callersWaiting_;
@@ -58,11 +59,11 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
     // A file that took long to write is large: its flush starts at once.
     const Clock::time_point due = now - started >= kLargeWrite ? now : started + kWakeAfter;
     // A save gets a flusher to keep its time unless one keeps it already,
-    // as one does as long as saves keep coming.
-    wake = !timekeeper_;
+    // as one does as long as saves keep coming, or a busy one will.
+    wake = !timekeeper_ && committing_ == 0;
     lastSave_ = now;
     waiting_.push_back(Queued{key, std::move(file), due});
-    wake = wake || Due(now);
+    wake = Release(now) || wake;
   } catch (...) {
     {
       std::lock_guard lock(mutex_);
@@ -74,15 +75,19 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
   if (wake) workReady_.notify_one();
 }
 
-bool SaveQueue::Due(Clock::time_point now) const {
-  return !waiting_.empty() && (waiting_.size() >= kWakeAt || now >= waiting_.front().due ||
-                               now >= waiting_.back().due || callersWaiting_ > 0 || stopping_);
+bool SaveQueue::Release(Clock::time_point now) {
+  if (released_ == waiting_.size()) return false;
+  const bool due = waiting_.size() - released_ >= kWakeAt || now >= waiting_[released_].due ||
+                   now >= waiting_.back().due || callersWaiting_ > 0 || stopping_;
+  if (due) released_ = waiting_.size();
+  return due;
 }
 
 void SaveQueue::RunFlusher() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    for (Clock::time_point now = Clock::now(); !Due(now); now = Clock::now()) {
+    for (Clock::time_point now = Clock::now(); released_ == 0 && !Release(now);
+         now = Clock::now()) {
       if (stopping_ && waiting_.empty()) return;
       if (!timekeeper_ && (!waiting_.empty() || now - lastSave_ < kWakeAfter)) {
         // Keeps the time of the oldest save, or while saves keep coming, of
@@ -97,9 +102,11 @@ void SaveQueue::RunFlusher() {
     }
     Queued queued = std::move(waiting_.front());
     waiting_.pop_front();
-    // Another flusher only when more is due: on a fast disk one keeps up,
-    // and more would only take turns with the caller's thread.
-    const bool more = Due(Clock::now());
+    --released_;
+    ++committing_;
+    // The next flusher takes the next save of the group, so that their
+    // flushes run at once; on a fast disk one keeps up and the rest sleep.
+    const bool more = released_ > 0;
     lock.unlock();
     if (more) workReady_.notify_one();
     QString failure;
@@ -111,6 +118,7 @@ void SaveQueue::RunFlusher() {
       failure = QString::fromLocal8Bit(caught.what());
     }
     lock.lock();
+    --committing_;
     onTheirWay_.remove(queued.key);
     if (!failure.isNull()) failures_.push_back({queued.file.target(), failure});
     saveDone_.notify_all();

@@ -64,12 +64,15 @@ class SaveQueue {
   // the oldest has waited kWakeAfter (one idle flusher keeps the time, so no
   // save waits longer however long the caller pauses, and while saves keep
   // coming the caller wakes no one for it), or when a caller waits. A save
-  // whose writing took kLargeWrite or longer is due at once.
+  // whose writing took kLargeWrite or longer is due at once. A group once
+  // released is flushed whole, each flusher that takes a save waking the
+  // next while more are released, so the caller wakes one flusher per group.
   static constexpr std::size_t kWakeAt = 16;
   static constexpr std::chrono::milliseconds kWakeAfter{20};
   static constexpr std::chrono::microseconds kLargeWrite{250};
-  // With the mutex held: what waits is to be flushed now.
-  bool Due(Clock::time_point now) const;
+  // With the mutex held: releases every waiting save when they are due, and
+  // tells whether it did.
+  bool Release(Clock::time_point now);
   void RunFlusher();
 
   const int flusherCount_;
@@ -79,6 +82,8 @@ class SaveQueue {
   std::condition_variable workReady_;  // flushers wait here
   std::condition_variable saveDone_;   // callers wait here
   std::deque<Queued> waiting_;
+  std::size_t released_ = 0;  // the first released_ of waiting_ are to be flushed now
+  int committing_ = 0;        // flushers busy with a save
   QSet<QString> onTheirWay_;  // targets being written or waiting for the disk
   std::vector<LateSaveFailure> failures_;
   std::vector<std::thread> flushers_;
