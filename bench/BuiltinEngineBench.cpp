@@ -165,6 +165,14 @@ void UnflushedCopies(const Batch& batch) {
   }
 }
 
+void SyncFileSystem(const Batch& batch) {
+  const int fd = ::open(QFile::encodeName(batch.dir.path()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw vm::Failure(QStringLiteral("cannot open the batch folder"));
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // The engine and the three floors over the same files, the order turning
@@ -184,6 +192,9 @@ void Throughput(benchmark::State& state, const Batch& batch) {
       const Clock::time_point start = Clock::now();
       way.run(batch);
       way.seconds += Seconds(Clock::now() - start);
+      // What a way leaves unwritten (the unflushed copy all of it) is written
+      // now, untimed, not during the way that comes next.
+      SyncFileSystem(batch);
     }
     ++turn;
     state.SetIterationTime(ways[0].seconds);
