@@ -59,8 +59,8 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
     // A file that took long to write is large: its flush starts at once.
     const Clock::time_point due = now - started >= kLargeWrite ? now : started + kWakeAfter;
     // A save gets a flusher to keep its time unless one keeps it already,
-    // as one does as long as saves keep coming, or a busy one will.
-    wake = !timekeeper_ && committing_ == 0;
+    // as one does as long as saves keep coming.
+    wake = !timekeeper_;
     lastSave_ = now;
     waiting_.push_back(Queued{key, std::move(file), due});
     wake = Release(now) || wake;
@@ -103,7 +103,6 @@ void SaveQueue::RunFlusher() {
     Queued queued = std::move(waiting_.front());
     waiting_.pop_front();
     --released_;
-    ++committing_;
     // The next flusher takes the next save of the group, so that their
     // flushes run at once; on a fast disk one keeps up and the rest sleep.
     const bool more = released_ > 0;
@@ -118,7 +117,6 @@ void SaveQueue::RunFlusher() {
       failure = QString::fromLocal8Bit(caught.what());
     }
     lock.lock();
-    --committing_;
     onTheirWay_.remove(queued.key);
     if (!failure.isNull()) failures_.push_back({queued.file.target(), failure});
     saveDone_.notify_all();

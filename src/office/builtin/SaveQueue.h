@@ -83,7 +83,6 @@ class SaveQueue {
   std::condition_variable saveDone_;   // callers wait here
   std::deque<Queued> waiting_;
   std::size_t released_ = 0;  // the first released_ of waiting_ are to be flushed now
-  int committing_ = 0;        // flushers busy with a save
   QSet<QString> onTheirWay_;  // targets being written or waiting for the disk
   std::vector<LateSaveFailure> failures_;
   std::vector<std::thread> flushers_;
