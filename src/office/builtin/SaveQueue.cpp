@@ -104,7 +104,7 @@ void SaveQueue::RunFlusher() {
     waiting_.pop_front();
     --released_;
     // The next flusher takes the next save of the group, so that their
-    // flushes run at once; on a fast disk one keeps up and the rest sleep.
+    // flushes run at once and the file system can commit them together.
     const bool more = released_ > 0;
     lock.unlock();
     if (more) workReady_.notify_one();
