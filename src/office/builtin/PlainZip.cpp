@@ -372,11 +372,15 @@ bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     PlainZipEntry& entry = entries_[i];
     entry.end = i + 1 < entries_.size() ? entries_[i + 1].start : directoryStart;
-    // Each entry ends where the next starts, so only the first one's start
-    // and the order are left to check.
-    if ((i == 0 && entry.start != 0) || entry.start + kLocalSize > entry.end) return false;
-    // The header with room for the usual name and extra fields: one read.
+    // Each entry ends where the next starts, so the first one's start, the
+    // order and that none ends past the directory are left to check.
+    if ((i == 0 && entry.start != 0) || entry.start + kLocalSize > entry.end ||
+        entry.end > directoryStart)
+      return false;
+    // The header with room for the usual name and extra fields: one read,
+    // which a file cut short meanwhile may not fill.
     QByteArray local = Bytes(entry.start, std::min<qint64>(kLocalSize + 256, entry.end - entry.start));
+    if (local.size() < kLocalSize) return false;
     const quint16 nameLength = Get16(local.constData() + 26);
     const quint16 extraLength = Get16(local.constData() + 28);
     entry.dataStart = entry.start + kLocalSize + nameLength + extraLength;
@@ -385,7 +389,8 @@ bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
       return false;
     if (local.size() < kLocalSize + nameLength + extraLength)
       local = Bytes(entry.start, kLocalSize + nameLength + extraLength);
-    if (QByteArrayView(local.constData() + kLocalSize, nameLength) != entry.name ||
+    if (local.size() < kLocalSize + nameLength + extraLength ||
+        QByteArrayView(local.constData() + kLocalSize, nameLength) != entry.name ||
         !WellFormedExtra(local.constData() + kLocalSize + nameLength, extraLength))
       return false;
   }

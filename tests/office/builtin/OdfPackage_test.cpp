@@ -314,6 +314,19 @@ QByteArray WithLocalSizeChanged(QByteArray zip, const QByteArray& name) {
   return zip;
 }
 
+// Directory records that send the entries from the third on past the end
+// of the package, each further than the one before.
+QByteArray WithOffsetsPastTheEnd(const QByteArray& zip) {
+  qsizetype start = 0;
+  std::vector<QByteArray> records = DirectoryRecords(zip, &start);
+  QByteArray moved = zip.left(start);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i >= 2) SetLe32(records[i], 42, quint32(zip.size() + 1000 * i));
+    moved += records[i];
+  }
+  return moved + zip.right(22);
+}
+
 std::vector<RawEntry> WithoutNames(std::vector<RawEntry> entries,
                                    const std::vector<QByteArray>& names) {
   for (const QByteArray& name : names) entries = Without(std::move(entries), name);
@@ -372,6 +385,24 @@ TEST(OdfPackageSave, EveryLayoutComesOutAConsistentPackage) {
   // A save that changes nothing in a package laid out as usual writes it
   // byte for byte.
   EXPECT_EQ(OdfPackage::OpenBytes(sales, "sales.ods")->SaveBytes(std::nullopt), sales);
+}
+
+// Entries said to lie beyond the package are refused as damage, not read
+// from wherever their offsets point, in memory as in a large file.
+TEST(OdfPackageOpen, EntriesPastTheEndOfThePackageAreRefused) {
+  const QByteArray damaged = WithOffsetsPastTheEnd(test::ReadAll(test::FixturePath("sales.ods")));
+  EXPECT_NE(OpenFailure(damaged), "(opened)");
+  QByteArray padding(1536 * 1024, 'x');
+  const QByteArray large = WithOffsetsPastTheEnd(
+      MakeZip({{"mimetype", test::kOds, true},
+               {"Pictures/padding.bin", padding, true},
+               {"content.xml", "<c/>"},
+               {"meta.xml", test::MetaXmlWith("<dc:title>old</dc:title>")},
+               {"META-INF/manifest.xml", ManifestXml(test::kOds, {"content.xml", "meta.xml"})}}));
+  QTemporaryDir dir;
+  const QString source = dir.filePath("large.ods");
+  test::WriteFile(source, large);
+  EXPECT_THROW(OdfPackage::OpenFile(source), Failure);
 }
 
 // The same for packages too large to be read whole, which a save copies
