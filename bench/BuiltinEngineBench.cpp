@@ -32,15 +32,16 @@
 #include <vector>
 
 #include "ThroughEngine.h"
-#include "office/builtin/BuiltinEngine.h"
-#include "office/builtin/DurableReplace.h"
+#include "engines/builtin/BuiltinEngine.h"
+#include "engine/DurableSave.h"
 #include "shell/Failure.h"
 #include "shell/TimeZone.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace vm::office;
+using namespace vm::engines;
+using namespace vm::engines::builtin;
 
 QString SmallSpreadsheet() {
   return QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.ods");
@@ -115,7 +116,7 @@ using vm::bench::ThroughEngine;
 
 // The whole batch through the engine, done when every save is on disk.
 void EngineBatch(const Batch& batch) {
-  auto engine = MakeBuiltinEngine();
+  auto engine = vm::engines::builtin::MakeBuiltinEngine();
   for (const QString& name : batch.names)
     ThroughEngine(*engine, batch.in(name), batch.out("engine", name));
   if (!engine->FinishSaves().empty()) throw vm::Failure(QStringLiteral("a save failed"));
@@ -134,7 +135,7 @@ void CopyInto(int fd, const QString& source) {
 // The floor: read the file, write it beside the target, flush, rename, flush
 // the folder.
 void FlushedCopy(const QString& source, const QString& target) {
-  builtin::ReplaceDurably(target, [&](int fd) { CopyInto(fd, source); });
+  vm::engine::ReplaceDurably(target, [&](int fd) { CopyInto(fd, source); });
 }
 
 void SerialCopies(const Batch& batch) {
@@ -276,7 +277,7 @@ long StatusKiB(const char* field) {
 
 // What a batch adds to the peak resident memory (the peak is reset first).
 long PeakGrowthKiB(const Batch& batch, int files) {
-  auto engine = MakeBuiltinEngine();
+  auto engine = vm::engines::builtin::MakeBuiltinEngine();
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = StatusKiB("VmRSS:");
   for (int i = 0; i < files; ++i) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "office/EngineChoice.h"
-#include "office/uno/UnoEngine.h"
+#include "engines/EngineChoice.h"
+#include "engines/office/UnoEngine.h"
 #include "shell/Ui.h"
 #include "shell/Yield.h"
 #include "update/BatchRun.h"
@@ -75,13 +75,13 @@ QString CorpusFile(const char* relative) {
 SilentUi* silentUi = nullptr;
 
 // The office engine, installed as the one the windows' run uses.
-vm::office::UnoEngine& Bridge() {
-  static vm::office::UnoEngine* engine = [] {
-    vm::office::UnoOptions options;
+vm::engines::office::UnoEngine& Bridge() {
+  static vm::engines::office::UnoEngine* engine = [] {
+    vm::engines::office::UnoOptions options;
     options.pauseAfterSaveSeconds = 0;
-    auto owned = std::make_unique<vm::office::UnoEngine>(options);
+    auto owned = std::make_unique<vm::engines::office::UnoEngine>(options);
     auto* raw = owned.get();
-    vm::office::SetCurrentEngine(std::move(owned));
+    vm::engines::SetCurrentEngine(std::move(owned));
     return raw;
   }();
   return *engine;
@@ -168,19 +168,19 @@ void BM_CallsOnAnOpenDocument(benchmark::State& state) {
   const QString source = in.path() + QStringLiteral("/calls.ods");
   QFile::copy(original, source);
   Bridge();
-  auto manager = vm::office::bridge().CreateServiceManager();
+  auto manager = vm::bridge::bridge().CreateServiceManager();
   auto desktop = manager->createDesktop();
   auto dispatcher = manager->createDispatchHelper();
   auto document = desktop->loadComponentFromURL(
       QUrl::fromLocalFile(source).toString(QUrl::FullyEncoded), QStringLiteral("_blank"), 0, {});
-  vm::office::PropertyValues records(18);
+  vm::bridge::PropertyValues records(18);
   for (auto _ : state) {
     auto frame = document->getCurrentController()->getFrame();
     auto info = document->getDocumentInfo();
     int slot = 2;
     for (const char* name : {"Title", "Subject", "KeyWords", "Description"}) {
       records[slot++] =
-          vm::office::PropertyValue{QStringLiteral("Properties.") + QLatin1String(name),
+          vm::bridge::PropertyValue{QStringLiteral("Properties.") + QLatin1String(name),
                                     info->getPropertyValue(QLatin1String(name))};
     }
     dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0,
@@ -192,15 +192,15 @@ BENCHMARK(BM_CallsOnAnOpenDocument)->Unit(benchmark::kMillisecond)->Iterations(2
 
 // Starting the office and connecting to it, with its profile in place.
 void BM_OfficeStartUp(benchmark::State& state) {
-  vm::office::UnoOptions options;
+  vm::engines::office::UnoOptions options;
   options.pauseAfterSaveSeconds = 0;
   {
-    vm::office::UnoEngine warm(options);  // sets up the profile once
+    vm::engines::office::UnoEngine warm(options);  // sets up the profile once
     warm.Start();
   }
   std::vector<double> samples;
   for (auto _ : state) {
-    vm::office::UnoEngine bridge(options);
+    vm::engines::office::UnoEngine bridge(options);
     const auto start = Clock::now();
     bridge.Start();
     samples.push_back(Seconds(Clock::now() - start));

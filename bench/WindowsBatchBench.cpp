@@ -22,7 +22,7 @@
 
 #include "ThroughEngine.h"
 #include "app/FileList.h"
-#include "office/builtin/BuiltinEngine.h"
+#include "engines/builtin/BuiltinEngine.h"
 #include "shell/Failure.h"
 #include "shell/TimeZone.h"
 #include "support/EngineScope.h"
@@ -64,7 +64,7 @@ struct Batch {
 // What the windows do for every file, without them: read, change Title and
 // Keywords, save, close; done when every save is on disk.
 void EngineBatch(const Batch& batch) {
-  auto engine = vm::office::MakeBuiltinEngine();
+  auto engine = vm::engines::builtin::MakeBuiltinEngine();
   const QString output = batch.FreshOutput("engine");
   for (const QString& name : batch.names)
     vm::bench::ThroughEngine(*engine, batch.in(name), output + name);
@@ -97,7 +97,7 @@ class Windows {
   }
   const Batch& batch_;
   vm::test::ScriptedUiScope ui_;
-  vm::test::EngineScope engine_{vm::office::MakeBuiltinEngine()};
+  vm::test::EngineScope engine_{vm::engines::builtin::MakeBuiltinEngine()};
   vm::FileList files_;
   QWidget mainWindow_;
   vm::PropertyWindow window_;

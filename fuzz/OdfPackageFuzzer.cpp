@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "engine/Keywords.h"
-#include "office/builtin/MetaXml.h"
-#include "office/builtin/OdfPackage.h"
-#include "office/builtin/XmlTree.h"
+#include "engines/builtin/MetaXml.h"
+#include "engines/builtin/OdfPackage.h"
+#include "engines/builtin/XmlTree.h"
 #include "shell/Failure.h"
 
-using namespace vm::office::builtin;
+using namespace vm::engines::builtin;
 
 namespace {
 

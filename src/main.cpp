@@ -6,7 +6,7 @@
 #include "gui/Layout.h"
 #include "gui/ProgramIcon.h"
 #include "gui/QtUi.h"
-#include "office/EngineChoice.h"
+#include "engines/EngineChoice.h"
 #include "shell/Constants.h"
 #include "shell/Program.h"
 #include "shell/TimeZone.h"
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   // Every box and dialog shows the program's icon, not a generic one.
   QApplication::setWindowIcon(vm::ProgramIcon());
   vm::SetUi(vm::MakeQtUi());
-  vm::AtProgramEnd([] { vm::office::CurrentEngine().Shutdown(); });
+  vm::AtProgramEnd([] { vm::engines::CurrentEngine().Shutdown(); });
 
   vm::MainWindow mainWindow;
   if (!mainWindow.runStartUp()) vm::EndProgram(0);

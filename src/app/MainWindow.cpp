@@ -16,7 +16,7 @@
 #include "gui/Layout.h"
 #include "gui/ProgramIcon.h"
 #include "gui/ToolTip.h"
-#include "office/IsInstalled.h"
+#include "engines/IsInstalled.h"
 #include "shell/AppTitle.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/LocalPath.h"
 #include "shell/Failure.h"
 
 namespace vm::cli {
@@ -112,9 +113,11 @@ std::vector<size_t> ProcessAll(engine::Engine& engine,
   return left;
 }
 
+// Keyed by the absolute path: an engine may name a file otherwise than the
+// command line typed it.
 void Collect(std::vector<engine::LateFailure> failures, QHash<QString, QString>& late) {
   for (const engine::LateFailure& failure : failures)
-    late.insert(failure.targetPath, failure.description);
+    late.insert(engine::LocalPath(failure.targetPath), failure.description);
 }
 
 }  // namespace
@@ -138,7 +141,8 @@ std::vector<FileResult> RunBatch(const BatchEngines& engines, const std::vector<
   for (size_t i = 0; i < results.size(); ++i) {
     FileResult& result = results[i];
     if (result.status == Status::Failed || result.status == Status::Skipped) continue;
-    if (const auto failure = late.constFind(result.output); failure != late.constEnd()) {
+    const QString output = result.output.isEmpty() ? QString() : engine::LocalPath(result.output);
+    if (const auto failure = late.constFind(output); failure != late.constEnd()) {
       result.status = Status::Failed;
       result.error = failure.value();
     } else if (settings.keepMtime && result.status == Status::Changed && times[i].known) {

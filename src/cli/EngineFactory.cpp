@@ -1,35 +1,35 @@
 #include "cli/EngineFactory.h"
 
-#include "office/EngineChoice.h"
-#include "office/OtherFormat.h"
+#include "engines/EngineChoice.h"
+#include "engines/OtherFormat.h"
 
 namespace vm::cli {
 namespace {
 
-office::EngineKind KindOf(std::optional<EngineChoice> choice) {
-  if (!choice) return office::ChosenEngineKind();
+engines::EngineKind KindOf(std::optional<EngineChoice> choice) {
+  if (!choice) return engines::ChosenEngineKind();
   switch (*choice) {
     case EngineChoice::Builtin:
-      return office::EngineKind::Builtin;
+      return engines::EngineKind::Builtin;
     case EngineChoice::Office:
-      return office::EngineKind::Office;
+      return engines::EngineKind::Office;
     case EngineChoice::Auto:
       break;
   }
-  return office::EngineKind::Auto;
+  return engines::EngineKind::Auto;
 }
 
 }  // namespace
 
 EngineSet MakeEngines(std::optional<EngineChoice> choice) {
-  const office::EngineKind kind = KindOf(choice);
+  const engines::EngineKind kind = KindOf(choice);
   EngineSet engines;
-  engines.whole = office::MakeEngine(kind);
+  engines.whole = engines::MakeEngine(kind);
   // Auto's own engine works on one file at a time, since it may hand one to
   // the office; spreadsheet packages need not wait for that.
-  if (kind == office::EngineKind::Auto) {
-    engines.parallel = office::MakeEngine(office::EngineKind::Builtin);
-    engines.deferred = &office::IsOtherFormat;
+  if (kind == engines::EngineKind::Auto) {
+    engines.parallel = engines::MakeEngine(engines::EngineKind::Builtin);
+    engines.deferred = &engines::IsOtherFormat;
   }
   return engines;
 }

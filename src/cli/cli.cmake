@@ -2,19 +2,19 @@
 # can link it, the executable, and its manual page made from the --help text.
 file(GLOB VELLUMARK_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(FILTER VELLUMARK_CLI_SOURCES EXCLUDE REGEX "/(main|ManPageMain)\\.cpp$")
-add_library(vellumark_cli STATIC ${VELLUMARK_CLI_SOURCES})
-target_include_directories(vellumark_cli PUBLIC ${PROJECT_SOURCE_DIR}/src)
+vellumark_library(vellumark_cli cli USES engines engine gather shell)
+# main and the manual page's main are programs of their own.
+set_property(TARGET vellumark_cli PROPERTY SOURCES ${VELLUMARK_CLI_SOURCES})
 # No Qt Widgets or Gui: the command line runs where there is no display.
-target_link_libraries(vellumark_cli PUBLIC vellumark_office vellumark_gather Qt6::Core)
-vellumark_warnings(vellumark_cli)
+target_link_libraries(vellumark_cli PUBLIC vellumark_engines vellumark_gather Qt6::Core)
 
 add_executable(vellumark-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(vellumark-cli PRIVATE vellumark_cli)
+target_link_libraries(vellumark-cli PRIVATE vellumark_cli vellumark_sources)
 target_compile_definitions(vellumark-cli PRIVATE VELLUMARK_VERSION="${PROJECT_VERSION}")
 vellumark_warnings(vellumark-cli)
 
 add_executable(vellumark-cli-manpage ${CMAKE_CURRENT_LIST_DIR}/ManPageMain.cpp)
-target_link_libraries(vellumark-cli-manpage PRIVATE vellumark_cli)
+target_link_libraries(vellumark-cli-manpage PRIVATE vellumark_cli vellumark_sources)
 target_compile_definitions(vellumark-cli-manpage PRIVATE VELLUMARK_VERSION="${PROJECT_VERSION}")
 vellumark_warnings(vellumark-cli-manpage)
 set(VELLUMARK_CLI_MANPAGE ${CMAKE_CURRENT_BINARY_DIR}/vellumark-cli.1)

@@ -9,16 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "shell/Failure.h"
+#include "engine/EngineFailures.h"
 
 namespace vm::engine {
-
-// The office that a file or the chosen engine needs cannot be found (not
-// installed, or pointed away). A front end may say what the file is instead.
-class OfficeMissing : public Failure {
- public:
-  using Failure::Failure;
-};
 
 enum class Property { Title, Subject, Keywords, Comments };
 inline constexpr std::array<Property, 4> kProperties = {Property::Title, Property::Subject,

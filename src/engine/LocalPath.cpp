@@ -4,17 +4,15 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "engine/DurableSave.h"
 #include "engine/FailureTexts.h"
 #include "shell/Failure.h"
 
 namespace vm::engine {
 
 QString LocalPath(const QString& path) {
-  if (path.isEmpty()) throw Failure(NotLocalText(path));
-  // An absolute path needs no file information object, which every file of a
-  // run would otherwise allocate twice.
-  if (QDir::isAbsolutePath(path)) return QDir::cleanPath(path);
-  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  // Relative paths are resolved once per folder in a batch.
+  return AbsolutePath(path);
 }
 
 QString LocalPathOfUrl(const QString& url) {

@@ -21,8 +21,8 @@
 namespace vm {
 namespace {
 
-using office::Any;
-using office::PropertyValues;
+using bridge::Any;
+using bridge::PropertyValues;
 
 const QString& kNotSet = Text::kObjectNotSet;
 
@@ -35,13 +35,13 @@ T& Use(const std::shared_ptr<T>& object) {
 
 // What the office objects of the file in work are.
 struct OfficeObjects {
-  std::shared_ptr<office::ServiceManager> serviceManager;
-  std::shared_ptr<office::Desktop> desktop;
-  std::shared_ptr<office::Document> document;
-  std::shared_ptr<office::Dispatcher> dispatcher;
-  std::shared_ptr<office::Controller> controller;
-  std::shared_ptr<office::Frame> frame;
-  std::shared_ptr<office::DocumentInfo> documentInfo;
+  std::shared_ptr<bridge::ServiceManager> serviceManager;
+  std::shared_ptr<bridge::Desktop> desktop;
+  std::shared_ptr<bridge::Document> document;
+  std::shared_ptr<bridge::Dispatcher> dispatcher;
+  std::shared_ptr<bridge::Controller> controller;
+  std::shared_ptr<bridge::Frame> frame;
+  std::shared_ptr<bridge::DocumentInfo> documentInfo;
 };
 
 }  // namespace
@@ -116,7 +116,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     });
     if (!mayBeSaved) continue;
 
-    steps.Run(142, [&] { office.serviceManager = office::bridge().CreateServiceManager(); });
+    steps.Run(142, [&] { office.serviceManager = bridge::bridge().CreateServiceManager(); });
     steps.Run(144, [&] { office.desktop = Use(office.serviceManager).createDesktop(); });
     // The objects that belong to one document start empty for every file: a
     // failed open must not leave the previous file's frame to be saved under
@@ -203,7 +203,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
                            saveArguments);
     });
     if (savedAs) outputs.Saved(source, outputPath);
-    steps.Run(228, [] { Pause(office::bridge().PauseAfterSaveSeconds()); });
+    steps.Run(228, [] { Pause(bridge::bridge().PauseAfterSaveSeconds()); });
     steps.Run(230, [] { Yield(); });
     steps.Run(232, [] { Yield(); });
     steps.Run(234, [&] { Use(office.document).close(true); });
@@ -216,7 +216,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   // Saves may still be on their way to the disk: "Done." waits for them, and
   // each that failed late gets its own box first.
   std::vector<QString> lateFailures;
-  steps.Run(246, [&] { lateFailures = office::bridge().FinishSaves(); });
+  steps.Run(246, [&] { lateFailures = bridge::bridge().FinishSaves(); });
   for (const QString& description : lateFailures)
     steps.Run(246, [&] { throw Failure(description); });
   steps.Run(250, [&] { ShowMessageBox(owner, Text::kDone); });

@@ -2,10 +2,10 @@
 
 #include "engine/FailureTexts.h"
 #include "engine/LocalPath.h"
-#include "office/EngineChoice.h"
+#include "engines/EngineChoice.h"
 #include "shell/Failure.h"
 
-namespace vm::office {
+namespace vm::bridge {
 namespace {
 
 using Property = engine::Property;
@@ -225,7 +225,7 @@ std::unique_ptr<OfficeBridge> MakeEngineBridge(std::function<engine::Engine&()> 
 }
 
 OfficeBridge& bridge() {
-  if (!Current()) Current() = MakeEngineBridge([]() -> engine::Engine& { return CurrentEngine(); });
+  if (!Current()) Current() = MakeEngineBridge([]() -> engine::Engine& { return engines::CurrentEngine(); });
   return *Current();
 }
 
@@ -235,4 +235,4 @@ std::unique_ptr<OfficeBridge> SetBridge(std::unique_ptr<OfficeBridge> replacemen
   return previous;
 }
 
-}  // namespace vm::office
+}  // namespace vm::bridge

@@ -7,9 +7,9 @@
 #include "engine/Engine.h"
 #include "update/OfficeBridge.h"
 
-namespace vm::office {
+namespace vm::bridge {
 
 // engine is asked for on every use, so that it may be replaced between runs.
 std::unique_ptr<OfficeBridge> MakeEngineBridge(std::function<engine::Engine&()> engine);
 
-}  // namespace vm::office
+}  // namespace vm::bridge

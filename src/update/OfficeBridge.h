@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace vm::office {
+namespace vm::bridge {
 
 // A property value as the office passes it: nothing, a boolean, a 16-bit
 // integer or a text.
@@ -89,9 +89,9 @@ class OfficeBridge {
 };
 
 // The bridge the windows' run uses: the office objects over the chosen
-// engine (office::CurrentEngine). Tests that record the run's calls install
+// engine (engines::CurrentEngine). Tests that record the run's calls install
 // their own.
 OfficeBridge& bridge();
 std::unique_ptr<OfficeBridge> SetBridge(std::unique_ptr<OfficeBridge> replacement);
 
-}  // namespace vm::office
+}  // namespace vm::bridge

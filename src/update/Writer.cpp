@@ -5,10 +5,10 @@
 
 namespace vm {
 
-office::PropertyValue MakePropertyValue(const QString& name, const office::Any& value) {
-  const std::shared_ptr<office::ServiceManager> manager = office::bridge().CreateServiceManager();
+bridge::PropertyValue MakePropertyValue(const QString& name, const bridge::Any& value) {
+  const std::shared_ptr<bridge::ServiceManager> manager = bridge::bridge().CreateServiceManager();
   if (!manager) throw Failure(Text::kObjectNotSet);
-  office::PropertyValue record = manager->newPropertyValue();
+  bridge::PropertyValue record = manager->newPropertyValue();
   record.Name = name;
   record.Value = value;
   return record;

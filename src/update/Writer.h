@@ -6,6 +6,6 @@ namespace vm {
 
 // Asks a service manager of its own for an empty record and fills it. Catches
 // nothing: a failure goes to the caller's step.
-office::PropertyValue MakePropertyValue(const QString& name, const office::Any& value);
+bridge::PropertyValue MakePropertyValue(const QString& name, const bridge::Any& value);
 
 }  // namespace vm

@@ -1,5 +1,7 @@
 #include "FakeEngine.h"
 
+#include "engine/LocalPath.h"
+
 namespace vm::cli::test {
 namespace {
 
@@ -45,8 +47,9 @@ std::unique_ptr<engine::Document> FakeEngine::Open(const QString& path) {
 
 std::vector<engine::LateFailure> FakeEngine::FinishSaves() {
   std::vector<engine::LateFailure> late;
+  // Named as a real engine may name them: absolute, not as typed.
   for (const QString& target : failLate)
-    late.push_back({target, QStringLiteral("Input/output error")});
+    late.push_back({engine::LocalPath(target), QStringLiteral("Input/output error")});
   return late;
 }
 

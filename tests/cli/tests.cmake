@@ -4,7 +4,7 @@ add_library(vellumark_cli_testsupport STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CliTestMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeEngine.cpp)
 target_include_directories(vellumark_cli_testsupport PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vellumark_cli_testsupport PUBLIC vellumark_cli vellumark_testfiles GTest::gtest
+target_link_libraries(vellumark_cli_testsupport PUBLIC vellumark_cli vellumark_sources vellumark_testfiles GTest::gtest
                       GTest::gmock)
 target_compile_definitions(vellumark_cli_testsupport PUBLIC
   VELLUMARK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -1,7 +1,7 @@
 // A store that cannot be read or written: one box says why, and nothing fails.
 #include <gtest/gtest.h>
 
-#include "office/EngineChoice.h"
+#include "engines/EngineChoice.h"
 #include "shell/AppTitle.h"
 #include "shell/Settings.h"
 #include "support/BrokenSettings.h"
@@ -78,9 +78,9 @@ class UnreadableStoreTest : public ::testing::TestWithParam<TroubleCase> {
 TEST_P(UnreadableStoreTest, FallsBackToTheDefaultEngine) {
   test::BrokenSettingsScope store(GetParam().fault);
   if (!store.skipReason().isEmpty()) GTEST_SKIP() << store.skipReason().toStdString();
-  office::EngineKind kind = office::EngineKind::Builtin;
-  EXPECT_NO_THROW(kind = office::ChosenEngineKind());
-  EXPECT_EQ(kind, office::EngineKind::Auto);
+  engines::EngineKind kind = engines::EngineKind::Builtin;
+  EXPECT_NO_THROW(kind = engines::ChosenEngineKind());
+  EXPECT_EQ(kind, engines::EngineKind::Auto);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_TRUE(ui->messages[0].text.contains(QString::fromUtf8(GetParam().why)))
       << ui->messages[0].text.toStdString();

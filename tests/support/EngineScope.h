@@ -4,15 +4,15 @@
 #include <memory>
 
 #include "engine/Engine.h"
-#include "office/EngineChoice.h"
+#include "engines/EngineChoice.h"
 
 namespace vm::test {
 
 class EngineScope {
  public:
   explicit EngineScope(std::unique_ptr<engine::Engine> engine)
-      : previous_(office::SetCurrentEngine(std::move(engine))) {}
-  ~EngineScope() { office::SetCurrentEngine(std::move(previous_)); }
+      : previous_(engines::SetCurrentEngine(std::move(engine))) {}
+  ~EngineScope() { engines::SetCurrentEngine(std::move(previous_)); }
   EngineScope(const EngineScope&) = delete;
   EngineScope& operator=(const EngineScope&) = delete;
 

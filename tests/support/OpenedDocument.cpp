@@ -4,7 +4,7 @@
 
 namespace vm::test {
 
-OpenedDocument OpenDocument(office::OfficeBridge& bridge, const QString& url) {
+OpenedDocument OpenDocument(bridge::OfficeBridge& bridge, const QString& url) {
   OpenedDocument opened;
   opened.manager = bridge.CreateServiceManager();
   opened.desktop = opened.manager->createDesktop();

@@ -9,16 +9,16 @@
 namespace vm::test {
 
 struct OpenedDocument {
-  std::shared_ptr<office::ServiceManager> manager;
-  std::shared_ptr<office::Desktop> desktop;
-  std::shared_ptr<office::Dispatcher> dispatcher;
-  std::shared_ptr<office::Document> document;
-  std::shared_ptr<office::Frame> frame;
-  std::shared_ptr<office::DocumentInfo> info;
+  std::shared_ptr<bridge::ServiceManager> manager;
+  std::shared_ptr<bridge::Desktop> desktop;
+  std::shared_ptr<bridge::Dispatcher> dispatcher;
+  std::shared_ptr<bridge::Document> document;
+  std::shared_ptr<bridge::Frame> frame;
+  std::shared_ptr<bridge::DocumentInfo> info;
 };
 
 // Service manager, desktop, dispatcher, load, frame and document information;
 // throws vm::Failure at the first that fails or comes back empty.
-OpenedDocument OpenDocument(office::OfficeBridge& bridge, const QString& url);
+OpenedDocument OpenDocument(bridge::OfficeBridge& bridge, const QString& url);
 
 }  // namespace vm::test

@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "engine/DurableSave.h"
+
 namespace vm::test {
 
 EnvironmentVariableScope::EnvironmentVariableScope(const char* name,
@@ -23,9 +25,13 @@ EnvironmentVariableScope::~EnvironmentVariableScope() {
     qunsetenv(name_.constData());
 }
 
-UmaskScope::UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+// Saves read the umask once a batch: each change starts a new one.
+UmaskScope::UmaskScope(mode_t mask) : previous_(::umask(mask)) { engine::ForgetSaveCaches(); }
 
-UmaskScope::~UmaskScope() { ::umask(previous_); }
+UmaskScope::~UmaskScope() {
+  ::umask(previous_);
+  engine::ForgetSaveCaches();
+}
 
 FileSizeLimitScope::FileSizeLimitScope(long long bytes)
     : previous_{}, previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {

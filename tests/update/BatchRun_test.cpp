@@ -151,9 +151,9 @@ TEST_F(BatchRunTest, EveryFileIsOpenedChangedSavedAndClosedInTurn) {
   EXPECT_EQ(bridge.office.serviceManagers, 2 * 13);
 
   ASSERT_EQ(bridge.office.propertyDispatches.size(), 2u);
-  const office::PropertyValues& properties = bridge.office.propertyDispatches[0];
+  const bridge::PropertyValues& properties = bridge.office.propertyDispatches[0];
   ASSERT_EQ(properties.size(), 18u);
-  const std::vector<std::pair<QString, office::Any>> expected = {
+  const std::vector<std::pair<QString, bridge::Any>> expected = {
       {"Properties.UseUserData", true},        {"Properties.DeleteUserData", false},
       {"Properties.Title", QString()},         {"Properties.Subject", QString()},
       {"Properties.KeyWords", QString()},      {"Properties.Description", QString()},
@@ -167,12 +167,12 @@ TEST_F(BatchRunTest, EveryFileIsOpenedChangedSavedAndClosedInTurn) {
   for (std::size_t slot = 10; slot < 18; ++slot) EXPECT_FALSE(properties[slot].has_value()) << slot;
 
   ASSERT_EQ(bridge.office.saveDispatches.size(), 2u);
-  const office::PropertyValues& save = bridge.office.saveDispatches[1];
+  const bridge::PropertyValues& save = bridge.office.saveDispatches[1];
   ASSERT_EQ(save.size(), 2u);
   EXPECT_EQ(save[0]->Name, QStringLiteral("URL"));
-  EXPECT_EQ(save[0]->Value, office::Any(Saved(QStringLiteral("Plan.2021.ods"))));
+  EXPECT_EQ(save[0]->Value, bridge::Any(Saved(QStringLiteral("Plan.2021.ods"))));
   EXPECT_EQ(save[1]->Name, QStringLiteral("FilterName"));
-  EXPECT_EQ(save[1]->Value, office::Any(QStringLiteral("calc8")));
+  EXPECT_EQ(save[1]->Value, bridge::Any(QStringLiteral("calc8")));
 }
 
 struct ChoiceCase {

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "office/builtin/BuiltinEngine.h"
+#include "engines/builtin/BuiltinEngine.h"
 #include "shell/Failure.h"
 #include "support/OpenedDocument.h"
 #include "support/TestEnvironment.h"
 
-namespace vm::office {
+namespace vm::bridge {
 namespace {
 
 using test::FailureOf;
@@ -49,7 +49,7 @@ class PausingEngine final : public engine::Engine {
 
 class EngineBridgeTest : public ::testing::Test {
  protected:
-  std::unique_ptr<engine::Engine> engine = MakeBuiltinEngine();
+  std::unique_ptr<engine::Engine> engine = vm::engines::builtin::MakeBuiltinEngine();
   std::unique_ptr<OfficeBridge> bridge =
       MakeEngineBridge([this]() -> engine::Engine& { return *engine; });
   QTemporaryDir dir;
@@ -165,4 +165,4 @@ TEST_F(EngineBridgeTest, ThePauseIsTheOneTheOpenedDocumentAsksFor) {
 }
 
 }  // namespace
-}  // namespace vm::office
+}  // namespace vm::bridge

@@ -28,8 +28,8 @@ struct FakeOffice {
 
   // What happened.
   QStringList calls;
-  std::vector<office::PropertyValues> propertyDispatches;
-  std::vector<office::PropertyValues> saveDispatches;
+  std::vector<bridge::PropertyValues> propertyDispatches;
+  std::vector<bridge::PropertyValues> saveDispatches;
   std::map<QString, Properties> saved;  // by URL
   int serviceManagers = 0;
   int openDocuments = 0;
@@ -47,17 +47,17 @@ struct Doc {
   bool closed = false;
 };
 
-class FakeFrame final : public office::Frame {
+class FakeFrame final : public bridge::Frame {
  public:
   explicit FakeFrame(std::shared_ptr<Doc> doc) : doc(std::move(doc)) {}
   std::shared_ptr<Doc> doc;
 };
 
-class FakeController final : public office::Controller {
+class FakeController final : public bridge::Controller {
  public:
   FakeController(FakeOffice& office, std::shared_ptr<Doc> doc)
       : office_(office), doc_(std::move(doc)) {}
-  std::shared_ptr<office::Frame> getFrame() override {
+  std::shared_ptr<bridge::Frame> getFrame() override {
     office_.Log(QStringLiteral("getFrame"));
     return std::make_shared<FakeFrame>(doc_);
   }
@@ -67,10 +67,10 @@ class FakeController final : public office::Controller {
   std::shared_ptr<Doc> doc_;
 };
 
-class FakeInfo final : public office::DocumentInfo {
+class FakeInfo final : public bridge::DocumentInfo {
  public:
   FakeInfo(FakeOffice& office, std::shared_ptr<Doc> doc) : office_(office), doc_(std::move(doc)) {}
-  office::Any getPropertyValue(const QString& name) override {
+  bridge::Any getPropertyValue(const QString& name) override {
     office_.Log(QStringLiteral("getPropertyValue ") + name);
     if (doc_->closed) throw Failure(QStringLiteral("Document closed"));
     return doc_->properties[name];
@@ -81,17 +81,17 @@ class FakeInfo final : public office::DocumentInfo {
   std::shared_ptr<Doc> doc_;
 };
 
-class FakeDocument final : public office::Document {
+class FakeDocument final : public bridge::Document {
  public:
   FakeDocument(FakeOffice& office, std::shared_ptr<Doc> doc)
       : office_(office), doc_(std::move(doc)) {
     ++office_.openDocuments;
   }
-  std::shared_ptr<office::Controller> getCurrentController() override {
+  std::shared_ptr<bridge::Controller> getCurrentController() override {
     office_.Log(QStringLiteral("getCurrentController"));
     return std::make_shared<FakeController>(office_, doc_);
   }
-  std::shared_ptr<office::DocumentInfo> getDocumentInfo() override {
+  std::shared_ptr<bridge::DocumentInfo> getDocumentInfo() override {
     office_.Log(QStringLiteral("getDocumentInfo"));
     return std::make_shared<FakeInfo>(office_, doc_);
   }
@@ -108,12 +108,12 @@ class FakeDocument final : public office::Document {
   std::shared_ptr<Doc> doc_;
 };
 
-class FakeDesktop final : public office::Desktop {
+class FakeDesktop final : public bridge::Desktop {
  public:
   explicit FakeDesktop(FakeOffice& office) : office_(office) {}
-  std::shared_ptr<office::Document> loadComponentFromURL(
+  std::shared_ptr<bridge::Document> loadComponentFromURL(
       const QString& url, const QString& target, std::int16_t flags,
-      const office::PropertyValues& args) override {
+      const bridge::PropertyValues& args) override {
     office_.Log(QStringLiteral("load %1 %2 %3 %4").arg(url, target).arg(flags).arg(args.size()));
     // As the office does, an empty URL opens nothing.
     if (url.isEmpty() || office_.unopenable.count(url))
@@ -128,17 +128,17 @@ class FakeDesktop final : public office::Desktop {
   FakeOffice& office_;
 };
 
-inline QString Text(const office::Any& value) {
+inline QString Text(const bridge::Any& value) {
   if (const auto* text = std::get_if<QString>(&value)) return *text;
   throw Failure(QStringLiteral("Type mismatch"));
 }
 
-class FakeDispatcher final : public office::Dispatcher {
+class FakeDispatcher final : public bridge::Dispatcher {
  public:
   explicit FakeDispatcher(FakeOffice& office) : office_(office) {}
-  office::Any executeDispatch(const std::shared_ptr<office::Frame>& frame, const QString& command,
+  bridge::Any executeDispatch(const std::shared_ptr<bridge::Frame>& frame, const QString& command,
                               const QString& target, std::int16_t flags,
-                              const office::PropertyValues& args) override {
+                              const bridge::PropertyValues& args) override {
     office_.Log(QStringLiteral("dispatch %1 '%2' %3").arg(command, target).arg(flags));
     if (!frame) throw Failure(kNotSet);
     auto& doc = *static_cast<FakeFrame&>(*frame).doc;
@@ -163,27 +163,27 @@ class FakeDispatcher final : public office::Dispatcher {
   FakeOffice& office_;
 };
 
-class FakeServiceManager final : public office::ServiceManager {
+class FakeServiceManager final : public bridge::ServiceManager {
  public:
   explicit FakeServiceManager(FakeOffice& office) : office_(office) {}
-  std::shared_ptr<office::Desktop> createDesktop() override {
+  std::shared_ptr<bridge::Desktop> createDesktop() override {
     office_.Log(QStringLiteral("createDesktop"));
     return std::make_shared<FakeDesktop>(office_);
   }
-  std::shared_ptr<office::Dispatcher> createDispatchHelper() override {
+  std::shared_ptr<bridge::Dispatcher> createDispatchHelper() override {
     office_.Log(QStringLiteral("createDispatchHelper"));
     return std::make_shared<FakeDispatcher>(office_);
   }
-  office::PropertyValue newPropertyValue() override { return {}; }
+  bridge::PropertyValue newPropertyValue() override { return {}; }
 
  private:
   FakeOffice& office_;
 };
 
-class FakeBridge final : public office::OfficeBridge {
+class FakeBridge final : public bridge::OfficeBridge {
  public:
   explicit FakeBridge(FakeOffice& office) : office_(office) {}
-  std::shared_ptr<office::ServiceManager> CreateServiceManager() override {
+  std::shared_ptr<bridge::ServiceManager> CreateServiceManager() override {
     if (!office_.reachable) throw Failure(QStringLiteral("ActiveX component can't create object"));
     ++office_.serviceManagers;
     return std::make_shared<FakeServiceManager>(office_);
@@ -203,15 +203,15 @@ class FakeBridge final : public office::OfficeBridge {
 // Installs a FakeBridge over the given office for the scope's lifetime.
 class FakeBridgeScope {
  public:
-  FakeBridgeScope() : previous_(office::SetBridge(std::make_unique<fake::FakeBridge>(office))) {}
-  ~FakeBridgeScope() { office::SetBridge(std::move(previous_)); }
+  FakeBridgeScope() : previous_(bridge::SetBridge(std::make_unique<fake::FakeBridge>(office))) {}
+  ~FakeBridgeScope() { bridge::SetBridge(std::move(previous_)); }
   FakeBridgeScope(const FakeBridgeScope&) = delete;
   FakeBridgeScope& operator=(const FakeBridgeScope&) = delete;
 
   FakeOffice office;
 
  private:
-  std::unique_ptr<office::OfficeBridge> previous_;
+  std::unique_ptr<bridge::OfficeBridge> previous_;
 };
 
 }  // namespace vm::test

@@ -80,6 +80,21 @@ TEST_F(BatchTest, FailedSaveAndLateFailureBothFailTheirFileOnly) {
   EXPECT_EQ(results[2].status, Status::Changed);
 }
 
+// However the output was typed, a failure the engine reports after the save
+// returned, under its own spelling of the path, fails that file.
+TEST_F(BatchTest, ALateFailureFailsTheFileHoweverItsOutputWasTyped) {
+  for (const QString& typed : {QStringLiteral("rel-out/b.ods"), QStringLiteral("./rel-out//b.ods"),
+                               QStringLiteral("rel-out/../rel-out/b.ods")}) {
+    engine.failLate = {typed};
+    std::vector<Job> jobs{{{"/in/b.ots", typed}, Title("Z")}};
+    ProgressLine progress(jobs.size(), false);
+    const auto results = RunBatch({engine, nullptr, {}}, jobs, {}, progress);
+    EXPECT_EQ(results[0].status, Status::Failed) << typed.toStdString();
+    EXPECT_EQ(results[0].error, "Input/output error");
+    EXPECT_EQ(ExitCodeOf(results), 1);
+  }
+}
+
 TEST_F(BatchTest, SignedFilesAreFlaggedOrSkipped) {
   auto results = Run(Title("T"), {}, {"/in/signed.ods"});
   EXPECT_TRUE(results[0].isSigned);

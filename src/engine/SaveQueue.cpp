@@ -1,0 +1,190 @@
+#include "engine/SaveQueue.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/StaleTemporaries.h"
+#include "shell/Failure.h"
+
+namespace vm::engine {
+namespace {
+
+// One name for one file, however the caller spelled its path.
+QString KeyOf(const QString& path) { return AbsolutePath(path); }
+
+std::size_t DepthFor(int asked) {
+  if (asked > 0) return std::size_t(asked);
+  rlimit files {};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return 32;
+  // Leave most of the process's files to the rest of it.
+  return std::clamp<std::size_t>(std::size_t(files.rlim_cur / 4), 8, 256);
+}
+
+QString DescriptionOf(const std::exception& caught) {
+  if (const auto* failure = dynamic_cast<const Failure*>(&caught)) return failure->description();
+  return QString::fromLocal8Bit(caught.what());
+}
+
+// Makes every file of the group durable: one flush of each file system they
+// are on, which lets it write them all in one go. A file system that reports
+// a fault is flushed again file by file, to tell which of them it was.
+template <typename Group>
+void FlushTogether(Group& group, std::vector<bool>& failed, std::vector<LateFailure>& failures) {
+  auto flushOne = [&](std::size_t i) {
+    try {
+      group[i].file.Flush();
+    } catch (const std::exception& caught) {
+      failed[i] = true;
+      failures.push_back({group[i].file.target(), DescriptionOf(caught)});
+    }
+  };
+  if (group.size() == 1) return flushOne(0);
+  std::vector<dev_t> flushed;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (failed[i]) continue;
+    const dev_t device = group[i].file.device();
+    if (std::find(flushed.begin(), flushed.end(), device) != flushed.end()) continue;
+    flushed.push_back(device);
+    if (::syncfs(group[i].file.fd()) == 0) continue;
+    for (std::size_t j = i; j < group.size(); ++j)
+      if (!failed[j] && group[j].file.device() == device) flushOne(j);
+  }
+}
+
+}  // namespace
+
+SaveQueue::SaveQueue(int depth) : depth_(DepthFor(depth)) {}
+
+SaveQueue::~SaveQueue() {
+  Finish();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  groupReady_.notify_all();
+  if (committer_.joinable()) committer_.join();
+}
+
+template <typename Done>
+void SaveQueue::WaitUntil(std::unique_lock<std::mutex>& lock, Done done) {
+  if (done()) return;
+  ++callersWaiting_;
+  groupReady_.notify_one();
+  saveDone_.wait(lock, done);
+  --callersWaiting_;
+}
+
+void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>& write) {
+  const QString key = KeyOf(target);
+  {
+    std::unique_lock lock(mutex_);
+    WaitUntil(lock,
+              [&] { return !onTheirWay_.contains(key) && std::size_t(onTheirWay_.size()) < depth_; });
+    onTheirWay_.insert(key);
+    if (!committer_.joinable()) committer_ = std::thread([this] { RunCommitter(); });
+  }
+  bool wake = false;
+  try {
+    const Clock::time_point started = Clock::now();
+    WrittenFile file = WriteBeside(target, write);
+    const Clock::time_point now = Clock::now();
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) {
+      oldestWaiting_ = now;
+      wake = true;  // the committer learns when this group is due
+    }
+    if (now - started >= kLargeWrite) urgent_ = wake = true;
+    waiting_.push_back(Queued{key, std::move(file)});
+    wake = wake || waiting_.size() == kGroupAt;
+  } catch (...) {
+    {
+      std::lock_guard lock(mutex_);
+      onTheirWay_.remove(key);
+    }
+    saveDone_.notify_all();
+    throw;
+  }
+  if (wake) groupReady_.notify_one();
+}
+
+bool SaveQueue::GroupDue(Clock::time_point now) const {
+  return !waiting_.empty() && (urgent_ || waiting_.size() >= kGroupAt || callersWaiting_ > 0 ||
+                               stopping_ || now - oldestWaiting_ >= kGatherFor);
+}
+
+void SaveQueue::RunCommitter() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    while (!GroupDue(Clock::now())) {
+      if (stopping_ && waiting_.empty()) return;
+      if (waiting_.empty())
+        groupReady_.wait(lock);
+      else
+        groupReady_.wait_until(lock, oldestWaiting_ + kGatherFor);
+    }
+    std::vector<Queued> group;
+    std::vector<QString> keys;
+    group.reserve(waiting_.size());
+    for (Queued& queued : waiting_) {
+      keys.push_back(queued.key);
+      group.push_back(std::move(queued));
+    }
+    waiting_.clear();
+    urgent_ = false;
+    lock.unlock();
+    std::vector<LateFailure> failed = CommitGroup(group);
+    group.clear();  // what failed is removed before its target is free again
+    lock.lock();
+    for (const QString& key : keys) onTheirWay_.remove(key);
+    for (LateFailure& failure : failed) failures_.push_back(std::move(failure));
+    saveDone_.notify_all();
+  }
+}
+
+std::vector<LateFailure> SaveQueue::CommitGroup(std::vector<Queued>& group) {
+  std::vector<LateFailure> failures;
+  std::vector<bool> failed(group.size(), false);
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    try {
+      group[i].file.SetFinalMode();
+    } catch (const std::exception& caught) {
+      failed[i] = true;
+      failures.push_back({group[i].file.target(), DescriptionOf(caught)});
+    }
+  }
+  FlushTogether(group, failed, failures);
+  // Only now, with every new file on disk, does any of them take its place.
+  QSet<QByteArray> folders;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (failed[i]) continue;
+    try {
+      group[i].file.Rename();
+      folders.insert(group[i].file.folderPath());
+    } catch (const std::exception& caught) {
+      failures.push_back({group[i].file.target(), DescriptionOf(caught)});
+    }
+  }
+  for (const QByteArray& folder : folders) FlushFolder(folder);
+  return failures;
+}
+
+void SaveQueue::WaitFor(const QString& path) {
+  const QString key = KeyOf(path);
+  std::unique_lock lock(mutex_);
+  WaitUntil(lock, [&] { return !onTheirWay_.contains(key); });
+}
+
+std::vector<LateFailure> SaveQueue::Finish() {
+  std::unique_lock lock(mutex_);
+  WaitUntil(lock, [&] { return onTheirWay_.isEmpty(); });
+  // Whatever a later batch finds beside its targets is worth a new look.
+  ForgetFolderListings();
+  ForgetSaveCaches();
+  return std::exchange(failures_, {});
+}
+
+}  // namespace vm::engine

@@ -1,0 +1,25 @@
+#pragma once
+// Which engine changes the documents: the per-user setting "Engine" ("auto",
+// "builtin" or "office"; absent means auto), overridden for one run by the
+// environment variable VELLUMARK_ENGINE.
+//   auto     spreadsheet packages through the built-in engine, any other file
+//            through the office, which starts on first need;
+//   builtin  the built-in engine only; no office is ever started;
+//   office   every file through the office.
+#include <memory>
+
+#include "engine/Engine.h"
+
+namespace vm::engines {
+
+enum class EngineKind { Auto, Builtin, Office };
+
+EngineKind ChosenEngineKind();
+std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind);
+
+// The engine the windows use, made from the choice on first use; tests
+// install their own (tests/support keeps the scope that restores it).
+engine::Engine& CurrentEngine();
+std::unique_ptr<engine::Engine> SetCurrentEngine(std::unique_ptr<engine::Engine> replacement);
+
+}  // namespace vm::engines

@@ -1,0 +1,14 @@
+#pragma once
+// The office engine only gets files it can survive: each one first passes the
+// built-in engine's safety checks (a regular file, a sane size, no ZIP bomb),
+// and a file that fails them is refused in words without reaching the office.
+#include <memory>
+
+#include "engine/Engine.h"
+
+namespace vm::engines {
+
+// An engine whose Open checks the file first.
+std::unique_ptr<engine::Engine> CheckFilesBeforeOpening(std::unique_ptr<engine::Engine> inner);
+
+}  // namespace vm::engines

@@ -1,0 +1,60 @@
+#pragma once
+// A package's meta.xml: reads and sets Title, Subject, Keywords and Comments
+// (dc:title, dc:subject, meta:keyword, dc:description) and leaves every other
+// part of it as it was.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <pugixml.hpp>
+
+namespace vm::engines::builtin {
+
+class XmlFile;
+
+enum class MetaProperty { Title, Subject, Keywords, Description };
+// What meta.xml says of who made and saved the document, and when.
+enum class HistoryItem { InitialCreator, CreationDate, Creator, Date };
+
+class MetaXml {
+ public:
+  // Throws vm::Failure when the bytes are not a readable meta.xml.
+  static MetaXml Parse(const QByteArray& bytes);
+  // The meta.xml of a package that had none; version is the package's ODF
+  // version (empty when it names none).
+  static MetaXml Empty(const QString& version);
+
+  MetaXml(MetaXml&&) noexcept;
+  MetaXml& operator=(MetaXml&&) noexcept;
+  ~MetaXml();
+
+  // Keywords come joined with ", ".
+  QString value(MetaProperty property) const;
+  // The stored text, empty when meta.xml says nothing.
+  QString history(HistoryItem item) const;
+  // Setting the value a property already has changes nothing. Keywords are
+  // split at commas, trimmed, and empty ones dropped. Throws vm::Failure for a
+  // text that XML cannot carry, and then changes nothing.
+  void set(MetaProperty property, const QString& text);
+  // Throws vm::Failure when text holds a character XML cannot carry.
+  static void CheckStorable(MetaProperty property, const QString& text);
+  // True once a set changed something (always for an Empty one).
+  bool changed() const { return changed_; }
+  QByteArray Serialize() const;
+
+ private:
+  MetaXml();
+  pugi::xml_node metaElement() const;
+  pugi::xml_node ensureMetaElement();
+
+  std::unique_ptr<XmlFile> file_;
+  // office:meta, looked up once: every read and set starts there.
+  pugi::xml_node meta_;
+  bool changed_ = false;
+};
+
+// The property's name as the documents information calls it ("Title",
+// "Subject", "KeyWords", "Description").
+QString MetaPropertyName(MetaProperty property);
+
+}  // namespace vm::engines::builtin

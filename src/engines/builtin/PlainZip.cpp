@@ -1,0 +1,494 @@
+#include "engines/builtin/PlainZip.h"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <list>
+
+#include "engines/builtin/ZipSources.h"
+#include "shell/Failure.h"
+
+namespace vm::engines::builtin {
+namespace {
+
+constexpr quint32 kLocalSignature = 0x04034b50;
+constexpr quint32 kCentralSignature = 0x02014b50;
+constexpr quint32 kEndSignature = 0x06054b50;
+constexpr qint64 kLocalSize = 30;
+constexpr qint64 kCentralSize = 46;
+constexpr qint64 kEndSize = 22;
+constexpr quint16 kEncrypted = 1 << 0;
+constexpr quint16 kStrongEncryption = 1 << 6;
+constexpr quint16 kUtf8Name = 1 << 11;
+constexpr quint16 kStored = 0;
+constexpr quint16 kDeflated = 8;
+// What ZIP64 puts in a 16- or 32-bit field whose value is elsewhere.
+constexpr quint16 kMore16 = 0xFFFF;
+constexpr quint32 kMore32 = 0xFFFFFFFF;
+
+quint16 Get16(const char* at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(at);
+  return static_cast<quint16>(b[0] | (b[1] << 8));
+}
+quint32 Get32(const char* at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(at);
+  return quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
+}
+void Put16(char* at, quint16 value) {
+  at[0] = static_cast<char>(value & 0xFF);
+  at[1] = static_cast<char>(value >> 8);
+}
+void Put32(char* at, quint32 value) {
+  Put16(at, static_cast<quint16>(value & 0xFFFF));
+  Put16(at + 2, static_cast<quint16>(value >> 16));
+}
+
+// The end-of-directory record: the one whose comment reaches exactly to the
+// end of the package. -1 when there is none.
+qint64 FindEnd(const QByteArray& bytes) {
+  const qint64 size = bytes.size();
+  const qint64 lowest = std::max<qint64>(0, size - kEndSize - 0xFFFF);
+  for (qint64 at = size - kEndSize; at >= lowest; --at) {
+    const char* record = bytes.constData() + at;
+    if (Get32(record) == kEndSignature && at + kEndSize + Get16(record + 20) == size) return at;
+  }
+  return -1;
+}
+
+// A local header that says what the directory says: version, flags,
+// method, time, and CRC and sizes unless it leaves them at zero because they
+// follow the data. Where they differ a reader could believe either; libzip
+// then writes new headers.
+bool SameAsRecord(const char* local, const PlainZipEntry& entry) {
+  const char* record = entry.record.data();
+  constexpr quint16 kSizesFollow = 1 << 3;
+  static constexpr char kZeros[12] = {};
+  return std::memcmp(local + 4, record + 6, 10) == 0 &&
+         (std::memcmp(local + 14, record + 16, 12) == 0 ||
+          ((entry.flags & kSizesFollow) && std::memcmp(local + 14, kZeros, 12) == 0));
+}
+
+// Extra fields one after another, each with its id and length, filling the
+// space exactly: libzip refuses anything else in a package it reads.
+bool WellFormedExtra(const char* extra, qint64 length) {
+  qint64 at = 0;
+  while (at + 4 <= length) at += 4 + Get16(extra + at + 2);
+  return at == length;
+}
+
+// MS-DOS time and date, in local time as ZIP readers show them.
+std::pair<quint16, quint16> DosTime(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  if (local.tm_year < 80) return {0, (1 << 5) | 1};  // 1 January 1980, the earliest
+  if (local.tm_year > 80 + 127) return {0xBF7D, 0xFF9F};  // 31 December 2107, 23:59:58, the last
+  const auto clock = static_cast<quint16>((local.tm_hour << 11) | (local.tm_min << 5) |
+                                          (std::min(local.tm_sec, 59) / 2));
+  const auto date = static_cast<quint16>(((local.tm_year - 80) << 9) |
+                                         ((local.tm_mon + 1) << 5) | local.tm_mday);
+  return {clock, date};
+}
+
+// A new entry's data as it goes into the package.
+struct Packed {
+  QByteArray data;
+  quint16 method = kStored;
+  quint32 crc = 0;
+  quint32 size = 0;
+};
+
+Packed Pack(const QByteArray& data, const QString& name) {
+  if (data.size() >= qsizetype(kMore32))
+    throw Failure(QStringLiteral("The file \"%1\" cannot be written: an entry is too large.")
+                      .arg(name));
+  Packed packed;
+  packed.size = static_cast<quint32>(data.size());
+  packed.crc = Crc32(data);
+  if (data.size() <= kStoreXmlUpTo) {
+    packed.data = data;
+    return packed;
+  }
+  std::optional<QByteArray> deflated = DeflateRaw(data);
+  if (!deflated)
+    throw Failure(QStringLiteral("The file \"%1\" cannot be written: out of memory.").arg(name));
+  packed.data = *std::move(deflated);
+  packed.method = kDeflated;
+  return packed;
+}
+
+[[noreturn]] void FailWriting(const QString& name, int error) {
+  throw Failure(
+      QStringLiteral("The file \"%1\" cannot be written: %2.").arg(name, qt_error_string(error)));
+}
+
+void WriteAllAt(int fd, const char* data, qint64 length, qint64 offset, const QString& name) {
+  while (length > 0) {
+    const ssize_t wrote = ::pwrite(fd, data, static_cast<size_t>(length), offset);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) FailWriting(name, wrote < 0 ? errno : ENOSPC);
+    data += wrote;
+    length -= wrote;
+    offset += wrote;
+  }
+}
+
+// Part of one file copied into another where it lies, by the kernel where it
+// can (no copy through this process, and on some file systems no copy at
+// all), read and written otherwise.
+void CopyRange(int in, qint64 from, int out, qint64 to, qint64 length, const QString& name) {
+  bool kernelCopies = true;
+  std::vector<char> buffer;
+  while (length > 0) {
+    ssize_t copied = -1;
+    if (kernelCopies) {
+      loff_t inAt = from, outAt = to;
+      copied = ::copy_file_range(in, &inAt, out, &outAt,
+                                 static_cast<size_t>(std::min<qint64>(length, 1 << 30)), 0);
+      if (copied < 0 && errno == EINTR) continue;
+      // Another file system, or one that cannot: the long way.
+      if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                         errno == EOPNOTSUPP || errno == ENOTSUP)) {
+        kernelCopies = false;
+        continue;
+      }
+      if (copied < 0) FailWriting(name, errno);
+    } else {
+      buffer.resize(static_cast<std::size_t>(std::min<qint64>(length, 1 << 20)));
+      copied = ::pread(in, buffer.data(), buffer.size(), from);
+      if (copied < 0 && errno == EINTR) continue;
+      if (copied < 0)
+        throw Failure(QStringLiteral("The file \"%1\" cannot be read: %2.")
+                          .arg(name, qt_error_string(errno)));
+      if (copied > 0) WriteAllAt(out, buffer.data(), copied, to, name);
+    }
+    if (copied == 0)
+      throw Failure(QStringLiteral("The file \"%1\" cannot be read: it became shorter while "
+                                   "it was being saved.")
+                        .arg(name));
+    from += copied;
+    to += copied;
+    length -= copied;
+  }
+}
+
+// The package as pieces, written at the end: bytes in memory, in one write
+// where they follow each other, and ranges of the source file.
+class Pieces {
+ public:
+  // Bytes that live as long as the pieces.
+  QByteArrayView Keep(QByteArray bytes) {
+    kept_.push_back(std::move(bytes));
+    return kept_.back();
+  }
+  void Add(QByteArrayView bytes) {
+    if (bytes.isEmpty()) return;
+    // Ranges of memory that follow each other are one piece.
+    if (!pieces_.empty() && pieces_.back().fileOffset < 0 &&
+        pieces_.back().memory.data() + pieces_.back().length == bytes.data()) {
+      Piece& last = pieces_.back();
+      last.length += bytes.size();
+      last.memory = QByteArrayView(last.memory.data(), last.length);
+    } else {
+      pieces_.push_back({bytes, -1, bytes.size()});
+    }
+    size_ += bytes.size();
+  }
+  void AddFileRange(qint64 offset, qint64 length) {
+    if (length <= 0) return;
+    if (!pieces_.empty() && pieces_.back().fileOffset >= 0 &&
+        pieces_.back().fileOffset + pieces_.back().length == offset)
+      pieces_.back().length += length;
+    else
+      pieces_.push_back({{}, offset, length});
+    size_ += length;
+  }
+  qint64 size() const { return size_; }
+
+  // Into out, reading file ranges from in.
+  void WriteTo(int out, int in, const QString& name) const {
+    qint64 offset = 0;
+    for (std::size_t next = 0; next < pieces_.size();) {
+      if (pieces_[next].fileOffset >= 0) {
+        const Piece& piece = pieces_[next++];
+        CopyRange(in, piece.fileOffset, out, offset, piece.length, name);
+        offset += piece.length;
+        continue;
+      }
+      std::vector<iovec> vectors;
+      for (; next < pieces_.size() && pieces_[next].fileOffset < 0; ++next)
+        vectors.push_back({const_cast<char*>(pieces_[next].memory.data()),
+                           static_cast<size_t>(pieces_[next].memory.size())});
+      offset = WriteVectors(out, vectors, offset, name);
+    }
+  }
+  void AppendTo(QByteArray& memory, int in, const QString& name) const {
+    memory.clear();
+    memory.reserve(size_);
+    for (const Piece& piece : pieces_) {
+      if (piece.fileOffset < 0) {
+        memory.append(piece.memory);
+        continue;
+      }
+      const qsizetype at = memory.size();
+      memory.resize(at + piece.length);
+      if (::pread(in, memory.data() + at, static_cast<size_t>(piece.length), piece.fileOffset) !=
+          piece.length)
+        throw Failure(QStringLiteral("The file \"%1\" cannot be read.").arg(name));
+    }
+  }
+
+ private:
+  // Bytes in memory, or (with a file offset) a range of the source file.
+  struct Piece {
+    QByteArrayView memory;
+    qint64 fileOffset = -1;
+    qint64 length = 0;
+  };
+
+  static qint64 WriteVectors(int fd, std::vector<iovec>& vectors, qint64 offset,
+                             const QString& name) {
+    std::size_t next = 0;
+    while (next < vectors.size()) {
+      const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - next, IOV_MAX));
+      const ssize_t wrote = ::pwritev(fd, vectors.data() + next, count, offset);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) FailWriting(name, wrote < 0 ? errno : ENOSPC);
+      offset += wrote;
+      // Past what was written; a piece written in part goes on from there.
+      for (auto left = static_cast<size_t>(wrote); left > 0;) {
+        iovec& vector = vectors[next];
+        const size_t taken = std::min(left, vector.iov_len);
+        vector.iov_base = static_cast<char*>(vector.iov_base) + taken;
+        vector.iov_len -= taken;
+        left -= taken;
+        if (vector.iov_len == 0) ++next;
+      }
+    }
+    return offset;
+  }
+
+  std::vector<Piece> pieces_;
+  std::list<QByteArray> kept_;
+  qint64 size_ = 0;
+};
+
+}  // namespace
+
+std::optional<PlainZip> PlainZip::Read(const QByteArray& bytes) {
+  PlainZip zip;
+  zip.bytes_ = bytes;
+  zip.size_ = bytes.size();
+  if (!zip.Parse()) return std::nullopt;
+  return zip;
+}
+
+std::optional<PlainZip> PlainZip::ReadFile(int fd, qint64 size) {
+  PlainZip zip;
+  zip.fd_ = fd;
+  zip.size_ = size;
+  if (!zip.Parse()) return std::nullopt;
+  return zip;
+}
+
+QByteArray PlainZip::Bytes(qint64 offset, qint64 length) const {
+  length = std::clamp<qint64>(std::min(length, size_ - offset), 0, size_);
+  if (fd_ < 0) return QByteArray::fromRawData(bytes_.constData() + offset, length);
+  QByteArray bytes(length, Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(fd_, bytes.data() + done, static_cast<size_t>(length - done),
+                                offset + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  bytes.truncate(done);
+  return bytes;
+}
+
+bool PlainZip::Parse() {
+  const qint64 tailStart = std::max<qint64>(0, size_ - kEndSize - 0xFFFF);
+  const QByteArray tail = Bytes(tailStart, size_ - tailStart);
+  const qint64 endInTail = tail.size() == size_ - tailStart ? FindEnd(tail) : -1;
+  if (endInTail < 0) return false;
+  const char* record = tail.constData() + endInTail;
+  const quint16 count = Get16(record + 10);
+  const quint32 directorySize = Get32(record + 12);
+  const quint32 directoryStart = Get32(record + 16);
+  // One disk, no ZIP64, and the directory right before its end record.
+  if (Get16(record + 4) != 0 || Get16(record + 6) != 0 || Get16(record + 8) != count ||
+      count == 0 || count == kMore16 || directorySize == kMore32 || directoryStart == kMore32 ||
+      qint64(directoryStart) + directorySize != tailStart + endInTail)
+    return false;
+  comment_ = QByteArray(record + kEndSize, Get16(record + 20));
+  directory_ = Bytes(directoryStart, directorySize);
+  return directory_.size() == directorySize && ReadDirectory(count) &&
+         CheckLocalHeaders(directoryStart);
+}
+
+bool PlainZip::ReadDirectory(qsizetype count) {
+  entries_.reserve(count);
+  qint64 at = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    if (!ReadEntry(at)) return false;
+    at += entries_.back().record.size();
+  }
+  return at == directory_.size();
+}
+
+bool PlainZip::ReadEntry(qint64 at) {
+  const qint64 directoryEnd = directory_.size();
+  if (at + kCentralSize > directoryEnd) return false;
+  const char* record = directory_.constData() + at;
+  const qint64 length = kCentralSize + Get16(record + 28) + Get16(record + 30) + Get16(record + 32);
+  if (Get32(record) != kCentralSignature || at + length > directoryEnd) return false;
+  PlainZipEntry entry;
+  entry.name = QByteArrayView(record + kCentralSize, Get16(record + 28));
+  entry.flags = Get16(record + 8);
+  entry.method = Get16(record + 10);
+  entry.crc = Get32(record + 16);
+  entry.compressedSize = Get32(record + 20);
+  entry.size = Get32(record + 24);
+  entry.start = Get32(record + 42);
+  entry.record = QByteArrayView(record, length);
+  if (entry.name.isEmpty() || (entry.flags & (kEncrypted | kStrongEncryption)) ||
+      !WellFormedExtra(record + kCentralSize + entry.name.size(), Get16(record + 30)) ||
+      entry.compressedSize == kMore32 || entry.size == kMore32 || entry.start == kMore32 ||
+      Get16(record + 34) != 0)
+    return false;
+  entries_.push_back(entry);
+  return true;
+}
+
+// Entries one after another from the package's first byte, in the
+// directory's order, each local header naming its entry and holding its data
+// before the next one starts.
+bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    PlainZipEntry& entry = entries_[i];
+    entry.end = i + 1 < entries_.size() ? entries_[i + 1].start : directoryStart;
+    // Each entry ends where the next starts, so the first one's start, the
+    // order and that none ends past the directory are left to check.
+    if ((i == 0 && entry.start != 0) || entry.start + kLocalSize > entry.end ||
+        entry.end > directoryStart)
+      return false;
+    // The header with room for the usual name and extra fields: one read,
+    // which a file cut short meanwhile may not fill.
+    QByteArray local = Bytes(entry.start, std::min<qint64>(kLocalSize + 256, entry.end - entry.start));
+    if (local.size() < kLocalSize) return false;
+    const quint16 nameLength = Get16(local.constData() + 26);
+    const quint16 extraLength = Get16(local.constData() + 28);
+    entry.dataStart = entry.start + kLocalSize + nameLength + extraLength;
+    if (Get32(local.constData()) != kLocalSignature ||
+        entry.dataStart + entry.compressedSize > entry.end || !SameAsRecord(local.constData(), entry))
+      return false;
+    if (local.size() < kLocalSize + nameLength + extraLength)
+      local = Bytes(entry.start, kLocalSize + nameLength + extraLength);
+    if (local.size() < kLocalSize + nameLength + extraLength ||
+        QByteArrayView(local.constData() + kLocalSize, nameLength) != entry.name ||
+        !WellFormedExtra(local.constData() + kLocalSize + nameLength, extraLength))
+      return false;
+  }
+  return true;
+}
+
+void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QString& name) const {
+  Pieces pieces;
+  QByteArray directory;
+  quint16 written = 0;
+  // A new entry: its local header and data now, its directory record later.
+  const auto addNew = [&](const NewEntry& added, const PlainZipEntry* old) {
+    const Packed packed = Pack(added.data, name);
+    const QByteArrayView entryName = old ? old->name : QByteArrayView(added.name);
+    // A replaced entry keeps its time unless given one; an added one has now.
+    const std::pair<quint16, quint16> time =
+        added.modified ? DosTime(*added.modified)
+        : old          ? std::pair(Get16(old->record.data() + 12), Get16(old->record.data() + 14))
+                       : DosTime(std::time(nullptr));
+    const auto offset = static_cast<quint32>(pieces.size());
+    const quint16 needed = packed.method == kDeflated ? 20 : 10;
+    const bool utf8 = std::any_of(entryName.begin(), entryName.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const quint16 flags = utf8 ? kUtf8Name : 0;
+    // The fields a local header and a directory record share, in the same
+    // order: version needed, flags, method, time, date, CRC, sizes, name length.
+    const auto putShared = [&](char* at) {
+      Put16(at, needed);
+      Put16(at + 2, flags);
+      Put16(at + 4, packed.method);
+      Put16(at + 6, time.first);
+      Put16(at + 8, time.second);
+      Put32(at + 10, packed.crc);
+      Put32(at + 14, static_cast<quint32>(packed.data.size()));
+      Put32(at + 18, packed.size);
+      Put16(at + 22, static_cast<quint16>(entryName.size()));
+    };
+    QByteArray local(kLocalSize, '\0');
+    Put32(local.data(), kLocalSignature);
+    putShared(local.data() + 4);
+    local.append(entryName);
+    pieces.Add(pieces.Keep(std::move(local)));
+    pieces.Add(pieces.Keep(packed.data));
+    // The record: a replaced entry keeps its attributes and comment, and
+    // loses its extra fields, which may hold the old data's times.
+    QByteArray record(kCentralSize, '\0');
+    if (old) std::memcpy(record.data(), old->record.data(), kCentralSize);
+    else Put16(record.data() + 4, (3 << 8) | 20);  // made on Unix
+    Put32(record.data(), kCentralSignature);
+    putShared(record.data() + 6);
+    Put16(record.data() + 30, 0);
+    if (!old) Put32(record.data() + 38, quint32(0100644) << 16);
+    Put32(record.data() + 42, offset);
+    record.append(entryName);
+    if (old) record.append(old->record.last(Get16(old->record.data() + 32)));
+    directory.append(record);
+    ++written;
+  };
+
+  for (qsizetype i = 0; i < qsizetype(entries_.size()); ++i) {
+    const PlainZipEntry& entry = entries_[static_cast<std::size_t>(i)];
+    if (std::find(edits.leftOut.begin(), edits.leftOut.end(), i) != edits.leftOut.end()) continue;
+    const auto replacement = std::find_if(edits.entries.begin(), edits.entries.end(),
+                                          [i](const NewEntry& e) { return e.replaces == i; });
+    if (replacement != edits.entries.end()) {
+      addNew(*replacement, &entry);
+      continue;
+    }
+    const qint64 offset = pieces.size();
+    if (fd_ < 0)
+      pieces.Add(QByteArrayView(bytes_.constData() + entry.start, entry.end - entry.start));
+    else
+      pieces.AddFileRange(entry.start, entry.end - entry.start);
+    const qsizetype at = directory.size();
+    directory.append(entry.record);
+    Put32(directory.data() + at + 42, static_cast<quint32>(offset));
+    ++written;
+  }
+  for (const NewEntry& added : edits.entries)
+    if (added.replaces < 0) addNew(added, nullptr);
+
+  if (pieces.size() + directory.size() >= qint64(kMore32) || written == kMore16)
+    throw Failure(QStringLiteral("The file \"%1\" cannot be written: it would be too large.")
+                      .arg(name));
+  QByteArray end(kEndSize, '\0');
+  Put32(end.data(), kEndSignature);
+  Put16(end.data() + 8, written);
+  Put16(end.data() + 10, written);
+  Put32(end.data() + 12, static_cast<quint32>(directory.size()));
+  Put32(end.data() + 16, static_cast<quint32>(pieces.size()));
+  Put16(end.data() + 20, static_cast<quint16>(comment_.size()));
+  end.append(comment_);
+  pieces.Add(pieces.Keep(std::move(directory)));
+  pieces.Add(pieces.Keep(std::move(end)));
+  if (memory)
+    pieces.AppendTo(*memory, fd_, name);
+  else
+    pieces.WriteTo(fd, fd_, name);
+}
+
+}  // namespace vm::engines::builtin

@@ -1,0 +1,235 @@
+#include "engines/office/UnoDocument.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/util/DateTime.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include "engine/FailureTexts.h"
+#include "engine/Keywords.h"
+#include "engine/LocalPath.h"
+#include "engines/office/LockFiles.h"
+#include "engines/office/SafeStore.h"
+#include "engines/office/UnoConvert.h"
+
+namespace vm::engines::office {
+namespace {
+
+namespace uno = css::uno;
+using css::document::XDocumentProperties;
+using uno::Reference;
+using uno::UNO_QUERY_THROW;
+
+// The stored ISO 8601 text of an office date; empty when the date is unset.
+QString IsoText(const css::util::DateTime& date) {
+  if (date.Year == 0 && date.Month == 0 && date.Day == 0) return {};
+  QString text = QStringLiteral("%1-%2-%3T%4:%5:%6")
+                     .arg(date.Year, 4, 10, QLatin1Char('0'))
+                     .arg(date.Month, 2, 10, QLatin1Char('0'))
+                     .arg(date.Day, 2, 10, QLatin1Char('0'))
+                     .arg(date.Hours, 2, 10, QLatin1Char('0'))
+                     .arg(date.Minutes, 2, 10, QLatin1Char('0'))
+                     .arg(date.Seconds, 2, 10, QLatin1Char('0'));
+  if (date.NanoSeconds != 0)
+    text += QStringLiteral(".%1").arg(date.NanoSeconds, 9, 10, QLatin1Char('0'));
+  return text;
+}
+
+class UnoDocument final : public engine::Document {
+ public:
+  UnoDocument(std::shared_ptr<OfficeSession> session, Reference<css::lang::XComponent> component,
+              int id, double pause)
+      : session_(std::move(session)), component_(std::move(component)), id_(id), pause_(pause) {}
+
+  ~UnoDocument() override {
+    try {
+      if (component_.is()) Close();
+    } catch (const std::exception&) {
+    }
+  }
+
+  engine::Properties Read() const override {
+    return session_->Call({}, [&] {
+      const Reference<XDocumentProperties> p = Properties();
+      QStringList keywords;
+      for (const rtl::OUString& keyword : p->getKeywords()) keywords << FromOffice(keyword);
+      return engine::Properties{FromOffice(p->getTitle()), FromOffice(p->getSubject()),
+                                engine::JoinKeywords(keywords), FromOffice(p->getDescription())};
+    });
+  }
+
+  engine::History ReadHistory() const override {
+    return session_->Call({}, [&] {
+      const Reference<XDocumentProperties> p = Properties();
+      return engine::History{FromOffice(p->getAuthor()), IsoText(p->getCreationDate()),
+                             FromOffice(p->getModifiedBy()), IsoText(p->getModificationDate())};
+    });
+  }
+
+  bool IsTemplate() const override {
+    return session_->Call({}, [&] {
+      for (const css::beans::PropertyValue& argument : Model()->getArgs())
+        if (argument.Name == "FilterName") {
+          rtl::OUString filter;
+          argument.Value >>= filter;
+          return filter.endsWithIgnoreAsciiCase("_template");
+        }
+      return false;
+    });
+  }
+
+  // Through the document's properties object, not the office's dispatch: the
+  // dispatch also wipes the author, the creation date and the editing time,
+  // and it brings a headless office down on large files. On any refusal the
+  // old texts are put back.
+  void Apply(const engine::Changes& changes) override {
+    session_->Call(QStringLiteral("The document properties could not be set"), [&] {
+      const Reference<XDocumentProperties> p = Properties();
+      const engine::Properties before = ReadFrom(p);
+      try {
+        SetAll(p, changes);
+      } catch (...) {
+        engine::Changes restore;
+        for (engine::Property property : engine::kProperties) restore[property] = before[property];
+        SetAll(p, restore);
+        throw;
+      }
+    });
+  }
+
+  void SaveAs(const QString& targetPath, engine::SaveKind kind) override {
+    const QString path = engine::LocalPath(targetPath);
+    const bool keepTemplate = kind == engine::SaveKind::SameKind && IsTemplate();
+    const css::beans::PropertyValue filter =
+        Record(rtl::OUString("FilterName"),
+               uno::Any(keepTemplate ? rtl::OUString("calc8_template") : rtl::OUString("calc8")));
+    const QString source = session_->Call({}, [&] { return FromOffice(Model()->getURL()); });
+    const qint64 sourceBytes =
+        source.isEmpty() ? 0 : QFileInfo(engine::LocalPathOfUrl(source)).size();
+    // Stored as, like the office's own Save As; the document and its lock file
+    // then name our temporary file until it is closed, never the output.
+    StoreThroughTemporary({path, sourceBytes}, [&](const QString& temporary) {
+      session_->Touched(temporary);
+      session_->Call(QStringLiteral("The document could not be saved to ") + path, [&] {
+        ApplyUserData();
+        Reference<css::frame::XStorable>(Model(), UNO_QUERY_THROW)
+            ->storeAsURL(ToOffice(engine::UrlOfLocalPath(temporary)),
+                         uno::Sequence<css::beans::PropertyValue>(&filter, 1));
+      });
+    });
+  }
+
+  void Close() override {
+    if (!component_.is()) throw Failure(engine::AlreadyClosedText());
+    const Reference<css::lang::XComponent> component = std::exchange(component_, {});
+    // A document that would not close stays listed: the session's end closes it.
+    session_->Call(QStringLiteral("The document could not be closed"), [&] {
+      Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+    });
+    session_->Closed(id_);
+  }
+
+  double PauseAfterSaveSeconds() const override { return pause_; }
+
+ private:
+  Reference<css::frame::XModel> Model() const {
+    if (!component_.is()) throw Failure(engine::DocumentClosedText());
+    return Reference<css::frame::XModel>(component_, UNO_QUERY_THROW);
+  }
+  Reference<XDocumentProperties> Properties() const {
+    return Reference<css::document::XDocumentPropertiesSupplier>(Model(), UNO_QUERY_THROW)
+        ->getDocumentProperties();
+  }
+  // The save stamps "modified by" with the profile's user only where the
+  // document applies user data; a document that has it off would have the
+  // name emptied. The run asks for user data to be applied.
+  void ApplyUserData() const {
+    const Reference<css::lang::XMultiServiceFactory> factory(Model(), uno::UNO_QUERY);
+    if (!factory.is()) return;
+    const Reference<css::beans::XPropertySet> settings(
+        factory->createInstance(rtl::OUString("com.sun.star.document.Settings")), uno::UNO_QUERY);
+    const rtl::OUString name("ApplyUserData");
+    if (settings.is() && settings->getPropertySetInfo()->hasPropertyByName(name))
+      settings->setPropertyValue(name, uno::Any(true));
+  }
+  static engine::Properties ReadFrom(const Reference<XDocumentProperties>& p) {
+    QStringList keywords;
+    for (const rtl::OUString& keyword : p->getKeywords()) keywords << FromOffice(keyword);
+    return {FromOffice(p->getTitle()), FromOffice(p->getSubject()), engine::JoinKeywords(keywords),
+            FromOffice(p->getDescription())};
+  }
+  static void SetAll(const Reference<XDocumentProperties>& p, const engine::Changes& changes) {
+    if (changes.title) p->setTitle(ToOffice(*changes.title));
+    if (changes.subject) p->setSubject(ToOffice(*changes.subject));
+    if (changes.keywords) {
+      std::vector<rtl::OUString> keywords;
+      for (const QString& keyword : engine::SplitKeywords(*changes.keywords))
+        keywords.push_back(ToOffice(keyword));
+      p->setKeywords(ToSequence(keywords));
+    }
+    if (changes.comments) p->setDescription(ToOffice(*changes.comments));
+  }
+
+  std::shared_ptr<OfficeSession> session_;
+  Reference<css::lang::XComponent> component_;
+  int id_;
+  double pause_;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::Document> LoadDocument(std::shared_ptr<OfficeSession> session,
+                                               const QString& localPath, double pauseAfterSave) {
+  session->Touched(localPath);
+  const uno::Sequence<css::beans::PropertyValue> arguments = LoadArguments();
+  Reference<css::lang::XComponent> component;
+  try {
+    component = session->Call({}, [&] {
+      return css::frame::Desktop::create(session->Context())
+          ->loadComponentFromURL(ToOffice(engine::UrlOfLocalPath(localPath)),
+                                 rtl::OUString("_blank"), 0, arguments);
+    });
+  } catch (const Failure&) {
+    // A missing file comes back as "type detection failed".
+    if (!QFileInfo::exists(localPath)) throw Failure(WhyNotOpened(localPath));
+    throw;
+  }
+  if (!component.is()) throw Failure(WhyNotOpened(localPath));
+  const int id = session->Opened(Reference<css::util::XCloseable>(component, uno::UNO_QUERY));
+  return std::make_unique<UnoDocument>(std::move(session), component, id, pauseAfterSave);
+}
+
+uno::Sequence<css::beans::PropertyValue> LoadArguments() {
+  const css::beans::PropertyValue arguments[] = {
+      Record(rtl::OUString("Hidden"), uno::Any(true)),
+      Record(rtl::OUString("AsTemplate"), uno::Any(false)),
+      Record(rtl::OUString("MacroExecutionMode"),
+             uno::Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+      Record(rtl::OUString("UpdateDocMode"), uno::Any(css::document::UpdateDocMode::NO_UPDATE)),
+  };
+  return uno::Sequence<css::beans::PropertyValue>(arguments, 4);
+}
+
+QString WhyNotOpened(const QString& localPath) {
+  if (!QFileInfo::exists(localPath)) return QStringLiteral("The file does not exist: ") + localPath;
+  // Documents of ours are closed before the next one opens: a lock is foreign.
+  if (const auto owner = LockOwnerOf(localPath)) {
+    return QStringLiteral("The file is open in another office (locked by %1 on %2): %3")
+        .arg(owner->user, owner->host, localPath);
+  }
+  return QStringLiteral(
+             "The office could not open the file as a spreadsheet (it may be damaged, "
+             "password-protected or of another kind): ") +
+         localPath;
+}
+
+}  // namespace vm::engines::office

@@ -1,8 +1,0 @@
-# The built-in engine: OpenDocument packages changed in-process over libzip and
-# pugixml (and zlib, for the few entries it deflates itself).
-find_package(libzip REQUIRED)
-find_package(pugixml REQUIRED)
-find_package(ZLIB REQUIRED)
-
-vellumark_library(vellumark_builtin office/builtin)
-target_link_libraries(vellumark_builtin PUBLIC vellumark_engine libzip::zip pugixml::pugixml ZLIB::ZLIB)

@@ -1,0 +1,162 @@
+#include "engines/AutoEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "engines/EngineChoice.h"
+#include "engines/builtin/BuiltinEngine.h"
+#include "engines/builtin/Packages.h"
+#include "shell/Settings.h"
+#include "support/EngineScope.h"
+#include "support/Scopes.h"
+#include "support/TestEnvironment.h"
+
+namespace vm::engines {
+namespace {
+
+using test::FailureOf;
+
+// Stands for the office: records what it was asked to open.
+class RecordingOffice final : public engine::Engine {
+ public:
+  explicit RecordingOffice(QStringList& opened) : opened_(opened) {}
+  std::unique_ptr<engine::Document> Open(const QString& path) override {
+    opened_ << QFileInfo(path).fileName();
+    throw Failure(QStringLiteral("office stand-in"));
+  }
+
+ private:
+  QStringList& opened_;
+};
+
+class AutoEngineTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<engine::Engine> Auto(bool officeFound = true) {
+    return MakeAutoEngine(vm::engines::builtin::MakeBuiltinEngine(),
+                          [this, officeFound]() -> std::unique_ptr<engine::Engine> {
+                            ++officesMade;
+                            if (!officeFound)
+                              throw engine::OfficeMissing(QStringLiteral("no office here"));
+                            return std::make_unique<RecordingOffice>(officeOpened);
+                          });
+  }
+  QString Write(const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    test::WriteFile(path, bytes);
+    return path;
+  }
+  QTemporaryDir dir;
+  QStringList officeOpened;
+  int officesMade = 0;
+};
+
+TEST_F(AutoEngineTest, SpreadsheetPackagesNeverStartTheOffice) {
+  std::unique_ptr<engine::Engine> engine = Auto();
+  EXPECT_NO_THROW(engine->Start());
+  EXPECT_EQ(engine->Open(test::FixturePath("sales.ods"))->Read().title, "Quarterly sales");
+  EXPECT_TRUE(engine->Open(test::FixturePath("sales.ots"))->IsTemplate());
+  // Judged by content: a package with another name is one all the same.
+  EXPECT_NO_THROW(
+      engine->Open(Write("renamed.fods", test::ReadAll(test::FixturePath("sales.ods")))));
+  EXPECT_EQ(officesMade, 0);
+}
+
+TEST_F(AutoEngineTest, DamagedAndEncryptedPackagesKeepTheBuiltinRefusal) {
+  const QByteArray encryptedManifest =
+      "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+      "<manifest:file-entry manifest:full-path=\"/\" "
+      "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+      "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\">"
+      "<manifest:encryption-data/></manifest:file-entry></manifest:manifest>";
+  const QByteArray sales = test::ReadAll(test::FixturePath("sales.ods"));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+  } cases[] = {
+      {"encrypted.ods",
+       test::MakeZip({{"mimetype", test::kOds, true},
+                      {"META-INF/manifest.xml", encryptedManifest},
+                      {"meta.xml", "x"}}),
+       "is encrypted"},
+      {"cut.ods", sales.left(sales.size() / 2), "is a damaged package"},
+      {"empty.ods", QByteArray(), "is empty"},
+  };
+  std::unique_ptr<engine::Engine> engine = Auto();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString failure = FailureOf([&] { engine->Open(Write(c.name, c.bytes)); });
+    EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << failure.toStdString();
+  }
+  EXPECT_EQ(officesMade, 0);
+}
+
+TEST_F(AutoEngineTest, OtherFilesGoToTheOfficeMadeOnceOnFirstNeed) {
+  std::unique_ptr<engine::Engine> engine = Auto();
+  const QString text = Write(
+      "text.odt", test::MakeZip({{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                                 {"content.xml", "<x/>"}}));
+  for (const QString& path :
+       {test::FixturePath("sales.fods"), text, Write("list.csv", "a,b\n1,2\n")})
+    EXPECT_EQ(FailureOf([&] { engine->Open(path); }), "office stand-in");
+  EXPECT_EQ(officeOpened, (QStringList{"sales.fods", "text.odt", "list.csv"}));
+  EXPECT_EQ(officesMade, 1);
+}
+
+TEST_F(AutoEngineTest, WithoutAnOfficeSaysWhatTheFileIsAndWhatItNeeds) {
+  std::unique_ptr<engine::Engine> engine = Auto(false);
+  const QString failure = FailureOf([&] { engine->Open(test::FixturePath("sales.fods")); });
+  EXPECT_EQ(failure,
+            "The file \"sales.fods\" is a flat XML spreadsheet (.fods), which the built-in engine "
+            "does not support. Converting it needs LibreOffice, which cannot be found on this "
+            "computer.");
+  // The packages of the same batch still go through.
+  EXPECT_EQ(engine->Open(test::FixturePath("sales.ods"))->Read().subject, "Sales by region");
+}
+
+class EngineChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ClearSettings(); }
+  void TearDown() override { test::ClearSettings(); }
+
+  test::EnvironmentVariableScope noEngineChoice{"VELLUMARK_ENGINE", std::nullopt};
+};
+
+TEST_F(EngineChoiceTest, TheSettingChoosesAndTheEnvironmentOverridesIt) {
+  const struct {
+    const char* setting;
+    const char* environment;
+    EngineKind expected;
+  } cases[] = {
+      {nullptr, nullptr, EngineKind::Auto},      {"auto", nullptr, EngineKind::Auto},
+      {"office", nullptr, EngineKind::Office},   {" Builtin ", nullptr, EngineKind::Builtin},
+      {"builtin", "office", EngineKind::Office}, {nullptr, "builtin", EngineKind::Builtin},
+      {"office", "auto", EngineKind::Auto},      {"something", nullptr, EngineKind::Auto},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.setting ? c.setting : "-") + " / " +
+                 (c.environment ? c.environment : "-"));
+    test::ClearSettings();
+    if (c.setting) WriteSetting(QStringLiteral("Engine"), QString::fromLatin1(c.setting));
+    test::EnvironmentVariableScope environment(
+        "VELLUMARK_ENGINE",
+        c.environment ? std::optional<QByteArray>(c.environment) : std::nullopt);
+    EXPECT_EQ(ChosenEngineKind(), c.expected);
+  }
+}
+
+TEST_F(EngineChoiceTest, TheCurrentEngineComesFromTheChoiceAndAScopeRestoresIt) {
+  test::EnvironmentVariableScope engineChoice("VELLUMARK_ENGINE", "builtin");
+  test::EngineScope fresh(nullptr);
+  EXPECT_TRUE(CurrentEngine().ThreadSafe());
+  engine::Engine* made = &CurrentEngine();
+  {
+    test::EngineScope inner(vm::engines::builtin::MakeBuiltinEngine());
+    EXPECT_NE(&CurrentEngine(), made);
+  }
+  EXPECT_EQ(&CurrentEngine(), made);
+}
+
+}  // namespace
+}  // namespace vm::engines
