@@ -1,7 +1,8 @@
 // The command line over a large collection, whole process: vellumark-cli
 // changing 10,000 small spreadsheets (saved into an output folder, and
-// replaced in place), beside `cp` of the same files plus one `sync`, the least
-// any tool must pay to write them durably.
+// replaced in place), in one folder and in a tree of 20 folders, beside `cp`
+// of the same files plus one `sync`, the least any tool must pay to write them
+// durably.
 //
 //   CliBatchBench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -16,9 +17,12 @@ namespace {
 
 constexpr int kFiles = 10'000;
 
+constexpr int kFolders = 20;
+
 struct Collection {
   QTemporaryDir dir;
-  QString sources;
+  QString sources;  // one folder
+  QString tree;     // the same files over kFolders folders
 };
 
 Collection& TheCollection() {
@@ -29,11 +33,17 @@ Collection& TheCollection() {
     QFile fixture(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.ods");
     if (!fixture.open(QIODevice::ReadOnly)) qFatal("no fixture");
     const QByteArray bytes = fixture.readAll();
+    collection.tree = collection.dir.filePath("tree");
     for (int i = 0; i < kFiles; ++i) {
-      QFile file(collection.sources +
-                 QStringLiteral("/sheet%1.ods").arg(i, 5, 10, QLatin1Char('0')));
-      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write");
+      const QString name = QStringLiteral("sheet%1.ods").arg(i, 5, 10, QLatin1Char('0'));
+      const QString folder =
+          collection.tree + QStringLiteral("/folder%1").arg(i % kFolders, 2, 10, QLatin1Char('0'));
+      QDir().mkpath(folder);
+      for (const QString& path : {collection.sources + '/' + name, folder + '/' + name}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+          qFatal("cannot write");
+      }
     }
   }
   return collection;
@@ -90,6 +100,41 @@ void BM_CopyAndSync(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
+void BM_CopyTreeAndSync(benchmark::State& state) {
+  const QString tree = TheCollection().tree;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString out = FreshFolder("copy");
+    state.ResumeTiming();
+    Run(state, "sh", {"-c", "cp -r \"$0\"/. \"$1\"/ && sync", tree, out});
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void BM_CliSetTreeToOutputFolder(benchmark::State& state) {
+  const QString tree = TheCollection().tree;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString out = FreshFolder("out");
+    state.ResumeTiming();
+    Run(state, VELLUMARK_CLI,
+        {"set", "--engine", "builtin", "--quiet", "--title-format", "{stem}", "--add-keywords",
+         "bench", "-o", out, tree});
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void BM_CliSetTreeInPlace(benchmark::State& state) {
+  const QString tree = TheCollection().tree;
+  int round = 0;
+  for (auto _ : state) {
+    Run(state, VELLUMARK_CLI,
+        {"set", "--engine", "builtin", "--quiet", "--in-place", "--title",
+         QStringLiteral("Round %1").arg(++round), tree});
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
 void BM_CliShow(benchmark::State& state) {
   const QString sources = TheCollection().sources;
   for (auto _ : state)
@@ -106,6 +151,12 @@ BENCHMARK(BM_CliSetToOutputFolder)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK(BM_CliSetInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CopyTreeAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CliSetTreeToOutputFolder)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_CliSetTreeInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CliShow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

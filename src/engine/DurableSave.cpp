@@ -163,8 +163,13 @@ void WrittenFile::TakeUpAgain() {
     ::close(fd);
     throw Failure(QStringLiteral("The office left no document."));
   }
+  struct stat held {};
+  if (::fstat(fd_, &held) == 0 && held.st_dev == info.st_dev && held.st_ino == info.st_ino) {
+    ::close(fd);  // still the file made for it, held and locked already
+    return;
+  }
   // Locked like the first, so that no other save takes it for a stale one.
-  ::flock(fd, LOCK_EX);
+  ::flock(fd, LOCK_EX | LOCK_NB);
   ::close(std::exchange(fd_, fd));
   device_ = info.st_dev;
 }

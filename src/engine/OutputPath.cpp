@@ -11,7 +11,9 @@ QString GetFileName(const QString& path, QChar separator) {
 
 QString OutputStem(const QString& sourcePath, QChar separator) {
   const qsizetype dot = sourcePath.lastIndexOf(QLatin1Char('.'));
-  if (dot < 0 || dot < sourcePath.lastIndexOf(separator)) return {};
+  // A name without an extension keeps its whole name, so that such files do
+  // not all come out as one file named "ods".
+  if (dot < 0 || dot < sourcePath.lastIndexOf(separator)) return sourcePath + QLatin1Char('.');
   return sourcePath.left(dot + 1);
 }
 

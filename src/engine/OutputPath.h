@@ -9,9 +9,9 @@ namespace vm {
 // The text after the last separator; the whole text when there is none.
 QString GetFileName(const QString& path, QChar separator);
 
-// The source path up to and including the last '.' of its file name. Empty when
-// the file name has no '.': a dot in a folder name does not count, or the
-// result would be named after the folder.
+// The source path up to and including the last '.' of its file name. A file
+// name without a '.' is kept whole with a '.' added (a dot in a folder name
+// does not count), so "Budget" comes out as "Budget.ods".
 QString OutputStem(const QString& sourcePath, QChar separator);
 
 // The output folder, a separator and the stem's file name, with every separator

@@ -1,6 +1,6 @@
 #pragma once
-// What the scan asks of one path or name: its attribute value as the Windows
-// design reads it, whether it is a root, whether a folder name is safe to enter,
+// What the scan asks of one path or name: its attribute value as a Windows
+// file system would give it, whether it is a root, whether a folder name is safe to enter,
 // and whether a name matches a listing wildcard.
 #include <QByteArrayView>
 #include <QChar>

@@ -17,7 +17,7 @@ QColor FaceColour();
 QString SkinFile();
 
 // With the skin file present: the face colours, then the skin. Without it the
-// main window keeps the colours of its design. Fails when the skin cannot be read.
+// main window keeps its own colours. Fails when the skin cannot be read.
 void ApplyMainWindowLook(QWidget* mainWindow);
 // The face colour behind the window and behind each of its option buttons,
 // check boxes, frames and labels; other controls keep their own colours.

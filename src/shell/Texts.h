@@ -34,7 +34,7 @@ inline const QString kOpenSampleFolder = QStringLiteral(
 inline const QString kSelectFolder = QStringLiteral("Please select folder:");
 
 // Property window
-// The progress bar's text in the design, shown again when a run ends.
+// The progress bar's text before a run, shown again when a run ends.
 inline const QString kProgressBarIdle = QStringLiteral("Progress Bar");
 // The progress bar's text while a file is worked on, followed by its name.
 inline const QString kProcessingBeforeFileName = QStringLiteral("Processing: ");

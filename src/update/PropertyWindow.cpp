@@ -73,7 +73,7 @@ PropertyWindow::PropertyWindow(FileSource& files, QWidget* mainWindow)
   BuildTexts();
   BuildProgressBar();
   BuildButtons();
-  ShowDesignedChoices();
+  ShowFirstChoices();
   ConnectSaving();
   SetFocusOrder();
   InstallWindowLook(this, pointer_);
@@ -147,9 +147,9 @@ void PropertyWindow::BuildButtons() {
   }
 }
 
-// The design selects "Do not change" in every group and shows each property
-// box's own name; loading replaces them with the saved choices.
-void PropertyWindow::ShowDesignedChoices() {
+// At first every group says "Do not change" and each property box shows its
+// own name; loading replaces them with the saved choices.
+void PropertyWindow::ShowFirstChoices() {
   for (const OptionRow& row : kOptionRows) {
     if (row.setting.byDefault) (this->*row.member)->setChecked(true);
   }
@@ -242,7 +242,7 @@ void PropertyWindow::load() {
     });
   }
   // The default is worked out before the setting is read: without a desktop
-  // the box keeps its design text even when a folder was saved.
+  // the box keeps its first text even when a folder was saved.
   steps.Run(140, [this] {
     outputFolderText_->setText(ReadSetting(kOutputFolderRow.settingKey, DesktopFolderPath()));
   });

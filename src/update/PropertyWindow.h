@@ -119,7 +119,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   void BuildTexts();
   void BuildProgressBar();
   void BuildButtons();
-  void ShowDesignedChoices();
+  void ShowFirstChoices();
   void ConnectSaving();
   void SetFocusOrder();
 

@@ -19,7 +19,14 @@ TEST(AppTitle, IsCutAtWordBoundaries) {
        QStringLiteral("Averyveryverylongname")},
   };
   for (const auto& [name, title] : cases) EXPECT_EQ(ShortenedTitle(name), title) << name.toStdString();
-  EXPECT_EQ(QStringLiteral("Batch Spreadsheet Properties Editor Pro1").size(), 40);
+}
+
+// Forty characters after a cut are short enough; forty-one are cut again.
+TEST(AppTitle, ACutStopsAtFortyCharacters) {
+  const QString forty = QString(19, QLatin1Char('a')) + QLatin1Char(' ') + QString(20, 'b');
+  const QString fortyOne = QString(20, QLatin1Char('a')) + QLatin1Char(' ') + QString(20, 'b');
+  EXPECT_EQ(ShortenedTitle(forty + QStringLiteral(" tail")), forty);
+  EXPECT_EQ(ShortenedTitle(fortyOne + QStringLiteral(" tail")), QString(20, QLatin1Char('a')));
 }
 
 TEST(AppTitle, ProductTitleIsTheWholeName) {

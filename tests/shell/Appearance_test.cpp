@@ -109,7 +109,7 @@ TEST_F(AppearanceTest, FaceColoursGoBehindOptionsCheckBoxesFramesAndLabelsOnly) 
   }
 }
 
-TEST_F(AppearanceTest, WithoutTheSkinTheMainWindowKeepsItsDesignButThePropertyWindowIsFaced) {
+TEST_F(AppearanceTest, WithoutTheSkinTheMainWindowKeepsItsColoursButThePropertyWindowIsFaced) {
   SchemeScope scheme;
   // A folder where the skin belongs is no skin.
   ASSERT_TRUE(QDir(programFolder.path()).mkpath(QStringLiteral("x/o.cjs")));
@@ -137,7 +137,7 @@ TEST_F(AppearanceTest, WithTheSkinTheMainWindowIsFacedAndSkinned) {
   mainWindow.runStartUp();
   EXPECT_EQ(mainWindow.styleSheet(), QString::fromUtf8(skin));
   EXPECT_TRUE(Painted(&mainWindow, FaceColour()));
-  // Push buttons keep the white of their design.
+  // Push buttons keep their own white.
   auto* next = mainWindow.findChild<QPushButton*>(QStringLiteral("PushButton2"));
   EXPECT_EQ(next->palette().color(QPalette::Button), QColor(Qt::white));
   EXPECT_TRUE(ui->messages.empty());

@@ -39,9 +39,10 @@ TEST(OutputPathTest, OutputNamesInBothDialects) {
       {"C:\\In\\Budget.ots", "C:\\Out\\", "C:/Out/Budget.ods"},
       {"C:\\In\\Sales.2021.final.ots", "C:\\Out\\", "C:/Out/Sales.2021.final.ods"},
       {"C:\\a.b\\c.ods", "C:\\Out\\", "C:/Out/c.ods"},
-      {"C:\\In\\Budget", "C:\\Out\\", "C:/Out/ods"},
+      // No extension: the whole name, so such files do not clash as "ods".
+      {"C:\\In\\Budget", "C:\\Out\\", "C:/Out/Budget.ods"},
       // The dot is the folder's: treated as no dot at all.
-      {"C:\\a.b\\Budget", "C:\\Out\\", "C:/Out/ods"},
+      {"C:\\a.b\\Budget", "C:\\Out\\", "C:/Out/Budget.ods"},
       {"C:\\In\\Budget.ods", "C:\\Out", "C:/Out/Budget.ods"},
       {"C:\\In\\Budget.ods", "C:\\", "C:/Budget.ods"},
   };
@@ -55,8 +56,9 @@ TEST(OutputPathTest, OutputNamesInBothDialects) {
       {"/in/Budget.ots", "/out/", "/out/Budget.ods"},
       {"/in/Sales.2021.final.ots", "/out/", "/out/Sales.2021.final.ods"},
       {"/a.b/c.ods", "/out/", "/out/c.ods"},
-      {"/in/Budget", "/out/", "/out/ods"},
-      {"/a.b/Budget", "/out/", "/out/ods"},
+      {"/in/Budget", "/out/", "/out/Budget.ods"},
+      {"/a.b/Budget", "/out/", "/out/Budget.ods"},
+      {"/in/d.e/noext2", "/out/", "/out/noext2.ods"},
       {"/in/Budget.ods", "/out", "/out/Budget.ods"},
       {"/in/Budget.ods", "/", "/Budget.ods"},
       {"/in/Ünïcødé #1 %20.ods", "/out dir/", "/out dir/Ünïcødé #1 %20.ods"},

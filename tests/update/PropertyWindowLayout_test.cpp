@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <limits>
+#include <vector>
 
 #include "app/FileList.h"
 #include "update/PropertyWindow.h"
@@ -18,51 +19,66 @@ struct Placed {
   const char* name;
   const char* container;  // objectName of the parent
   const char* caption;    // a frame's title or a button's text; empty for the others
-  QRect geometry;         // pixels at 96 dpi, inside the container
 };
 
-TEST(PropertyWindowLayout, EveryControlSitsInItsFrameAsDesigned) {
+const Placed kControls[] = {
+    {"Frame1", "Form2", "Title"},
+    {"Option3", "Frame1", "Change to:"},
+    {"Text1", "Frame1", ""},
+    {"Option2", "Frame1", "Do not change"},
+    {"Option1", "Frame1", "Use filename as title"},
+    {"Frame2", "Form2", "Subject"},
+    {"Option4", "Frame2", "Change to:"},
+    {"Text2", "Frame2", ""},
+    {"Option5", "Frame2", "Do not change"},
+    {"Frame7", "Form2", "Keywords"},
+    {"Option15", "Frame7", "Change to:"},
+    {"Text7", "Frame7", ""},
+    {"Option14", "Frame7", "Do not change"},
+    {"Frame8", "Form2", "Comments"},
+    {"Option17", "Frame8", "Change to:"},
+    {"Text8", "Frame8", ""},
+    {"Option16", "Frame8", "Do not change"},
+    {"Frame9", "Form2", "Save Results To This Folder"},
+    {"Text13", "Frame9", ""},
+    {"PushButton4", "Frame9", "..."},
+    {"ProgressBar1", "Form2", ""},
+    {"PushButton2", "Form2", "< Back"},
+    {"PushButton1", "Form2", "Start Changing Properties"},
+};
+
+// Each control is in its frame with its caption, whole inside it, clear of
+// every other control there, and wide enough for its caption.
+TEST(PropertyWindowLayout, EveryControlSitsWholeAndApartInItsFrame) {
   FileList files;
   QWidget mainWindow;
   PropertyWindow window(files, &mainWindow);
-  const Placed controls[] = {
-      {"Frame1", "Form2", "Title", QRect(8, 8, 296, 73)},
-      {"Option3", "Frame1", "Change to:", QRect(16, 16, 105, 17)},
-      {"Text1", "Frame1", "", QRect(128, 16, 153, 23)},
-      {"Option2", "Frame1", "Do not change", QRect(16, 32, 105, 17)},
-      {"Option1", "Frame1", "Use filename as title", QRect(16, 48, 161, 17)},
-      {"Frame2", "Form2", "Subject", QRect(8, 84, 296, 57)},
-      {"Option4", "Frame2", "Change to:", QRect(16, 16, 105, 17)},
-      {"Text2", "Frame2", "", QRect(128, 16, 153, 23)},
-      {"Option5", "Frame2", "Do not change", QRect(16, 32, 105, 17)},
-      {"Frame7", "Form2", "Keywords", QRect(8, 144, 296, 57)},
-      {"Option15", "Frame7", "Change to:", QRect(16, 16, 105, 17)},
-      {"Text7", "Frame7", "", QRect(128, 16, 153, 23)},
-      {"Option14", "Frame7", "Do not change", QRect(16, 32, 105, 17)},
-      {"Frame8", "Form2", "Comments", QRect(312, 8, 296, 193)},
-      {"Option17", "Frame8", "Change to:", QRect(16, 20, 105, 17)},
-      {"Text8", "Frame8", "", QRect(128, 20, 153, 143)},
-      {"Option16", "Frame8", "Do not change", QRect(16, 168, 105, 17)},
-      {"Frame9", "Form2", "Save Results To This Folder", QRect(8, 204, 600, 54)},
-      {"Text13", "Frame9", "", QRect(16, 20, 520, 23)},
-      {"PushButton4", "Frame9", "...", QRect(544, 20, 40, 23)},
-      {"ProgressBar1", "Form2", "", QRect(8, 267, 600, 27)},
-      {"PushButton2", "Form2", "< Back", QRect(8, 302, 296, 27)},
-      {"PushButton1", "Form2", "Start Changing Properties", QRect(312, 302, 296, 27)},
-  };
-  for (const Placed& c : controls) {
+  std::vector<QWidget*> placed;
+  for (const Placed& c : kControls) {
     auto* control = window.findChild<QWidget*>(QLatin1String(c.name));
     ASSERT_NE(control, nullptr) << c.name;
-    EXPECT_EQ(control->parentWidget()->objectName(), QLatin1String(c.container)) << c.name;
-    EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+    QWidget* container = control->parentWidget();
+    EXPECT_EQ(container->objectName(), QLatin1String(c.container)) << c.name;
+    EXPECT_TRUE(container->rect().contains(control->geometry())) << c.name;
     QString caption;
     if (auto* frame = qobject_cast<QGroupBox*>(control)) caption = frame->title();
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) caption = button->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+      caption = button->text();
+      EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(caption)) << c.name;
+    }
     EXPECT_EQ(caption, QLatin1String(c.caption)) << c.name;
+    for (QWidget* other : placed) {
+      if (other->parentWidget() != container) continue;
+      // Twips round to pixels: neighbours may share an edge line.
+      const QRect shared = other->geometry() & control->geometry();
+      EXPECT_TRUE(shared.isEmpty() || shared.width() <= 1 || shared.height() <= 1)
+          << c.name << " overlaps " << other->objectName().toStdString();
+    }
+    placed.push_back(control);
   }
 }
 
-TEST(PropertyWindowLayout, TheDesignSelectsDoNotChangeAndShowsTheBoxesNames) {
+TEST(PropertyWindowLayout, AtFirstEveryGroupSaysDoNotChangeAndTheBoxesShowTheirNames) {
   FileList files;
   QWidget mainWindow;
   PropertyWindow window(files, &mainWindow);

@@ -124,7 +124,7 @@ TEST_F(PropertyWindowTest, ACorruptOptionValueIsReportedAndLeavesTheButtonAsLaid
   EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Application Error"));
   EXPECT_TRUE(ui->messages[0].text.contains(
       QStringLiteral("\r\nin Tessary2021/08/31.Form2.Form_Load at line 128\r\r")));
-  // Option4 kept its design state; Option5's stored "0" cleared the group.
+  // Option4 kept its first state; Option5's stored "0" cleared the group.
   EXPECT_FALSE(Selected(*propertyWindow, "Option4"));
   EXPECT_FALSE(Selected(*propertyWindow, "Option5"));
   EXPECT_FALSE(propertyWindow->ChangeTo(Property::Subject));
@@ -158,7 +158,7 @@ TEST_F(PropertyWindowTest, PickingAFolderFillsTheBoxWithASeparator) {
   EXPECT_TRUE(ui->messages.empty());
 }
 
-TEST_F(PropertyWindowTest, IsLaidOutAsDesignedWithNamedBoxes) {
+TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
   auto propertyWindow = Loaded();
   EXPECT_EQ(propertyWindow->size(), QSize(616, 332));
   EXPECT_EQ(propertyWindow->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->text(),

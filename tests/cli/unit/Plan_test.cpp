@@ -69,7 +69,7 @@ TEST(Targets, OutputNamesFollowTheWindowsRule) {
   QStringList outputs;
   for (const Target& t : targets) outputs << t.output;
   EXPECT_EQ(outputs, (QStringList{"/out/Budget.ods", "/out/c.ods", "/out/Sales.2021.final.ods",
-                                  "/out/ods"}));
+                                  "/out/noext.ods"}));
 }
 
 TEST(Targets, ClashesAreFoundBeforeAnythingIsWritten) {
