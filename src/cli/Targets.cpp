@@ -1,8 +1,10 @@
 #include "cli/Targets.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -14,15 +16,43 @@ namespace vm::cli {
 namespace {
 
 // The same file named twice (through a link, "./", a trailing slash) has one
-// identity; a missing file is known by its clean absolute path.
-QString Identity(const QString& path) {
-  const QFileInfo info(path);
-  if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty()) return canonical;
-  // Not there yet: its folder may still be reached through a link.
-  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-  return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
-                          : folder + QLatin1Char('/') + info.fileName();
-}
+// identity; a missing file is known by its clean absolute path. Folders are
+// resolved once each: a batch of thousands of files in a few folders asks
+// the file system about each file once, not about every folder above it.
+class Identities {
+ public:
+  QString operator()(const QString& path) {
+    const QFileInfo info(path);
+    struct stat own {};
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::lstat(encoded.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
+      if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
+    }
+    const QString folder = CanonicalFolder(info.path());
+    const QString name = info.fileName();
+    if (folder.isEmpty() || name.isEmpty() || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+      return Whole(info);
+    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+  }
+
+ private:
+  static QString Whole(const QFileInfo& info) {
+    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty()) return canonical;
+    // Not there yet: its folder may still be reached through a link.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : folder + QLatin1Char('/') + info.fileName();
+  }
+  QString CanonicalFolder(const QString& folder) {
+    auto known = folders_.constFind(folder);
+    if (known == folders_.constEnd())
+      known = folders_.insert(folder, QFileInfo(folder).canonicalFilePath());
+    return *known;
+  }
+  QHash<QString, QString> folders_;  // a folder as spelled: its canonical path, or empty
+};
 
 // The scan takes the root without its trailing separator; "/" stays itself.
 QString ScanRoot(QString folder) {
@@ -35,9 +65,11 @@ QString ScanRoot(QString folder) {
 QStringList GatherFiles(const QStringList& arguments) {
   QStringList files;
   QSet<QString> seen;
+  Identities identity;
   const auto add = [&](const QString& path) {
-    if (!seen.contains(Identity(path))) {
-      seen.insert(Identity(path));
+    const QString id = identity(path);
+    if (!seen.contains(id)) {
+      seen.insert(id);
       files << path;
     }
   };
@@ -54,9 +86,10 @@ std::vector<Target> PlanTargets(const QStringList& sources, const QString& outpu
                                 bool inPlace) {
   std::vector<Target> targets;
   targets.reserve(sources.size());
+  Identities identity;
   for (const QString& source : sources) {
     const QString output =
-        inPlace ? Identity(source) : OutputPathFor(source, outputFolder, QLatin1Char('/'));
+        inPlace ? identity(source) : OutputPathFor(source, outputFolder, QLatin1Char('/'));
     targets.push_back({source, output});
   }
   return targets;
@@ -66,9 +99,10 @@ QStringList FindClashes(const std::vector<Target>& targets, bool inPlace) {
   QStringList clashes;
   QHash<QString, QString> sourceOf;  // output identity -> first source
   QSet<QString> sources;
-  for (const Target& target : targets) sources.insert(Identity(target.source));
+  Identities identity;
+  for (const Target& target : targets) sources.insert(identity(target.source));
   for (const Target& target : targets) {
-    const QString output = Identity(target.output);
+    const QString output = identity(target.output);
     if (const auto first = sourceOf.constFind(output); first != sourceOf.constEnd()) {
       clashes << QStringLiteral("%1 and %2 would both be saved as %3")
                      .arg(first.value(), target.source, target.output);

@@ -132,9 +132,13 @@ WrittenFile::WrittenFile(QString target, QByteArray targetPath, QByteArray tempo
       temporaryPath_(std::move(temporaryPath)),
       folderPath_(std::move(folderPath)),
       fd_(fd),
-      mode_(mode) {
+      mode_(mode) {}
+
+void WrittenFile::NoteWritten() {
   struct stat info {};
-  if (::fstat(fd_, &info) == 0) device_ = info.st_dev;
+  if (::fstat(fd_, &info) != 0) return;
+  device_ = info.st_dev;
+  bytes_ = info.st_size;
 }
 
 WrittenFile::WrittenFile(WrittenFile&& other) noexcept
@@ -144,7 +148,8 @@ WrittenFile::WrittenFile(WrittenFile&& other) noexcept
       folderPath_(std::move(other.folderPath_)),
       fd_(std::exchange(other.fd_, -1)),
       mode_(other.mode_),
-      device_(other.device_) {}
+      device_(other.device_),
+      bytes_(other.bytes_) {}
 
 WrittenFile::~WrittenFile() { Discard(); }
 
@@ -172,6 +177,7 @@ void WrittenFile::TakeUpAgain() {
   ::flock(fd, LOCK_EX | LOCK_NB);
   ::close(std::exchange(fd_, fd));
   device_ = info.st_dev;
+  bytes_ = info.st_size;
 }
 
 void WrittenFile::SetFinalMode() {
@@ -236,6 +242,7 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
   const int fd = CreateTemporary(folderPath, base, &temporaryPath);
   WrittenFile written(target, targetPath, temporaryPath, folderPath, fd, mode);
   write(fd);
+  written.NoteWritten();
   return written;
 }
 

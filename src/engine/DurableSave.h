@@ -30,6 +30,8 @@ class WrittenFile {
   const QByteArray& temporaryPath() const { return temporaryPath_; }
   int fd() const { return fd_; }
   dev_t device() const { return device_; }
+  // How large the new file is, as written.
+  qint64 bytes() const { return bytes_; }
 
   // When someone else (an office) wrote the file by its path, it may now be
   // another file: takes it up again, checked to be a regular, non-empty file
@@ -50,6 +52,7 @@ class WrittenFile {
   WrittenFile(QString target, QByteArray targetPath, QByteArray temporaryPath,
               QByteArray folderPath, int fd, mode_t mode);
   void Discard();
+  void NoteWritten();
 
   QString target_;
   QByteArray targetPath_;
@@ -58,6 +61,7 @@ class WrittenFile {
   int fd_;
   mode_t mode_;  // the permissions it takes on before the rename
   dev_t device_ = 0;
+  qint64 bytes_ = 0;
 };
 
 // Calls write with a new, empty hidden file in target's folder (open for

@@ -89,17 +89,17 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
   }
   bool wake = false;
   try {
-    const Clock::time_point started = Clock::now();
     WrittenFile file = WriteBeside(target, write);
-    const Clock::time_point now = Clock::now();
+    const qint64 bytes = file.bytes();
     std::lock_guard lock(mutex_);
     if (waiting_.empty()) {
-      oldestWaiting_ = now;
+      oldestWaiting_ = Clock::now();
       wake = true;  // the committer learns when this group is due
     }
-    if (now - started >= kLargeWrite) urgent_ = wake = true;
     waiting_.push_back(Queued{key, std::move(file)});
-    wake = wake || waiting_.size() == kGroupAt;
+    const bool wasDue = bytesWaiting_ >= kGroupBytes;
+    bytesWaiting_ += bytes;
+    wake = wake || waiting_.size() == kGroupAt || (!wasDue && bytesWaiting_ >= kGroupBytes);
   } catch (...) {
     {
       std::lock_guard lock(mutex_);
@@ -112,8 +112,9 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
 }
 
 bool SaveQueue::GroupDue(Clock::time_point now) const {
-  return !waiting_.empty() && (urgent_ || waiting_.size() >= kGroupAt || callersWaiting_ > 0 ||
-                               stopping_ || now - oldestWaiting_ >= kGatherFor);
+  return !waiting_.empty() &&
+         (waiting_.size() >= kGroupAt || bytesWaiting_ >= kGroupBytes || callersWaiting_ > 0 ||
+          stopping_ || now - oldestWaiting_ >= kGatherFor);
 }
 
 void SaveQueue::RunCommitter() {
@@ -134,7 +135,7 @@ void SaveQueue::RunCommitter() {
       group.push_back(std::move(queued));
     }
     waiting_.clear();
-    urgent_ = false;
+    bytesWaiting_ = 0;
     lock.unlock();
     std::vector<LateFailure> failed = CommitGroup(group);
     group.clear();  // what failed is removed before its target is free again

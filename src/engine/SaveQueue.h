@@ -49,13 +49,13 @@ class SaveQueue {
     QString key;
     WrittenFile file;
   };
-  // A group waits until this many saves wait, until the oldest has waited
-  // kGatherFor, or until a caller waits for it: a lone save reaches its
-  // target soon however long the caller then pauses (at an error box, say).
-  // A save whose writing took kLargeWrite or longer is committed at once.
+  // A group waits until this many saves or bytes wait, until the oldest has
+  // waited kGatherFor, or until a caller waits for it: a lone save reaches
+  // its target soon however long the caller then pauses (at an error box,
+  // say), and the data one flush must write stays bounded.
   static constexpr std::size_t kGroupAt = 64;
+  static constexpr qint64 kGroupBytes = 8 * 1024 * 1024;
   static constexpr std::chrono::milliseconds kGatherFor{20};
-  static constexpr std::chrono::microseconds kLargeWrite{250};
 
   template <typename Done>
   void WaitUntil(std::unique_lock<std::mutex>& lock, Done done);
@@ -70,7 +70,7 @@ class SaveQueue {
   std::condition_variable saveDone_;    // callers wait here
   std::deque<Queued> waiting_;
   Clock::time_point oldestWaiting_;
-  bool urgent_ = false;       // a large save waits
+  qint64 bytesWaiting_ = 0;
   QSet<QString> onTheirWay_;  // targets being written or waiting for the disk
   std::vector<LateFailure> failures_;
   std::thread committer_;

@@ -11,6 +11,7 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/util/DateTime.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
@@ -205,7 +206,18 @@ std::unique_ptr<engine::Document> LoadDocument(std::shared_ptr<OfficeSession> se
   }
   if (!component.is()) throw Failure(WhyNotOpened(localPath));
   const int id = session->Opened(Reference<css::util::XCloseable>(component, uno::UNO_QUERY));
-  return std::make_unique<UnoDocument>(std::move(session), component, id, pauseAfterSave);
+  auto document = std::make_unique<UnoDocument>(session, component, id, pauseAfterSave);
+  // An office with more than its spreadsheet part opens text, drawings and
+  // plain bytes too; only a spreadsheet may become one.
+  const bool spreadsheet = session->Call({}, [&] {
+    const Reference<css::lang::XServiceInfo> kind(component, uno::UNO_QUERY);
+    return kind.is() && kind->supportsService(rtl::OUString("com.sun.star.sheet.SpreadsheetDocument"));
+  });
+  if (!spreadsheet) {
+    document->Close();
+    throw Failure(WhyNotOpened(localPath));
+  }
+  return document;
 }
 
 uno::Sequence<css::beans::PropertyValue> LoadArguments() {

@@ -26,6 +26,7 @@ set(_uno_types
   com.sun.star.bridge.BridgeFactory
   com.sun.star.bridge.XBridge
   com.sun.star.lang.XComponent
+  com.sun.star.lang.XServiceInfo
   com.sun.star.lang.XEventListener
   com.sun.star.lang.DisposedException
   com.sun.star.lang.IllegalArgumentException
