@@ -21,7 +21,7 @@ std::size_t DepthFor(int asked) {
   rlimit files {};
   if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return 32;
   // Leave most of the process's files to the rest of it.
-  return std::clamp<std::size_t>(std::size_t(files.rlim_cur / 4), 8, 256);
+  return std::clamp<std::size_t>(std::size_t(files.rlim_cur / 4), 8, 1024);
 }
 
 QString DescriptionOf(const std::exception& caught) {

@@ -25,7 +25,7 @@ class SaveQueue {
   // At most depth saves wait for the disk at once (each holds an open file);
   // a save beyond that waits for a place, so memory and open files stay
   // bounded however many and however large the files are. 0: as many as the
-  // process may open files for, up to 256.
+  // process may open files for, up to 1024.
   explicit SaveQueue(int depth = 0);
   ~SaveQueue();  // every save queued is finished first
   SaveQueue(const SaveQueue&) = delete;
@@ -53,7 +53,7 @@ class SaveQueue {
   // waited kGatherFor, or until a caller waits for it: a lone save reaches
   // its target soon however long the caller then pauses (at an error box,
   // say), and the data one flush must write stays bounded.
-  static constexpr std::size_t kGroupAt = 64;
+  static constexpr std::size_t kGroupAt = 256;
   static constexpr qint64 kGroupBytes = 8 * 1024 * 1024;
   static constexpr std::chrono::milliseconds kGatherFor{20};
 
