@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -49,7 +50,7 @@ using Buffers = std::list<QByteArray>;
 
 // Files up to this size are read into memory whole; larger ones are read
 // where they lie, so that what an open package holds stays small.
-constexpr qint64 kReadWholeUpTo = 1024 * 1024;
+std::atomic<qint64> readWholeUpTo{1024 * 1024};
 
 // The file's bytes, size of them at most; none when reading fails.
 std::optional<QByteArray> ReadWhole(int fd, qint64 size) {
@@ -156,6 +157,8 @@ void CopyEntryDetails(zip_t* from, zip_uint64_t index, zip_t* to, zip_uint64_t a
 
 }  // namespace
 
+qint64 OdfPackage::SetReadWholeUpTo(qint64 bytes) { return readWholeUpTo.exchange(bytes); }
+
 OdfPackage::OdfPackage(zip_t* archive, RewritableSource* rewritable, QString name)
     : archive_(archive), rewritable_(rewritable), name_(std::move(name)) {}
 
@@ -186,7 +189,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
   }
   // A small package is read in one go: libzip reading it through a file
   // seeks and reads a few bytes at a time, several times per entry.
-  if (info.st_size <= kReadWholeUpTo) {
+  if (info.st_size <= readWholeUpTo.load(std::memory_order_relaxed)) {
     std::optional<QByteArray> bytes = ReadWhole(fd, info.st_size);
     ::close(fd);
     if (!bytes) fail(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
@@ -411,22 +414,12 @@ void OdfPackage::Check() {
   });
 }
 
-// An entry of a plain ZIP, checked against its size and CRC; none for
-// anything amiss, which libzip then reads and names.
-std::optional<QByteArray> OdfPackage::ReadPlain(qint64 index, qint64 limit) const {
-  const PlainZipEntry& entry = plain_->entries()[static_cast<std::size_t>(index)];
-  if (entry.size > limit || entry.compressedSize > limit) return std::nullopt;
-  const QByteArray stored = plain_->StoredData(entry);
-  if (entry.method == 8) return InflateExactly(stored, entry.size, entry.crc);
-  if (entry.method != 0 || entry.size != entry.compressedSize || stored.size() != entry.size ||
-      Crc32(stored) != entry.crc)
-    return std::nullopt;
-  // Its own copy: a package's bytes may be borrowed.
-  return QByteArray(stored.constData(), stored.size());
-}
-
 bool OdfPackage::CheckPlain() {
   const std::vector<PlainZipEntry>& entries = plain_->entries();
+  // Anything amiss in an entry is left to libzip, which reads and names it.
+  const auto content = [&](qint64 index, qint64 limit) {
+    return plain_->Content(entries[static_cast<std::size_t>(index)], limit);
+  };
   std::vector<QByteArrayView> names;
   names.reserve(entries.size());
   bool officeOpenXml = false;
@@ -438,12 +431,12 @@ bool OdfPackage::CheckPlain() {
   if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;
 
   std::optional<QByteArray> mimetype;
-  if (mimetype_ >= 0 && !(mimetype = ReadPlain(mimetype_, kMaxMimetype))) return false;
+  if (mimetype_ >= 0 && !(mimetype = content(mimetype_, kMaxMimetype))) return false;
   mimetypeFirstStored_ = mimetype_ == 0 && entries[0].method == 0;
-  if (manifestEntry_ >= 0 && !(manifest_ = ReadPlain(manifestEntry_, kMaxInflatedXml)))
+  if (manifestEntry_ >= 0 && !(manifest_ = content(manifestEntry_, kMaxInflatedXml)))
     return false;
   std::optional<QByteArray> meta;
-  if (metaEntry_ >= 0 && !(meta = ReadPlain(metaEntry_, kMaxInflatedXml))) return false;
+  if (metaEntry_ >= 0 && !(meta = content(metaEntry_, kMaxInflatedXml))) return false;
   Understand(mimetype, officeOpenXml, [&] { return *std::move(meta); });
   return true;
 }

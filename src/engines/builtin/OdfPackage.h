@@ -36,6 +36,13 @@ class OdfPackage {
   static std::unique_ptr<OdfPackage> OpenBytes(const QByteArray& bytes, const QString& name);
   ~OdfPackage();
 
+  // Files up to this size (1 MiB) are read into memory whole, larger ones
+  // where they lie; tests and the fuzzer lower it to send small files the
+  // second way. Returns the size it replaces.
+  static qint64 SetReadWholeUpTo(qint64 bytes);
+
+  // Read as a plain ZIP by the engine itself, not by libzip.
+  bool isPlain() const { return plain_.has_value(); }
   bool isTemplate() const { return isTemplate_; }
   // The package carries document signatures (which a new meta.xml breaks).
   bool isSigned() const { return signatures_ >= 0 || manifestListsSignatures_; }
@@ -79,7 +86,6 @@ class OdfPackage {
   // for anything it leaves to libzip.
   void Check();
   bool CheckPlain();
-  std::optional<QByteArray> ReadPlain(qint64 index, qint64 limit) const;
   // Remembers where the entries that matter are.
   void NoteEntry(qint64 index, QByteArrayView name, bool& officeOpenXml);
   // What the mimetype entry and the manifest say, shared by both readers;

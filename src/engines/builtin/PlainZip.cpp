@@ -19,9 +19,16 @@ namespace {
 constexpr quint32 kLocalSignature = 0x04034b50;
 constexpr quint32 kCentralSignature = 0x02014b50;
 constexpr quint32 kEndSignature = 0x06054b50;
+constexpr quint32 kZip64EndSignature = 0x06064b50;
+constexpr quint32 kZip64LocatorSignature = 0x07064b50;
 constexpr qint64 kLocalSize = 30;
 constexpr qint64 kCentralSize = 46;
 constexpr qint64 kEndSize = 22;
+constexpr qint64 kLocatorSize = 20;
+constexpr qint64 kMaxComment = 0xFFFF;
+// An extra field that gives the name anew in UTF-8, which libzip then reads
+// in place of the name itself.
+constexpr quint16 kUnicodePathField = 0x7075;
 constexpr quint16 kEncrypted = 1 << 0;
 constexpr quint16 kStrongEncryption = 1 << 6;
 constexpr quint16 kUtf8Name = 1 << 11;
@@ -48,16 +55,47 @@ void Put32(char* at, quint32 value) {
   Put16(at + 2, static_cast<quint16>(value >> 16));
 }
 
-// The end-of-directory record: the one whose comment reaches exactly to the
-// end of the package. -1 when there is none.
-qint64 FindEnd(const QByteArray& bytes) {
-  const qint64 size = bytes.size();
-  const qint64 lowest = std::max<qint64>(0, size - kEndSize - 0xFFFF);
-  for (qint64 at = size - kEndSize; at >= lowest; --at) {
-    const char* record = bytes.constData() + at;
-    if (Get32(record) == kEndSignature && at + kEndSize + Get16(record + 20) == size) return at;
+// The end-of-directory record in the package's tail: the only end signature
+// there, with a comment that reaches exactly to the end. -1 otherwise.
+// Where there are two, readers differ on which one counts: libzip 1.7 takes
+// the first it can read unless a later one's entries span more of the file,
+// newer ones take the last, so only libzip can read such a package as libzip
+// does.
+qint64 FindEnd(QByteArrayView tail) {
+  const QByteArrayView signature("PK\x05\x06", 4);
+  const qsizetype at = tail.indexOf(signature);
+  if (at < 0 || tail.lastIndexOf(signature) != at || at + kEndSize > tail.size() ||
+      at + kEndSize + Get16(tail.data() + at + 20) != tail.size())
+    return -1;
+  return at;
+}
+
+// A ZIP record's signature among bytes, such as an archive comment: a
+// reader that looks for records where this one does not (or forgives what
+// this one refuses) may find a package of its own there.
+bool HoldsSignature(QByteArrayView bytes) {
+  for (qsizetype at = bytes.indexOf("PK"); at >= 0 && at + 4 <= bytes.size();
+       at = bytes.indexOf("PK", at + 1)) {
+    const quint32 signature = Get32(bytes.data() + at);
+    if (signature == kLocalSignature || signature == kCentralSignature ||
+        signature == kEndSignature || signature == kZip64EndSignature ||
+        signature == kZip64LocatorSignature)
+      return true;
   }
-  return -1;
+  return false;
+}
+
+// A name or comment that libzip hands out as it stands: printable ASCII,
+// tabs, line ends and well-formed UTF-8. libzip converts anything else from
+// code page 437, control characters and NUL included (so "a\0b" reads as
+// "a b" and two names we tell apart may read as one), and refuses the
+// package when such an entry claims to be UTF-8.
+bool ReadsAsItStands(QByteArrayView text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
+  }
+  return text.isValidUtf8();
 }
 
 // A local header that says what the directory says: version, flags,
@@ -74,10 +112,14 @@ bool SameAsRecord(const char* local, const PlainZipEntry& entry) {
 }
 
 // Extra fields one after another, each with its id and length, filling the
-// space exactly: libzip refuses anything else in a package it reads.
-bool WellFormedExtra(const char* extra, qint64 length) {
+// space exactly: libzip refuses anything else in a package it reads. None
+// names the entry anew, which would make libzip's name another than ours.
+bool PlainExtra(const char* extra, qint64 length) {
   qint64 at = 0;
-  while (at + 4 <= length) at += 4 + Get16(extra + at + 2);
+  while (at + 4 <= length) {
+    if (Get16(extra + at) == kUnicodePathField) return false;
+    at += 4 + Get16(extra + at + 2);
+  }
   return at == length;
 }
 
@@ -312,7 +354,9 @@ QByteArray PlainZip::Bytes(qint64 offset, qint64 length) const {
 }
 
 bool PlainZip::Parse() {
-  const qint64 tailStart = std::max<qint64>(0, size_ - kEndSize - 0xFFFF);
+  // Where libzip looks for the end record: the longest comment and the
+  // record's own size from the end, and a ZIP64 locator's before that.
+  const qint64 tailStart = std::max<qint64>(0, size_ - kEndSize - kMaxComment - kLocatorSize);
   const QByteArray tail = Bytes(tailStart, size_ - tailStart);
   const qint64 endInTail = tail.size() == size_ - tailStart ? FindEnd(tail) : -1;
   if (endInTail < 0) return false;
@@ -325,7 +369,12 @@ bool PlainZip::Parse() {
       count == 0 || count == kMore16 || directorySize == kMore32 || directoryStart == kMore32 ||
       qint64(directoryStart) + directorySize != tailStart + endInTail)
     return false;
+  // The last directory record's end could read as a ZIP64 locator, which
+  // libzip would follow to a directory elsewhere.
+  if (endInTail >= kLocatorSize && Get32(record - kLocatorSize) == kZip64LocatorSignature)
+    return false;
   comment_ = QByteArray(record + kEndSize, Get16(record + 20));
+  if (HoldsSignature(comment_)) return false;
   directory_ = Bytes(directoryStart, directorySize);
   return directory_.size() == directorySize && ReadDirectory(count) &&
          CheckLocalHeaders(directoryStart);
@@ -345,7 +394,8 @@ bool PlainZip::ReadEntry(qint64 at) {
   const qint64 directoryEnd = directory_.size();
   if (at + kCentralSize > directoryEnd) return false;
   const char* record = directory_.constData() + at;
-  const qint64 length = kCentralSize + Get16(record + 28) + Get16(record + 30) + Get16(record + 32);
+  const quint16 extraLength = Get16(record + 30);
+  const qint64 length = kCentralSize + Get16(record + 28) + extraLength + Get16(record + 32);
   if (Get32(record) != kCentralSignature || at + length > directoryEnd) return false;
   PlainZipEntry entry;
   entry.name = QByteArrayView(record + kCentralSize, Get16(record + 28));
@@ -356,8 +406,15 @@ bool PlainZip::ReadEntry(qint64 at) {
   entry.size = Get32(record + 24);
   entry.start = Get32(record + 42);
   entry.record = QByteArrayView(record, length);
+  const QByteArrayView comment =
+      entry.record.sliced(kCentralSize + entry.name.size() + extraLength);
+  // Stored and deflated only: libzip reads some methods otherwise than they
+  // are stated (one stands for encryption and names the real method in an
+  // extra field).
   if (entry.name.isEmpty() || (entry.flags & (kEncrypted | kStrongEncryption)) ||
-      !WellFormedExtra(record + kCentralSize + entry.name.size(), Get16(record + 30)) ||
+      (entry.method != kStored && entry.method != kDeflated) || !ReadsAsItStands(entry.name) ||
+      ((entry.flags & kUtf8Name) && !ReadsAsItStands(comment)) ||
+      !PlainExtra(record + kCentralSize + entry.name.size(), extraLength) ||
       entry.compressedSize == kMore32 || entry.size == kMore32 || entry.start == kMore32 ||
       Get16(record + 34) != 0)
     return false;
@@ -391,10 +448,21 @@ bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
       local = Bytes(entry.start, kLocalSize + nameLength + extraLength);
     if (local.size() < kLocalSize + nameLength + extraLength ||
         QByteArrayView(local.constData() + kLocalSize, nameLength) != entry.name ||
-        !WellFormedExtra(local.constData() + kLocalSize + nameLength, extraLength))
+        !PlainExtra(local.constData() + kLocalSize + nameLength, extraLength))
       return false;
   }
   return true;
+}
+
+std::optional<QByteArray> PlainZip::Content(const PlainZipEntry& entry, qint64 limit) const {
+  if (entry.size > limit || entry.compressedSize > limit) return std::nullopt;
+  const QByteArray stored = StoredData(entry);
+  if (entry.method == kDeflated) return InflateExactly(stored, entry.size, entry.crc);
+  if (entry.method != kStored || entry.size != entry.compressedSize ||
+      stored.size() != entry.size || Crc32(stored) != entry.crc)
+    return std::nullopt;
+  // Its own copy: a package's bytes may be borrowed.
+  return QByteArray(stored.constData(), stored.size());
 }
 
 void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QString& name) const {

@@ -8,7 +8,12 @@
 // Anything unusual (ZIP64, several disks, encryption flags, data before the
 // first entry, entries that overlap or are listed out of their order, local
 // headers that disagree with the directory) is no plain ZIP: such packages
-// go to libzip, which reads anything and says what is wrong.
+// go to libzip, which reads anything and says what is wrong. So does
+// anything libzip might read otherwise than this reader: more than one
+// end-of-directory record near the end, a ZIP record's signature in the
+// archive comment, a comment that does not end where the file does, names
+// libzip would convert, and compression methods other than stored and
+// deflated. What this reader accepts, libzip reads alike, entry for entry.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <ctime>
@@ -46,6 +51,10 @@ class PlainZip {
   QByteArray StoredData(const PlainZipEntry& entry) const {
     return Bytes(entry.dataStart, entry.compressedSize);
   }
+  // An entry's data as it reads, checked against its size and CRC; none
+  // when it would be larger than limit or anything is amiss (libzip then
+  // reads it and says what).
+  std::optional<QByteArray> Content(const PlainZipEntry& entry, qint64 limit) const;
 
   // What a save changes: entries replaced with new data, left out, or added
   // at the end.
