@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -64,21 +65,40 @@ QString FreshFolder(const char* name) {
   return folder;
 }
 
-void BM_CliSetToOutputFolder(benchmark::State& state) {
-  const QString sources = TheCollection().sources;
+// The collection in one folder, or the same files over kFolders folders.
+QString Sources(bool tree) { return tree ? TheCollection().tree : TheCollection().sources; }
+
+// Each way over a fresh output folder: the command, and cp of the same files.
+void WriteFresh(benchmark::State& state, const char* folder, const QString& program,
+                const std::function<QStringList(const QString& out)>& arguments) {
   for (auto _ : state) {
     state.PauseTiming();
-    const QString out = FreshFolder("out");
+    const QString out = FreshFolder(folder);
     state.ResumeTiming();
-    Run(state, VELLUMARK_CLI,
-        {"set", "--engine", "builtin", "--quiet", "--title-format", "{stem}", "--add-keywords",
-         "bench", "-o", out, sources});
+    Run(state, program, arguments(out));
   }
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
-void BM_CliSetInPlace(benchmark::State& state) {
-  const QString sources = TheCollection().sources;
+void SetToOutputFolder(benchmark::State& state, bool tree) {
+  const QString sources = Sources(tree);
+  WriteFresh(state, "out", VELLUMARK_CLI, [&](const QString& out) {
+    return QStringList{"set",    "--engine",       "builtin", "--quiet", "--title-format",
+                       "{stem}", "--add-keywords", "bench",   "-o",      out,
+                       sources};
+  });
+}
+
+void CopyAndSync(benchmark::State& state, bool tree) {
+  const QString sources = Sources(tree);
+  const char* copy = tree ? "cp -r \"$0\"/. \"$1\"/ && sync" : "cp \"$0\"/*.ods \"$1\"/ && sync";
+  WriteFresh(state, "copy", "sh", [&](const QString& out) {
+    return QStringList{"-c", copy, sources, out};
+  });
+}
+
+void SetInPlace(benchmark::State& state, bool tree) {
+  const QString sources = Sources(tree);
   int round = 0;
   for (auto _ : state) {
     // A new title each round, so every file really changes.
@@ -89,51 +109,12 @@ void BM_CliSetInPlace(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
-void BM_CopyAndSync(benchmark::State& state) {
-  const QString sources = TheCollection().sources;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const QString out = FreshFolder("copy");
-    state.ResumeTiming();
-    Run(state, "sh", {"-c", "cp \"$0\"/*.ods \"$1\"/ && sync", sources, out});
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
-}
-
-void BM_CopyTreeAndSync(benchmark::State& state) {
-  const QString tree = TheCollection().tree;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const QString out = FreshFolder("copy");
-    state.ResumeTiming();
-    Run(state, "sh", {"-c", "cp -r \"$0\"/. \"$1\"/ && sync", tree, out});
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
-}
-
-void BM_CliSetTreeToOutputFolder(benchmark::State& state) {
-  const QString tree = TheCollection().tree;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const QString out = FreshFolder("out");
-    state.ResumeTiming();
-    Run(state, VELLUMARK_CLI,
-        {"set", "--engine", "builtin", "--quiet", "--title-format", "{stem}", "--add-keywords",
-         "bench", "-o", out, tree});
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
-}
-
-void BM_CliSetTreeInPlace(benchmark::State& state) {
-  const QString tree = TheCollection().tree;
-  int round = 0;
-  for (auto _ : state) {
-    Run(state, VELLUMARK_CLI,
-        {"set", "--engine", "builtin", "--quiet", "--in-place", "--title",
-         QStringLiteral("Round %1").arg(++round), tree});
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
-}
+void BM_CliSetToOutputFolder(benchmark::State& state) { SetToOutputFolder(state, false); }
+void BM_CliSetInPlace(benchmark::State& state) { SetInPlace(state, false); }
+void BM_CopyAndSync(benchmark::State& state) { CopyAndSync(state, false); }
+void BM_CopyTreeAndSync(benchmark::State& state) { CopyAndSync(state, true); }
+void BM_CliSetTreeToOutputFolder(benchmark::State& state) { SetToOutputFolder(state, true); }
+void BM_CliSetTreeInPlace(benchmark::State& state) { SetInPlace(state, true); }
 
 void BM_CliShow(benchmark::State& state) {
   const QString sources = TheCollection().sources;
@@ -152,10 +133,7 @@ BENCHMARK(BM_CliSetToOutputFolder)
     ->Iterations(1);
 BENCHMARK(BM_CliSetInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CopyTreeAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_CliSetTreeToOutputFolder)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_CliSetTreeToOutputFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CliSetTreeInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CliShow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -196,8 +196,8 @@ void WrittenFile::Rename() {
   // Renamed while still open and locked, so that no other save takes it for
   // a stale one on the way.
   if (::rename(temporaryPath_.constData(), targetPath_.constData()) != 0)
-    FailWithErrno(QStringLiteral("The new file could not be renamed to \"%1\"").arg(Native(target_)),
-                  errno);
+    FailWithErrno(
+        QStringLiteral("The new file could not be renamed to \"%1\"").arg(Native(target_)), errno);
   // Flushed already: closing cannot lose what was written.
   ::close(std::exchange(fd_, -1));
 }

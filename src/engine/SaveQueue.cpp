@@ -18,7 +18,7 @@ QString KeyOf(const QString& path) { return AbsolutePath(path); }
 
 std::size_t DepthFor(int asked) {
   if (asked > 0) return std::size_t(asked);
-  rlimit files {};
+  rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return 32;
   // Leave most of the process's files to the rest of it.
   return std::clamp<std::size_t>(std::size_t(files.rlim_cur / 4), 8, 1024);
@@ -82,8 +82,9 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
   const QString key = KeyOf(target);
   {
     std::unique_lock lock(mutex_);
-    WaitUntil(lock,
-              [&] { return !onTheirWay_.contains(key) && std::size_t(onTheirWay_.size()) < depth_; });
+    WaitUntil(lock, [&] {
+      return !onTheirWay_.contains(key) && std::size_t(onTheirWay_.size()) < depth_;
+    });
     onTheirWay_.insert(key);
     if (!committer_.joinable()) committer_ = std::thread([this] { RunCommitter(); });
   }

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 
 #include "engine/DurableSave.h"
-#include "shell/Failure.h"
 #include "files/TestFiles.h"
+#include "shell/Failure.h"
 #include "support/Poll.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"

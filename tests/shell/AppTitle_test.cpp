@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shell/AppTitle.h"
+
+#include <gtest/gtest.h>
 
 namespace vm {
 namespace {
@@ -18,7 +18,8 @@ TEST(AppTitle, IsCutAtWordBoundaries) {
       {QStringLiteral("Averyveryverylongname Anotherveryverylongname Tail"),
        QStringLiteral("Averyveryverylongname")},
   };
-  for (const auto& [name, title] : cases) EXPECT_EQ(ShortenedTitle(name), title) << name.toStdString();
+  for (const auto& [name, title] : cases)
+    EXPECT_EQ(ShortenedTitle(name), title) << name.toStdString();
 }
 
 // Forty characters after a cut are short enough; forty-one are cut again.

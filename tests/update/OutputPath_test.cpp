@@ -14,7 +14,8 @@ TEST(OutputPathTest, WorkedExampleInBothDialects) {
   EXPECT_EQ(OutputStem(windowsSource, kBackslash), QStringLiteral("D:\\Data\\Q1.2021\\Budget."));
   EXPECT_EQ(OutputPathFor(windowsSource, QStringLiteral("C:\\Out\\"), kBackslash),
             QStringLiteral("C:/Out/Budget.ods"));
-  EXPECT_EQ(FileUrl(QStringLiteral("C:/Out/Budget.ods")), QStringLiteral("file:///C:/Out/Budget.ods"));
+  EXPECT_EQ(FileUrl(QStringLiteral("C:/Out/Budget.ods")),
+            QStringLiteral("file:///C:/Out/Budget.ods"));
   EXPECT_EQ(GetFileName(windowsSource, kBackslash), QStringLiteral("Budget.ots"));
 
   // Linux: the same with slashes.

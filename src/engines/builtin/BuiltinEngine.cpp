@@ -15,7 +15,6 @@
 namespace vm::engines::builtin {
 namespace {
 
-
 MetaProperty MetaPropertyOf(engine::Property property) {
   switch (property) {
     case engine::Property::Title:
@@ -76,8 +75,7 @@ class BuiltinDocument final : public engine::Document {
     const MetaXml& m = meta();
     // The caller's own spelling of the target: a failure after this returns
     // comes back under it.
-    package().SaveFile(targetPath,
-                       m.changed() ? std::optional(m.Serialize()) : std::nullopt,
+    package().SaveFile(targetPath, m.changed() ? std::optional(m.Serialize()) : std::nullopt,
                        kind == engine::SaveKind::SameKind, *saves_);
   }
 
@@ -125,8 +123,6 @@ class BuiltinEngine final : public engine::Engine {
 
 }  // namespace
 
-std::unique_ptr<engine::Engine> MakeBuiltinEngine() {
-  return std::make_unique<BuiltinEngine>();
-}
+std::unique_ptr<engine::Engine> MakeBuiltinEngine() { return std::make_unique<BuiltinEngine>(); }
 
 }  // namespace vm::engines::builtin

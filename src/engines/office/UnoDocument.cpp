@@ -211,7 +211,8 @@ std::unique_ptr<engine::Document> LoadDocument(std::shared_ptr<OfficeSession> se
   // plain bytes too; only a spreadsheet may become one.
   const bool spreadsheet = session->Call({}, [&] {
     const Reference<css::lang::XServiceInfo> kind(component, uno::UNO_QUERY);
-    return kind.is() && kind->supportsService(rtl::OUString("com.sun.star.sheet.SpreadsheetDocument"));
+    return kind.is() &&
+           kind->supportsService(rtl::OUString("com.sun.star.sheet.SpreadsheetDocument"));
   });
   if (!spreadsheet) {
     document->Close();
