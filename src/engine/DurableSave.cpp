@@ -7,12 +7,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <mutex>
 
-#include "engine/FailureTexts.h"
+#include "engine/LocalPath.h"
 #include "engine/StaleTemporaries.h"
 #include "shell/Failure.h"
 
@@ -83,37 +82,20 @@ int CreateTemporary(const QByteArray& folder, const QByteArray& base, QByteArray
   }
 }
 
-std::mutex cachesMutex;
-QHash<QString, QString> absoluteFolders;  // a relative folder as given: its absolute path
+std::mutex umaskMutex;
 int umaskRead = -1;
 
 }  // namespace
 
-QString AbsolutePath(const QString& path) {
-  if (path.isEmpty()) throw Failure(NotLocalText(path));
-  if (QDir::isAbsolutePath(path)) return QDir::cleanPath(path);
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  const QString folder = slash < 0 ? QString() : path.left(slash);
-  QString absolute;
-  {
-    std::lock_guard lock(cachesMutex);
-    auto known = absoluteFolders.constFind(folder);
-    if (known == absoluteFolders.constEnd())
-      known = absoluteFolders.insert(folder, QDir::cleanPath(QDir::current().absoluteFilePath(
-                                                 folder.isEmpty() ? QStringLiteral(".") : folder)));
-    absolute = *known;
-  }
-  return QDir::cleanPath(absolute + QLatin1Char('/') + path.mid(slash + 1));
-}
-
 void ForgetSaveCaches() {
-  std::lock_guard lock(cachesMutex);
-  absoluteFolders.clear();
+  ForgetFolderListings();
+  ForgetResolvedFolders();
+  std::lock_guard lock(umaskMutex);
   umaskRead = -1;
 }
 
 mode_t NewFileMode() {
-  std::lock_guard lock(cachesMutex);
+  std::lock_guard lock(umaskMutex);
   if (umaskRead < 0) umaskRead = static_cast<int>(ProcessUmask());
   return 0666 & ~static_cast<mode_t>(umaskRead);
 }
@@ -215,7 +197,7 @@ void WrittenFile::Commit() {
 }
 
 WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>& write) {
-  const QString absolute = AbsolutePath(target);
+  const QString absolute = LocalPath(target);
   const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
   const QByteArray targetPath = QFile::encodeName(absolute);
   const QByteArray folderPath = QFile::encodeName(slash > 0 ? absolute.left(slash) : "/");

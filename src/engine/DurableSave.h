@@ -85,12 +85,8 @@ void FlushFolder(const QByteArray& folder);
 // save since ForgetSaveCaches.
 mode_t NewFileMode();
 
-// The absolute, cleaned path of a local file. Relative paths are resolved
-// once per folder until ForgetSaveCaches, so a batch does not ask for the
-// working folder for every file.
-QString AbsolutePath(const QString& path);
-
-// A new batch begins: the working folder and the umask are read again.
+// A new batch begins: folders are listed for stale temporary files, relative
+// folders resolved and the umask read again.
 void ForgetSaveCaches();
 
 }  // namespace vm::engine

@@ -6,8 +6,10 @@
 namespace vm::engine {
 
 // The absolute, cleaned path of a local file; throws vm::Failure for an empty
-// path.
+// path. A relative path's folder is resolved once, until ForgetResolvedFolders,
+// so a batch does not ask for the working folder for every file.
 QString LocalPath(const QString& path);
+void ForgetResolvedFolders();
 // The local path a file URL names; throws vm::Failure for any other URL.
 QString LocalPathOfUrl(const QString& url);
 // The file URL of a local path, fully encoded (spaces, '#', '%', non-ASCII).

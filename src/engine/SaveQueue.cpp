@@ -3,18 +3,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <algorithm>
-#include <cerrno>
 
-#include "engine/StaleTemporaries.h"
+#include "engine/LocalPath.h"
 #include "shell/Failure.h"
 
 namespace vm::engine {
 namespace {
 
 // One name for one file, however the caller spelled its path.
-QString KeyOf(const QString& path) { return AbsolutePath(path); }
+QString KeyOf(const QString& path) { return LocalPath(path); }
 
 std::size_t DepthFor(int asked) {
   if (asked > 0) return std::size_t(asked);
@@ -29,31 +27,62 @@ QString DescriptionOf(const std::exception& caught) {
   return QString::fromLocal8Bit(caught.what());
 }
 
-// Makes every file of the group durable: one flush of each file system they
-// are on, which lets it write them all in one go. A file system that reports
-// a fault is flushed again file by file, to tell which of them it was.
-template <typename Group>
-void FlushTogether(Group& group, std::vector<bool>& failed, std::vector<LateFailure>& failures) {
-  auto flushOne = [&](std::size_t i) {
+// The files of one group on their way to disk, and what failed of them. A
+// file that failed at one step takes no further step.
+class GroupCommit {
+ public:
+  explicit GroupCommit(std::vector<WrittenFile*> files)
+      : files_(std::move(files)), failed_(files_.size(), false) {}
+
+  // Runs step on file i unless it failed before; a failure is told under
+  // the path its caller gave.
+  void Attempt(std::size_t i, void (WrittenFile::*step)()) {
+    if (failed_[i]) return;
     try {
-      group[i].file.Flush();
+      (files_[i]->*step)();
     } catch (const std::exception& caught) {
-      failed[i] = true;
-      failures.push_back({group[i].file.target(), DescriptionOf(caught)});
+      failed_[i] = true;
+      failures_.push_back({files_[i]->target(), DescriptionOf(caught)});
     }
-  };
-  if (group.size() == 1) return flushOne(0);
-  std::vector<dev_t> flushed;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    if (failed[i]) continue;
-    const dev_t device = group[i].file.device();
-    if (std::find(flushed.begin(), flushed.end(), device) != flushed.end()) continue;
-    flushed.push_back(device);
-    if (::syncfs(group[i].file.fd()) == 0) continue;
-    for (std::size_t j = i; j < group.size(); ++j)
-      if (!failed[j] && group[j].file.device() == device) flushOne(j);
   }
-}
+  void Each(void (WrittenFile::*step)()) {
+    for (std::size_t i = 0; i < files_.size(); ++i) Attempt(i, step);
+  }
+
+  // Makes every file durable: one flush of each file system they are on,
+  // which lets it write them all in one go. A file system that reports a
+  // fault is flushed again file by file, to tell which of them it was.
+  void FlushTogether() {
+    if (files_.size() == 1) return Attempt(0, &WrittenFile::Flush);
+    std::vector<dev_t> flushed;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const dev_t device = files_[i]->device();
+      if (failed_[i] || std::find(flushed.begin(), flushed.end(), device) != flushed.end())
+        continue;
+      flushed.push_back(device);
+      if (::syncfs(files_[i]->fd()) == 0) continue;
+      for (std::size_t j = i; j < files_.size(); ++j)
+        if (files_[j]->device() == device) Attempt(j, &WrittenFile::Flush);
+    }
+  }
+
+  // Renames every file still on its way, then flushes each folder once.
+  void RenameAll() {
+    QSet<QByteArray> folders;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      Attempt(i, &WrittenFile::Rename);
+      if (!failed_[i]) folders.insert(files_[i]->folderPath());
+    }
+    for (const QByteArray& folder : folders) FlushFolder(folder);
+  }
+
+  std::vector<LateFailure> TakeFailures() { return std::move(failures_); }
+
+ private:
+  std::vector<WrittenFile*> files_;
+  std::vector<bool> failed_;
+  std::vector<LateFailure> failures_;
+};
 
 }  // namespace
 
@@ -148,30 +177,15 @@ void SaveQueue::RunCommitter() {
 }
 
 std::vector<LateFailure> SaveQueue::CommitGroup(std::vector<Queued>& group) {
-  std::vector<LateFailure> failures;
-  std::vector<bool> failed(group.size(), false);
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    try {
-      group[i].file.SetFinalMode();
-    } catch (const std::exception& caught) {
-      failed[i] = true;
-      failures.push_back({group[i].file.target(), DescriptionOf(caught)});
-    }
-  }
-  FlushTogether(group, failed, failures);
+  std::vector<WrittenFile*> files;
+  files.reserve(group.size());
+  for (Queued& queued : group) files.push_back(&queued.file);
+  GroupCommit commit(std::move(files));
+  commit.Each(&WrittenFile::SetFinalMode);
+  commit.FlushTogether();
   // Only now, with every new file on disk, does any of them take its place.
-  QSet<QByteArray> folders;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    if (failed[i]) continue;
-    try {
-      group[i].file.Rename();
-      folders.insert(group[i].file.folderPath());
-    } catch (const std::exception& caught) {
-      failures.push_back({group[i].file.target(), DescriptionOf(caught)});
-    }
-  }
-  for (const QByteArray& folder : folders) FlushFolder(folder);
-  return failures;
+  commit.RenameAll();
+  return commit.TakeFailures();
 }
 
 void SaveQueue::WaitFor(const QString& path) {
@@ -184,7 +198,6 @@ std::vector<LateFailure> SaveQueue::Finish() {
   std::unique_lock lock(mutex_);
   WaitUntil(lock, [&] { return onTheirWay_.isEmpty(); });
   // Whatever a later batch finds beside its targets is worth a new look.
-  ForgetFolderListings();
   ForgetSaveCaches();
   return std::exchange(failures_, {});
 }

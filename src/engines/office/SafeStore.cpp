@@ -1,6 +1,5 @@
 #include "engines/office/SafeStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
