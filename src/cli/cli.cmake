@@ -1,10 +1,7 @@
 # The command-line front end: a library with everything but main, so the tests
 # can link it, the executable, and its manual page made from the --help text.
-file(GLOB VELLUMARK_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-list(FILTER VELLUMARK_CLI_SOURCES EXCLUDE REGEX "/(main|ManPageMain)\\.cpp$")
-vellumark_library(vellumark_cli cli USES engines engine gather shell)
-# main and the manual page's main are programs of their own.
-set_property(TARGET vellumark_cli PROPERTY SOURCES ${VELLUMARK_CLI_SOURCES})
+vellumark_library(vellumark_cli cli USES engines engine gather shell
+                  PROGRAMS main.cpp ManPageMain.cpp)
 # No Qt Widgets or Gui: the command line runs where there is no display.
 target_link_libraries(vellumark_cli PUBLIC vellumark_engines vellumark_gather Qt6::Core)
 
