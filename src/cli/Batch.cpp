@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "engine/LocalPath.h"
@@ -35,6 +36,26 @@ QString Restore(const QString& path, const FileTimes& times) {
          QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// The first failure of the output folder itself, after which every file
+// still to come is not done: the same failure would meet each of them.
+class RunStop {
+ public:
+  void Stop(const QString& why) {
+    std::lock_guard lock(mutex_);
+    if (!stopped_.exchange(true)) why_ = why;
+  }
+  bool stopped() const { return stopped_; }
+  QString why() const {
+    std::lock_guard lock(mutex_);
+    return why_;
+  }
+
+ private:
+  std::atomic<bool> stopped_{false};
+  mutable std::mutex mutex_;
+  QString why_;
+};
+
 void Close(engine::Document& document) {
   try {
     document.Close();
@@ -48,7 +69,7 @@ void Close(engine::Document& document) {
 // by another engine, when the engine turned the file away as deferrable.
 FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSettings& settings,
                       const std::function<bool(const std::exception&)>& deferrable,
-                      bool& deferred) {
+                      bool& deferred, RunStop& stop) {
   FileResult result;
   result.source = job.target.source;
   result.output = job.target.output;
@@ -74,6 +95,12 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
     result.status = Status::Failed;
     result.error = DescriptionOf(e);
     result.changes.clear();
+    // In place, each file has a folder of its own; an output folder is one
+    // for all.
+    if (!settings.inPlace && dynamic_cast<const engine::FolderFailure*>(&e)) {
+      stop.Stop(result.error);
+      result.status = Status::NotDone;
+    }
   }
   if (document) Close(*document);
   return result;
@@ -85,14 +112,20 @@ std::vector<size_t> ProcessAll(engine::Engine& engine,
                                const std::function<bool(const std::exception&)>& deferrable,
                                const std::vector<Job>& jobs, const std::vector<size_t>& indices,
                                const BatchSettings& settings, ProgressLine& progress,
-                               std::vector<FileResult>& results) {
+                               std::vector<FileResult>& results, RunStop& stop) {
   std::vector<char> deferred(jobs.size(), 0);
   std::atomic<size_t> next{0};
   const auto work = [&] {
     for (size_t n = next++; n < indices.size(); n = next++) {
       const size_t i = indices[n];
       bool turnedAway = false;
-      results[i] = ProcessOne(engine, jobs[i], settings, deferrable, turnedAway);
+      if (stop.stopped()) {
+        results[i].source = jobs[i].target.source;
+        results[i].status = Status::NotDone;
+        progress.FileDone();
+        continue;
+      }
+      results[i] = ProcessOne(engine, jobs[i], settings, deferrable, turnedAway, stop);
       deferred[i] = turnedAway;
       if (!turnedAway) progress.FileDone();
     }
@@ -115,9 +148,9 @@ std::vector<size_t> ProcessAll(engine::Engine& engine,
 
 // Keyed by the absolute path: an engine may name a file otherwise than the
 // command line typed it.
-void Collect(std::vector<engine::LateFailure> failures, QHash<QString, QString>& late) {
-  for (const engine::LateFailure& failure : failures)
-    late.insert(engine::LocalPath(failure.targetPath), failure.description);
+void Collect(std::vector<engine::LateFailure> failures, QHash<QString, engine::LateFailure>& late) {
+  for (engine::LateFailure& failure : failures)
+    late.insert(engine::LocalPath(failure.targetPath), std::move(failure));
 }
 
 }  // namespace
@@ -130,26 +163,36 @@ std::vector<FileResult> RunBatch(const BatchEngines& engines, const std::vector<
   std::vector<FileResult> results(jobs.size());
   std::vector<size_t> all(jobs.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  RunStop stop;
   if (engines.parallel && engines.parallel->ThreadSafe())
-    all = ProcessAll(*engines.parallel, engines.deferred, jobs, all, settings, progress, results);
-  ProcessAll(engines.whole, {}, jobs, all, settings, progress, results);
+    all = ProcessAll(*engines.parallel, engines.deferred, jobs, all, settings, progress, results,
+                     stop);
+  ProcessAll(engines.whole, {}, jobs, all, settings, progress, results, stop);
   if (settings.dryRun) return results;
   // A save may still fail while it is made durable; only then is a file done.
-  QHash<QString, QString> late;
+  QHash<QString, engine::LateFailure> late;
   if (engines.parallel) Collect(engines.parallel->FinishSaves(), late);
   Collect(engines.whole.FinishSaves(), late);
   for (size_t i = 0; i < results.size(); ++i) {
     FileResult& result = results[i];
-    if (result.status == Status::Failed || result.status == Status::Skipped) continue;
+    if (result.status != Status::Changed && result.status != Status::Unchanged) continue;
     const QString output = result.output.isEmpty() ? QString() : engine::LocalPath(result.output);
     if (const auto failure = late.constFind(output); failure != late.constEnd()) {
       result.status = Status::Failed;
-      result.error = failure.value();
+      result.error = failure->description;
+      if (!settings.inPlace && !failure->folder.isEmpty()) {
+        stop.Stop(result.error);
+        result.status = Status::NotDone;
+      }
     } else if (settings.keepMtime && result.status == Status::Changed && times[i].known) {
       result.error = Restore(result.output, times[i]);
       if (!result.error.isEmpty()) result.status = Status::Failed;
     }
   }
+  // Every file not done carries the one reason the run stopped for.
+  if (stop.stopped())
+    for (FileResult& result : results)
+      if (result.status == Status::NotDone) result.error = stop.why();
   return results;
 }
 

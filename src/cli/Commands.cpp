@@ -98,9 +98,15 @@ int Finish(const Options& options, const std::vector<FileResult>& results, const
   if (!options.quiet) {
     Write(streams.err, Summary(results, options.dryRun));
   } else {
-    for (const FileResult& result : results)
+    int notDone = 0;
+    QString stoppedBy;
+    for (const FileResult& result : results) {
       if (result.status == Status::Failed)
         Write(streams.err, QStringLiteral("failed: %1: %2\n").arg(result.source, result.error));
+      if (result.status == Status::NotDone && notDone++ == 0) stoppedBy = result.error;
+    }
+    if (notDone)
+      Write(streams.err, QStringLiteral("stopped: %1 %2\n").arg(stoppedBy, NotDoneText(notDone)));
   }
   return ExitCodeOf(results);
 }

@@ -13,6 +13,8 @@ QString StatusName(Status status) {
       return QStringLiteral("unchanged");
     case Status::Skipped:
       return QStringLiteral("skipped");
+    case Status::NotDone:
+      return QStringLiteral("not done");
     case Status::Failed:
       break;
   }
@@ -29,6 +31,11 @@ QString Quoted(QString text) {
 }
 
 }  // namespace
+
+QString NotDoneText(int count) {
+  return count == 1 ? QStringLiteral("1 file was not done.")
+                    : QStringLiteral("%1 files were not done.").arg(count);
+}
 
 QString PropertyKey(engine::Property property) {
   switch (property) {
@@ -101,11 +108,14 @@ QString DryRunText(const FileResult& result) {
 }
 
 QString Summary(const std::vector<FileResult>& results, bool dryRun) {
-  int counts[4] = {0, 0, 0, 0};
+  int counts[5] = {0, 0, 0, 0, 0};
   QString details;
+  QString stoppedBy;
   for (const FileResult& result : results) {
     ++counts[int(result.status)];
-    if (result.status == Status::Failed)
+    if (result.status == Status::NotDone && stoppedBy.isEmpty())
+      stoppedBy = result.error;
+    else if (result.status == Status::Failed)
       details += QStringLiteral("failed: %1: %2\n").arg(result.source, result.error);
     else if (result.status == Status::Skipped)
       details += QStringLiteral("skipped: %1: %2\n").arg(result.source, result.error);
@@ -120,12 +130,18 @@ QString Summary(const std::vector<FileResult>& results, bool dryRun) {
                      .arg(counts[int(Status::Failed)]);
   if (counts[int(Status::Skipped)])
     line += QStringLiteral(", %1 skipped").arg(counts[int(Status::Skipped)]);
+  const int notDone = counts[int(Status::NotDone)];
+  if (notDone) {
+    line += QStringLiteral(", %1 not done").arg(notDone);
+    // Said once: the same reason would stand on every line.
+    details += QStringLiteral("stopped: %1 %2\n").arg(stoppedBy, NotDoneText(notDone));
+  }
   return details + line + QStringLiteral(" (%1 files)\n").arg(results.size());
 }
 
 int ExitCodeOf(const std::vector<FileResult>& results) {
   for (const FileResult& result : results)
-    if (result.status == Status::Failed) return 1;
+    if (result.status == Status::Failed || result.status == Status::NotDone) return 1;
   return 0;
 }
 

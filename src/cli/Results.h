@@ -8,7 +8,9 @@
 
 namespace vm::cli {
 
-enum class Status { Changed, Unchanged, Failed, Skipped };
+// NotDone: the run stopped before the file, at a failure of the output folder
+// that every further file would have met too.
+enum class Status { Changed, Unchanged, Failed, Skipped, NotDone };
 
 struct PropertyChange {
   engine::Property property;
@@ -23,6 +25,9 @@ struct FileResult {
   bool isSigned = false;  // the source carries a signature
   QString error;          // why it failed or was skipped
 };
+
+// "1 file was not done." / "N files were not done."
+QString NotDoneText(int count);
 
 // "title", "subject", "keywords", "comments".
 QString PropertyKey(engine::Property property);
@@ -40,7 +45,7 @@ QString DryRunText(const FileResult& result);
 // Counts, then each failure with its reason and each signature that was (or
 // would be) removed.
 QString Summary(const std::vector<FileResult>& results, bool dryRun);
-// 0 when every file was done, 1 when any failed.
+// 0 when every file was done, 1 when any failed or was not done.
 int ExitCodeOf(const std::vector<FileResult>& results);
 
 }  // namespace vm::cli

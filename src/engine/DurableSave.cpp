@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "engine/EngineFailures.h"
 #include "engine/LocalPath.h"
 #include "engine/StaleTemporaries.h"
 #include "shell/Failure.h"
@@ -54,28 +55,21 @@ mode_t ProcessUmask() {
   return mask;
 }
 
-// Why no file can be made in folder: it is gone, or the system says why.
-[[noreturn]] void FailToCreate(const QByteArray& folder, int error) {
-  const QString name = QFile::decodeName(folder);
-  struct stat info {};
-  if (error == ENOENT || (::stat(folder.constData(), &info) == 0 && !S_ISDIR(info.st_mode)) ||
-      error == ENOTDIR)
-    throw Failure(QStringLiteral("The folder \"%1\" does not exist.").arg(Native(name)));
-  FailWithErrno(QStringLiteral("No file can be created in the folder \"%1\"").arg(Native(name)),
-                error);
-}
-
 // Creates the hidden file beside the target: ours alone, never through a
 // link, and locked for as long as it is open, which tells a later save that
 // the file is not stale.
-int CreateTemporary(const QByteArray& folder, const QByteArray& base, QByteArray* path) {
+int CreateTemporary(const SaveFolder& folder, const QByteArray& base, QByteArray* name) {
   for (int attempt = 0;; ++attempt) {
-    *path = folder + '/' + TemporaryName(base, RandomSuffix());
-    const int fd =
-        ::open(path->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    *name = TemporaryName(base, RandomSuffix());
+    const int fd = ::openat(folder.fd(), name->constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-      if (errno == EEXIST && attempt < 100) continue;
-      FailToCreate(folder, errno);
+      const int error = errno;
+      if (error == EEXIST && attempt < 100) continue;
+      const QString why = folder.Trouble(0);
+      if (!why.isEmpty()) throw FolderFailure(why, folder.path());
+      FailWithErrno(QStringLiteral("No file can be created in the folder \"%1\"").arg(folder.name()),
+                    error);
     }
     ::flock(fd, LOCK_EX);
     return fd;
@@ -89,6 +83,7 @@ int umaskRead = -1;
 
 void ForgetSaveCaches() {
   ForgetFolderListings();
+  ForgetSaveFolders();
   ForgetResolvedFolders();
   std::lock_guard lock(umaskMutex);
   umaskRead = -1;
@@ -100,21 +95,16 @@ mode_t NewFileMode() {
   return 0666 & ~static_cast<mode_t>(umaskRead);
 }
 
-void FlushFolder(const QByteArray& folder) {
-  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-WrittenFile::WrittenFile(QString target, QByteArray targetPath, QByteArray temporaryPath,
-                         QByteArray folderPath, int fd, mode_t mode)
+WrittenFile::WrittenFile(QString target, std::shared_ptr<const SaveFolder> folder,
+                         QByteArray targetName, QByteArray temporaryName, int fd, mode_t mode,
+                         SourceIdentity source)
     : target_(std::move(target)),
-      targetPath_(std::move(targetPath)),
-      temporaryPath_(std::move(temporaryPath)),
-      folderPath_(std::move(folderPath)),
+      folder_(std::move(folder)),
+      targetName_(std::move(targetName)),
+      temporaryName_(std::move(temporaryName)),
       fd_(fd),
-      mode_(mode) {}
+      mode_(mode),
+      source_(std::move(source)) {}
 
 void WrittenFile::NoteWritten() {
   struct stat info {};
@@ -125,11 +115,12 @@ void WrittenFile::NoteWritten() {
 
 WrittenFile::WrittenFile(WrittenFile&& other) noexcept
     : target_(std::move(other.target_)),
-      targetPath_(std::move(other.targetPath_)),
-      temporaryPath_(std::move(other.temporaryPath_)),
-      folderPath_(std::move(other.folderPath_)),
+      folder_(std::move(other.folder_)),
+      targetName_(std::move(other.targetName_)),
+      temporaryName_(std::move(other.temporaryName_)),
       fd_(std::exchange(other.fd_, -1)),
       mode_(other.mode_),
+      source_(std::move(other.source_)),
       device_(other.device_),
       bytes_(other.bytes_) {}
 
@@ -137,29 +128,13 @@ WrittenFile::~WrittenFile() { Discard(); }
 
 void WrittenFile::Discard() {
   if (fd_ < 0) return;
-  ::unlink(temporaryPath_.constData());
+  ::unlinkat(folder_->fd(), temporaryName_.constData(), 0);
   ::close(std::exchange(fd_, -1));
 }
 
-void WrittenFile::TakeUpAgain() {
-  const int fd = ::open(temporaryPath_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) FailWithErrno(QStringLiteral("The new file cannot be opened"), errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-      info.st_size == 0) {
-    ::close(fd);
-    throw Failure(QStringLiteral("The office left no document."));
-  }
-  struct stat held {};
-  if (::fstat(fd_, &held) == 0 && held.st_dev == info.st_dev && held.st_ino == info.st_ino) {
-    ::close(fd);  // still the file made for it, held and locked already
-    return;
-  }
-  // Locked like the first, so that no other save takes it for a stale one.
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  ::close(std::exchange(fd_, fd));
-  device_ = info.st_dev;
-  bytes_ = info.st_size;
+void WrittenFile::BlameFolder() const {
+  const QString why = folder_->Trouble(0);
+  if (!why.isEmpty()) throw FolderFailure(why, folder_->path());
 }
 
 void WrittenFile::SetFinalMode() {
@@ -168,18 +143,29 @@ void WrittenFile::SetFinalMode() {
 }
 
 void WrittenFile::Flush() {
-  if (::fdatasync(fd_) != 0)
-    FailWithErrno(
-        QStringLiteral("The new file \"%1\" could not be flushed to disk").arg(Native(target_)),
-        errno);
+  if (::fdatasync(fd_) == 0) return;
+  const int error = errno;
+  BlameFolder();
+  FailWithErrno(
+      QStringLiteral("The new file \"%1\" could not be flushed to disk").arg(Native(target_)),
+      error);
 }
 
 void WrittenFile::Rename() {
+  // The last moment to find that the source is no longer what was read: an
+  // in-place save would otherwise replace what another program wrote.
+  source_.CheckUnchanged();
   // Renamed while still open and locked, so that no other save takes it for
   // a stale one on the way.
-  if (::rename(temporaryPath_.constData(), targetPath_.constData()) != 0)
+  if (::renameat(folder_->fd(), temporaryName_.constData(), folder_->fd(),
+                 targetName_.constData()) != 0) {
+    const int error = errno;
+    BlameFolder();
     FailWithErrno(
-        QStringLiteral("The new file could not be renamed to \"%1\"").arg(Native(target_)), errno);
+        QStringLiteral("The new file could not be renamed to \"%1\"").arg(Native(target_)), error);
+  }
+  const QByteArray& folder = folder_->path();
+  source_.Replaced(folder.endsWith('/') ? folder + targetName_ : folder + '/' + targetName_);
   // Flushed already: closing cannot lose what was written.
   ::close(std::exchange(fd_, -1));
 }
@@ -193,24 +179,26 @@ void WrittenFile::Commit() {
     Discard();
     throw;
   }
-  FlushFolder(folderPath_);
+  folder_->Flush();
 }
 
-WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>& write) {
+WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>& write,
+                        const SourceIdentity& source) {
   const QString absolute = LocalPath(target);
   const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
-  const QByteArray targetPath = QFile::encodeName(absolute);
-  const QByteArray folderPath = QFile::encodeName(slash > 0 ? absolute.left(slash) : "/");
-  // One look at the target tells most of what a save needs; whether its
-  // folder is there shows when the new file is made.
+  const QByteArray name = QFile::encodeName(absolute.mid(slash + 1));
+  std::shared_ptr<const SaveFolder> folder =
+      OpenSaveFolder(QFile::encodeName(slash > 0 ? absolute.left(slash) : "/"));
+  // One look at the target tells most of what a save needs.
   struct stat own {};
-  const bool present = ::lstat(targetPath.constData(), &own) == 0;
+  const bool present = ::fstatat(folder->fd(), name.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0;
   struct stat existing = own;
-  const bool exists =
-      present && (!S_ISLNK(own.st_mode) || ::stat(targetPath.constData(), &existing) == 0);
+  const bool exists = present && (!S_ISLNK(own.st_mode) ||
+                                  ::fstatat(folder->fd(), name.constData(), &existing, 0) == 0);
   if (exists && S_ISDIR(existing.st_mode))
     throw Failure(QStringLiteral("\"%1\" is a folder, not a file.").arg(Native(target)));
-  if (exists && !OwnerMayWrite(existing) && ::access(targetPath.constData(), W_OK) != 0)
+  if (exists && !OwnerMayWrite(existing) &&
+      ::faccessat(folder->fd(), name.constData(), W_OK, AT_EACCESS) != 0)
     throw Failure(QStringLiteral("The file \"%1\" is read-only.").arg(Native(target)));
   // A link is replaced, not written through, and lends nothing of what it
   // points to.
@@ -218,18 +206,30 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
   const mode_t mode = replacesFile ? own.st_mode & 07777 : NewFileMode();
 
   // Hidden, beside the target, so that the rename stays within one file system.
-  const QByteArray base = TemporaryBase(QFile::encodeName(absolute.mid(slash + 1)));
-  RemoveStaleTemporaries(folderPath, base);
-  QByteArray temporaryPath;
-  const int fd = CreateTemporary(folderPath, base, &temporaryPath);
-  WrittenFile written(target, targetPath, temporaryPath, folderPath, fd, mode);
-  write(fd);
+  const QByteArray base = TemporaryBase(name);
+  RemoveStaleTemporaries(*folder, base);
+  QByteArray temporaryName;
+  const int fd = CreateTemporary(*folder, base, &temporaryName);
+  WrittenFile written(target, folder, name, temporaryName, fd, mode, source);
+  try {
+    write(fd);
+  } catch (const FolderFailure&) {
+    throw;
+  } catch (const std::exception&) {
+    // A source cut short or rewritten under the copy fails it in its own
+    // words, which the change explains better.
+    source.CheckUnchanged();
+    written.BlameFolder();
+    throw;
+  }
+  source.CheckUnchanged();
   written.NoteWritten();
   return written;
 }
 
-void ReplaceDurably(const QString& target, const std::function<void(int fd)>& write) {
-  WriteBeside(target, write).Commit();
+void ReplaceDurably(const QString& target, const std::function<void(int fd)>& write,
+                    const SourceIdentity& source) {
+  WriteBeside(target, write, source).Commit();
 }
 
 }  // namespace vm::engine

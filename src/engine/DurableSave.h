@@ -11,6 +11,10 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
+
+#include "engine/SaveFolder.h"
+#include "engine/SourceIdentity.h"
 
 namespace vm::engine {
 
@@ -24,69 +28,71 @@ class WrittenFile {
 
   // The target as the caller named it, for messages and failures.
   const QString& target() const { return target_; }
-  // The absolute target and its folder, as the file system takes them.
-  const QByteArray& targetPath() const { return targetPath_; }
-  const QByteArray& folderPath() const { return folderPath_; }
-  const QByteArray& temporaryPath() const { return temporaryPath_; }
+  // The folder it goes into, opened once for the whole batch.
+  const SaveFolder& folder() const { return *folder_; }
   int fd() const { return fd_; }
   dev_t device() const { return device_; }
   // How large the new file is, as written.
   qint64 bytes() const { return bytes_; }
 
-  // When someone else (an office) wrote the file by its path, it may now be
-  // another file: takes it up again, checked to be a regular, non-empty file
-  // of ours and not a link. Throws vm::Failure otherwise.
-  void TakeUpAgain();
-
   // The steps of a commit, apart so that a group of saves can be made
   // durable together before any of them is renamed. Each throws vm::Failure
-  // and leaves the target as it was.
+  // (engine::FolderFailure when the folder is at fault) and leaves the
+  // target as it was.
   void SetFinalMode();
   void Flush();   // this file's data, on its own
-  void Rename();  // over the target; the file is closed after
+  // Over the target, unless the source it was made from has changed since
+  // it was opened; the file is closed after.
+  void Rename();
   // All of them at once, then the folder.
   void Commit();
 
  private:
-  friend WrittenFile WriteBeside(const QString&, const std::function<void(int)>&);
-  WrittenFile(QString target, QByteArray targetPath, QByteArray temporaryPath,
-              QByteArray folderPath, int fd, mode_t mode);
+  friend WrittenFile WriteBeside(const QString&, const std::function<void(int)>&,
+                                 const SourceIdentity&);
+  WrittenFile(QString target, std::shared_ptr<const SaveFolder> folder, QByteArray targetName,
+              QByteArray temporaryName, int fd, mode_t mode, SourceIdentity source);
   void Discard();
   void NoteWritten();
+  // Throws engine::FolderFailure when the folder, not this file, is why a
+  // step failed.
+  void BlameFolder() const;
 
   QString target_;
-  QByteArray targetPath_;
-  QByteArray temporaryPath_;
-  QByteArray folderPath_;
+  std::shared_ptr<const SaveFolder> folder_;
+  QByteArray targetName_;     // within the folder
+  QByteArray temporaryName_;  // within the folder
   int fd_;
   mode_t mode_;  // the permissions it takes on before the rename
+  SourceIdentity source_;
   dev_t device_ = 0;
   qint64 bytes_ = 0;
 };
 
 // Calls write with a new, empty hidden file in target's folder (open for
 // writing; the caller's to write, not to close). The file is made with mode
-// 0600, exclusively and without following a link. A target that is a regular
-// file lends the new one its permissions, set before the rename; a new one,
-// or one that replaces a link or another kind of file, gets what the umask
-// allows. Temporary files that an earlier, interrupted save of the same target
-// left behind are removed. When anything fails the new file is removed,
-// target is untouched, and vm::Failure says why.
-WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>& write);
+// 0600, exclusively and without following a link, in the folder as it was
+// opened at the batch's first save into it. A target that is a regular file
+// lends the new one its permissions, set before the rename; a new one, or one
+// that replaces a link or another kind of file, gets what the umask allows.
+// Temporary files that an earlier, interrupted save of the same target left
+// behind are removed. A source, when given, must be unchanged once the file
+// is written, and again before the rename. When anything fails the new file
+// is removed, target is untouched, and vm::Failure says why
+// (engine::FolderFailure when the folder refuses every file).
+WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>& write,
+                        const SourceIdentity& source = {});
 
 // WriteBeside and Commit at once.
-void ReplaceDurably(const QString& target, const std::function<void(int fd)>& write);
-
-// Makes a rename in folder durable; a folder that cannot be opened for it is
-// no failure, as the file is complete either way.
-void FlushFolder(const QByteArray& folder);
+void ReplaceDurably(const QString& target, const std::function<void(int fd)>& write,
+                    const SourceIdentity& source = {});
 
 // The mode a new file gets under this process's umask, as read at the first
 // save since ForgetSaveCaches.
 mode_t NewFileMode();
 
-// A new batch begins: folders are listed for stale temporary files, relative
-// folders resolved and the umask read again.
+// A new batch begins: folders are opened and listed for stale temporary
+// files again, relative folders resolved and the umask read again.
 void ForgetSaveCaches();
 
 }  // namespace vm::engine

@@ -79,6 +79,9 @@ class Document {
 struct LateFailure {
   QString targetPath;
   QString description;
+  // The folder, when the failure was the folder's (engine::FolderFailure):
+  // every later save into it fails too.
+  QByteArray folder = {};
 };
 
 class Engine {

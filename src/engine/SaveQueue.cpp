@@ -40,6 +40,9 @@ class GroupCommit {
     if (failed_[i]) return;
     try {
       (files_[i]->*step)();
+    } catch (const FolderFailure& caught) {
+      failed_[i] = true;
+      failures_.push_back({files_[i]->target(), caught.description(), caught.folder()});
     } catch (const std::exception& caught) {
       failed_[i] = true;
       failures_.push_back({files_[i]->target(), DescriptionOf(caught)});
@@ -68,12 +71,14 @@ class GroupCommit {
 
   // Renames every file still on its way, then flushes each folder once.
   void RenameAll() {
-    QSet<QByteArray> folders;
+    std::vector<const SaveFolder*> folders;
     for (std::size_t i = 0; i < files_.size(); ++i) {
       Attempt(i, &WrittenFile::Rename);
-      if (!failed_[i]) folders.insert(files_[i]->folderPath());
+      const SaveFolder* folder = &files_[i]->folder();
+      if (!failed_[i] && std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
     }
-    for (const QByteArray& folder : folders) FlushFolder(folder);
+    for (const SaveFolder* folder : folders) folder->Flush();
   }
 
   std::vector<LateFailure> TakeFailures() { return std::move(failures_); }
@@ -107,7 +112,8 @@ void SaveQueue::WaitUntil(std::unique_lock<std::mutex>& lock, Done done) {
   --callersWaiting_;
 }
 
-void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>& write) {
+void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>& write,
+                        const SourceIdentity& source) {
   const QString key = KeyOf(target);
   {
     std::unique_lock lock(mutex_);
@@ -119,7 +125,7 @@ void SaveQueue::Replace(const QString& target, const std::function<void(int fd)>
   }
   bool wake = false;
   try {
-    WrittenFile file = WriteBeside(target, write);
+    WrittenFile file = WriteBeside(target, write, source);
     const qint64 bytes = file.bytes();
     std::lock_guard lock(mutex_);
     if (waiting_.empty()) {

@@ -35,7 +35,9 @@ class SaveQueue {
   // what fails before that. A save to a target that is still on its way
   // waits for it first, so that the last save of a target is the one that
   // stays. Safe to call from several threads.
-  void Replace(const QString& target, const std::function<void(int fd)>& write);
+  // A source, when given, must be unchanged when written and when renamed.
+  void Replace(const QString& target, const std::function<void(int fd)>& write,
+               const SourceIdentity& source = {});
   // Blocks while a save to path is on its way (before path is read again).
   void WaitFor(const QString& path);
   // Blocks until every save so far is on disk and tells which failed since

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/SaveFolder.h"
+
 namespace vm::engine {
 namespace {
 
@@ -35,10 +37,14 @@ QByteArray BaseOf(const QByteArray& name) {
   return letters ? name.mid(1, dot - 1) : QByteArray();
 }
 
-StaleByBase ListTemporaries(const QByteArray& folder) {
+StaleByBase ListTemporaries(const SaveFolder& folder) {
   StaleByBase found;
-  DIR* listing = ::opendir(folder.constData());
-  if (!listing) return found;
+  const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!listing) {
+    if (fd >= 0) ::close(fd);
+    return found;
+  }
   while (const dirent* entry = ::readdir(listing)) {
     const QByteArray name(entry->d_name);
     const QByteArray base = BaseOf(name);
@@ -48,17 +54,18 @@ StaleByBase ListTemporaries(const QByteArray& folder) {
   return found;
 }
 
-// Removes path when it is a file that no save holds locked, and still the
-// file that was checked.
-void RemoveIfStale(const QByteArray& path) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// Removes the file name in folder when no save holds it locked, and it is
+// still the file that was checked.
+void RemoveIfStale(const SaveFolder& folder, const QByteArray& name) {
+  const int fd =
+      ::openat(folder.fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened {};
   struct stat named {};
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
-      named.st_ino == opened.st_ino)
-    ::unlink(path.constData());
+      ::fstatat(folder.fd(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+    ::unlinkat(folder.fd(), name.constData(), 0);
   ::close(fd);
 }
 
@@ -72,15 +79,16 @@ QByteArray TemporaryName(const QByteArray& base, const QByteArray& suffix) {
   return '.' + base + '.' + suffix + kEnding;
 }
 
-void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& base) {
+void RemoveStaleTemporaries(const SaveFolder& folder, const QByteArray& base) {
   QList<QByteArray> names;
   {
     std::lock_guard lock(listingsMutex);
-    auto listing = listings.find(folder);
-    if (listing == listings.end()) listing = listings.insert(folder, ListTemporaries(folder));
+    auto listing = listings.find(folder.path());
+    if (listing == listings.end())
+      listing = listings.insert(folder.path(), ListTemporaries(folder));
     names = listing->take(base);
   }
-  for (const QByteArray& name : names) RemoveIfStale(folder + '/' + name);
+  for (const QByteArray& name : names) RemoveIfStale(folder, name);
 }
 
 void ForgetFolderListings() {

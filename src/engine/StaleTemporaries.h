@@ -5,6 +5,8 @@
 
 namespace vm::engine {
 
+class SaveFolder;
+
 inline constexpr int kTemporarySuffixLength = 8;
 
 // What a target's temporary files are named after: its own name, or a fixed
@@ -16,7 +18,7 @@ QByteArray TemporaryName(const QByteArray& base, const QByteArray& suffix);
 // Removes the temporary files named after base in folder that no save holds
 // open any more. The folder is listed once, at its first save after
 // ForgetFolderListings, so that a batch into a full folder stays linear.
-void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& base);
+void RemoveStaleTemporaries(const SaveFolder& folder, const QByteArray& base);
 // Lets the next save into any folder list it again (a new batch begins).
 void ForgetFolderListings();
 

@@ -19,6 +19,9 @@ class AutoEngine final : public engine::Engine {
     try {
       return builtin_->Open(path);
     } catch (const engine::OtherFormatFailure& other) {
+      // What says it is a text or a drawing stays one: the office would open
+      // it and save it as a spreadsheet.
+      if (!other.mayBeSpreadsheet()) throw;
       try {
         return office().Open(path);
       } catch (const engine::OfficeMissing&) {

@@ -6,7 +6,8 @@
 namespace vm::engines {
 
 bool IsOtherFormat(const std::exception& failure) {
-  return dynamic_cast<const engine::OtherFormatFailure*>(&failure) != nullptr;
+  const auto* other = dynamic_cast<const engine::OtherFormatFailure*>(&failure);
+  return other && other->mayBeSpreadsheet();
 }
 
 }  // namespace vm::engines

@@ -41,6 +41,12 @@ inline const QString kProcessingBeforeFileName = QStringLiteral("Processing: ");
 // Start with an output folder that is not there.
 inline const QString kOutputFolderMissing =
     QStringLiteral("Folder does not exist. Please select another folder.");
+// A run that stopped at a failure of the output folder, after the failure's
+// own words: how many files were left, from the one that failed on.
+inline const QString kRunStoppedOneFileNotDone =
+    QStringLiteral("The run was stopped: 1 file was not done.");
+inline const QString kRunStoppedFilesNotDone =
+    QStringLiteral("The run was stopped: %1 files were not done.");
 // The end of a run, once every output is on disk.
 inline const QString kDone = QStringLiteral("Done.");
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
+#include "engine/EngineFailures.h"
 #include "engine/OutputPath.h"
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
@@ -88,7 +90,11 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
 
   int last = 0;
   steps.Run(112, [&] { last = files.FileCount(); });
-  for (int i = 1; i <= last; ++i) {
+  // A failure of the output folder itself (gone, read-only, full) would meet
+  // every file after it: the run stops there and says so once.
+  std::optional<QString> stoppedBy;
+  int notDone = 0;
+  for (int i = 1; i <= last && !stoppedBy; ++i) {
     // A position the shrunken list no longer has leaves no path to work on.
     QString source;
     steps.Run(114, [&] { source = files.FileAt(i); });
@@ -197,12 +203,19 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       saveArguments[1] =
           MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
     });
+    bool folderRefused = false;
     const bool savedAs = steps.Run(226, [&] {
-      Use(office.dispatcher)
-          .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0,
-                           saveArguments);
+      try {
+        Use(office.dispatcher)
+            .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0,
+                             saveArguments);
+      } catch (const engine::FolderFailure& failure) {
+        folderRefused = true;
+        stoppedBy = failure.description();
+        notDone = last - i + 1;
+      }
     });
-    if (savedAs) outputs.Saved(source, outputPath);
+    if (savedAs && !folderRefused) outputs.Saved(source, outputPath);
     steps.Run(228, [] { Pause(bridge::bridge().PauseAfterSaveSeconds()); });
     steps.Run(230, [] { Yield(); });
     steps.Run(232, [] { Yield(); });
@@ -214,12 +227,27 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   steps.Run(242, [&] { display.SetProgressValue(0); });
   steps.Run(244, [&] { display.SetProgressText(Text::kProgressBarIdle); });
   // Saves may still be on their way to the disk: "Done." waits for them, and
-  // each that failed late gets its own box first.
-  std::vector<QString> lateFailures;
+  // each that failed late gets its own box first, but for those the output
+  // folder refused, which count among the files not done.
+  std::vector<engine::LateFailure> lateFailures;
   steps.Run(246, [&] { lateFailures = bridge::bridge().FinishSaves(); });
-  for (const QString& description : lateFailures)
-    steps.Run(246, [&] { throw Failure(description); });
-  steps.Run(250, [&] { ShowMessageBox(owner, Text::kDone); });
+  std::optional<QString> lateFolderFailure;
+  for (const engine::LateFailure& failure : lateFailures) {
+    if (failure.folder.isEmpty()) {
+      steps.Run(246, [&] { throw Failure(failure.description); });
+      continue;
+    }
+    ++notDone;
+    if (!lateFolderFailure) lateFolderFailure = failure.description;
+  }
+  if (stoppedBy || lateFolderFailure) {
+    steps.Pass(stoppedBy ? 226 : 246);
+    steps.Fail(stoppedBy.value_or(lateFolderFailure.value_or(QString())) + QLatin1Char(' ') +
+               (notDone == 1 ? Text::kRunStoppedOneFileNotDone
+                             : Text::kRunStoppedFilesNotDone.arg(notDone)));
+  }
+  // A run that stopped is not done.
+  if (!stoppedBy) steps.Run(250, [&] { ShowMessageBox(owner, Text::kDone); });
   steps.Run(256, [&] { busy = false; });
 }
 

@@ -3,7 +3,8 @@
 // it opens the file in the office, sets Title, Subject, Keywords and Comments as
 // the property window says, saves it as an .ods spreadsheet into the output
 // folder and closes it. Every step that fails shows the error box and the run
-// goes on.
+// goes on, but for a failure of the output folder itself (gone, read-only,
+// full): that stops the run, with one box saying how many files were not done.
 #include <QString>
 
 #include "update/FileSource.h"

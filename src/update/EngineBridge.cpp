@@ -201,11 +201,8 @@ class EngineBridge final : public OfficeBridge {
   // The pause the document opened last asks for after its save: an office
   // may still be busy with the file.
   double PauseAfterSaveSeconds() const override { return state_->pauseAfterSave; }
-  std::vector<QString> FinishSaves() override {
-    std::vector<QString> descriptions;
-    for (const engine::LateFailure& failure : state_->engine().FinishSaves())
-      descriptions.push_back(failure.description);
-    return descriptions;
+  std::vector<engine::LateFailure> FinishSaves() override {
+    return state_->engine().FinishSaves();
   }
   void Shutdown() override { state_->engine().Shutdown(); }
 

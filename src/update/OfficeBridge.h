@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/Engine.h"
+
 namespace vm::bridge {
 
 // A property value as the office passes it: nothing, a boolean, a 16-bit
@@ -81,9 +83,10 @@ class OfficeBridge {
   virtual std::shared_ptr<ServiceManager> CreateServiceManager() = 0;
   // How long the run waits after saving before it closes the document.
   virtual double PauseAfterSaveSeconds() const = 0;
-  // Blocks until every save made so far is on disk and describes each that
-  // failed on the way (naming its file); a run is done only after this.
-  virtual std::vector<QString> FinishSaves() { return {}; }
+  // Blocks until every save made so far is on disk and tells each that
+  // failed on the way (its description names its file); a run is done only
+  // after this.
+  virtual std::vector<engine::LateFailure> FinishSaves() { return {}; }
   // Ends whatever the bridge started (an office process); called at program exit.
   virtual void Shutdown() {}
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
@@ -349,10 +350,12 @@ TEST_F(BatchRunTest, LateSaveFailuresAreToldBeforeDone) {
   Source(QStringLiteral("/data/one.ods"));
   Source(QStringLiteral("/data/two.ods"));
   bridge.office.lateFailures = {
-      QStringLiteral(
-          "The new file could not be renamed to \"/out/one.ods\": No space left on device."),
-      QStringLiteral(
-          "The new file \"/out/two.ods\" could not be flushed to disk: Input/output error.")};
+      {QStringLiteral("/out/one.ods"),
+       QStringLiteral(
+           "The new file could not be renamed to \"/out/one.ods\": No such file or directory.")},
+      {QStringLiteral("/out/two.ods"),
+       QStringLiteral(
+           "The new file \"/out/two.ods\" could not be flushed to disk: Input/output error.")}};
   Run();
   EXPECT_EQ(ErrorLabels(), (std::vector<int>{246, 246}));
   ASSERT_EQ(ui->messages.size(), 3u);
@@ -361,6 +364,66 @@ TEST_F(BatchRunTest, LateSaveFailuresAreToldBeforeDone) {
   EXPECT_TRUE(ui->messages[1].text.contains(QStringLiteral("/out/two.ods")));
   EXPECT_EQ(ui->messages[2].text, QStringLiteral("Done."));
   EXPECT_EQ(bridge.office.finishes, 1);
+}
+
+// A failure of the output folder itself would meet every file after it: one
+// box says so with how many files were not done (those whose saves were
+// still on their way among them), the run opens nothing more, and a stopped
+// run is not "Done.".
+TEST_F(BatchRunTest, AFailureOfTheOutputFolderStopsTheRunWithOneBox) {
+  const struct {
+    const char* what;
+    int folderFailsFromSave;
+    std::vector<engine::LateFailure> late;
+    int opened;
+    QString says;
+  } cases[] = {
+      {"at the third save", 2, {}, 3,
+       QStringLiteral("The folder \"/out\" does not exist. The run was stopped: 3 files were "
+                      "not done.")},
+      {"at the third save, the second still on its way", 2,
+       {{QStringLiteral("/out/1.ods"), QStringLiteral("The folder \"/out\" does not exist."),
+         "/out"}},
+       3,
+       QStringLiteral("The folder \"/out\" does not exist. The run was stopped: 4 files were "
+                      "not done.")},
+      {"at the last save", 4, {}, 5,
+       QStringLiteral("The folder \"/out\" does not exist. The run was stopped: 1 file was not "
+                      "done.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.paths.clear();
+    bridge.office = {};
+    ui->messages.clear();
+    for (int i = 0; i < 5; ++i) Source(QStringLiteral("/data/%1.ods").arg(i));
+    bridge.office.folderFailsFromSave = c.folderFailsFromSave;
+    bridge.office.lateFailures = c.late;
+    Run();
+    EXPECT_EQ(ErrorLabels(), std::vector<int>{226});
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_TRUE(ui->messages[0].text.startsWith(c.says)) << qPrintable(ui->messages[0].text);
+    EXPECT_EQ(bridge.office.calls.filter(QRegularExpression(QStringLiteral("^load "))).size(),
+              c.opened);
+    EXPECT_EQ(bridge.office.openDocuments, 0);
+    EXPECT_FALSE(busy);
+  }
+}
+
+// Saves that the folder refused late, with no file refused before: still one
+// box, and the run had ended anyway.
+TEST_F(BatchRunTest, LateFailuresOfTheOutputFolderAreToldOnce) {
+  for (int i = 0; i < 3; ++i) Source(QStringLiteral("/data/%1.ods").arg(i));
+  for (int i = 0; i < 2; ++i)
+    bridge.office.lateFailures.push_back({QStringLiteral("/out/%1.ods").arg(i),
+                                          QStringLiteral("The folder \"/out\" does not exist."),
+                                          "/out"});
+  Run();
+  EXPECT_EQ(ErrorLabels(), std::vector<int>{246});
+  ASSERT_EQ(ui->messages.size(), 2u);
+  EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral(
+      "The folder \"/out\" does not exist. The run was stopped: 2 files were not done.")));
+  EXPECT_EQ(ui->messages[1].text, QStringLiteral("Done."));
 }
 
 TEST_F(BatchRunTest, TheBridgeSetsThePauseAfterSaving) {

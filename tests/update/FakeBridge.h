@@ -23,7 +23,9 @@ struct FakeOffice {
   bool reachable = true;
   double pause = 0;
   // What the bridge's FinishSaves gives back (and then forgets).
-  std::vector<QString> lateFailures;
+  std::vector<engine::LateFailure> lateFailures;
+  // From this save on (counted from 0) the output folder refuses every file.
+  int folderFailsFromSave = -1;
   int finishes = 0;
 
   // What happened.
@@ -153,6 +155,9 @@ class FakeDispatcher final : public bridge::Dispatcher {
           doc.properties[name] = Text(record->Value);
       }
     } else if (command == QLatin1String(".uno:SaveAs")) {
+      if (office_.folderFailsFromSave >= 0 &&
+          int(office_.saveDispatches.size()) >= office_.folderFailsFromSave)
+        throw engine::FolderFailure(QStringLiteral("The folder \"/out\" does not exist."), "/out");
       office_.saveDispatches.push_back(args);
       office_.saved[Text(args.at(0)->Value)] = doc.properties;
     }
@@ -189,7 +194,7 @@ class FakeBridge final : public bridge::OfficeBridge {
     return std::make_shared<FakeServiceManager>(office_);
   }
   double PauseAfterSaveSeconds() const override { return office_.pause; }
-  std::vector<QString> FinishSaves() override {
+  std::vector<engine::LateFailure> FinishSaves() override {
     ++office_.finishes;
     return std::exchange(office_.lateFailures, {});
   }

@@ -1,6 +1,7 @@
 #include "engines/builtin/FileKind.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 namespace vm::engines::builtin {
 namespace {
@@ -23,7 +24,26 @@ QByteArray XmlStart(const QByteArray& head) {
   return text.startsWith('<') ? text : QByteArray();
 }
 
+// The document type a flat OpenDocument file declares; none for other files.
+std::optional<QString> FlatXmlType(const QByteArray& head) {
+  const QByteArray xml = XmlStart(head);
+  if (xml.isEmpty() || !xml.contains("urn:oasis:names:tc:opendocument:xmlns:office:1.0"))
+    return std::nullopt;
+  static const QRegularExpression mimetype(QStringLiteral(R"(:mimetype\s*=\s*["']([^"']*)["'])"));
+  return mimetype.match(QString::fromUtf8(xml)).captured(1);
+}
+
+bool IsSpreadsheetType(const QString& type) {
+  return type == QLatin1String(kSpreadsheetType) ||
+         type == QLatin1String(kSpreadsheetTemplateType);
+}
+
 }  // namespace
+
+bool IsFlatXmlOfAnotherKind(const QByteArray& head) {
+  const std::optional<QString> type = FlatXmlType(head);
+  return type && !type->isEmpty() && !IsSpreadsheetType(*type);
+}
 
 QString WhatIsNotAZip(const QByteArray& head) {
   if (head.isEmpty()) return QStringLiteral("is empty (0 bytes), not a spreadsheet package");
@@ -35,23 +55,16 @@ QString WhatIsNotAZip(const QByteArray& head) {
     return QStringLiteral(
         "is not a ZIP package but a compound file: an older binary office document or a "
         "password-protected Office Open XML document, not an OpenDocument spreadsheet");
-  const QByteArray xml = XmlStart(head);
-  if (!xml.isEmpty()) {
-    if (xml.contains("urn:oasis:names:tc:opendocument:xmlns:office:1.0")) {
-      static const QRegularExpression mimetype(
-          QStringLiteral(R"(:mimetype\s*=\s*["']([^"']*)["'])"));
-      const QString type = mimetype.match(QString::fromUtf8(xml)).captured(1);
-      if (type == QLatin1String(kSpreadsheetType) ||
-          type == QLatin1String(kSpreadsheetTemplateType))
-        return QStringLiteral(
-            "is a flat XML spreadsheet (.fods), which the built-in engine does not support");
-      if (!type.isEmpty())
-        return QStringLiteral("is a flat XML file of another kind of document: %1")
-            .arg(DocumentKindName(type));
-      return QStringLiteral("is a flat XML OpenDocument file, not a spreadsheet package");
-    }
-    return QStringLiteral("is an XML file, not a ZIP package");
+  if (const std::optional<QString> type = FlatXmlType(head)) {
+    if (IsSpreadsheetType(*type))
+      return QStringLiteral(
+          "is a flat XML spreadsheet (.fods), which the built-in engine does not support");
+    if (!type->isEmpty())
+      return QStringLiteral("is a flat XML file of another kind of document: %1")
+          .arg(DocumentKindName(*type));
+    return QStringLiteral("is a flat XML OpenDocument file, not a spreadsheet package");
   }
+  if (!XmlStart(head).isEmpty()) return QStringLiteral("is an XML file, not a ZIP package");
   if (LooksLikeText(head)) return QStringLiteral("is not a ZIP package (it looks like plain text)");
   return QStringLiteral("is not a ZIP package");
 }

@@ -14,6 +14,10 @@ inline constexpr char kSpreadsheetTemplateType[] =
 // by its first bytes ("is a flat XML spreadsheet (.fods), which ...").
 QString WhatIsNotAZip(const QByteArray& head);
 
+// A flat OpenDocument file that declares another kind of document than a
+// spreadsheet, judged by its first bytes.
+bool IsFlatXmlOfAnotherKind(const QByteArray& head);
+
 // "an OpenDocument text document (application/vnd.oasis.opendocument.text)".
 QString DocumentKindName(const QString& mediaType);
 

@@ -19,6 +19,7 @@
 
 #include "engine/DurableSave.h"
 #include "engine/EngineFailures.h"
+#include "engine/LocalPath.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/Manifest.h"
@@ -183,6 +184,8 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
                                : QStringLiteral("is not a regular file"));
   }
   // O_NONBLOCK stays: it means nothing for a regular file.
+  // A save checks against this that what it copies is still what was read.
+  const engine::SourceIdentity identity(QFile::encodeName(engine::LocalPath(path)), info);
   if (info.st_size == 0) {
     ::close(fd);
     fail(WhatIsNotAZip(QByteArray()));
@@ -193,11 +196,16 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
     std::optional<QByteArray> bytes = ReadWhole(fd, info.st_size);
     ::close(fd);
     if (!bytes) fail(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
-    return OpenBytes(*bytes, name);
+    std::unique_ptr<OdfPackage> package = OpenBytes(*bytes, name);
+    package->source_ = identity;
+    return package;
   }
   // A large plain package stays where it is: a save copies its entries from
   // the file, with no copy through this process where the kernel can.
-  if (std::unique_ptr<OdfPackage> package = OpenPlainFile(fd, info.st_size, name)) return package;
+  if (std::unique_ptr<OdfPackage> package = OpenPlainFile(fd, info.st_size, name)) {
+    package->source_ = identity;
+    return package;
+  }
   FILE* file = ::fdopen(fd, "rb");
   if (!file) {
     ::close(fd);
@@ -225,6 +233,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
   };
   std::unique_ptr<OdfPackage> package = Open(source, head, name);
   package->reopenFrom_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  package->source_ = identity;
   return package;
 }
 
@@ -285,11 +294,16 @@ std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* input,
       why = WhatIsNotAZip(start);
       if (!start.isEmpty() && !start.startsWith("PK")) {
         zip_source_free(source);
-        throw engine::OtherFormatFailure(name, why);
+        throw engine::OtherFormatFailure(name, why, !IsFlatXmlOfAnotherKind(start));
       }
     } else if (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN ||
                code == ZIP_ER_MEMORY) {
       why = QStringLiteral("cannot be read: %1").arg(text);
+    } else if (code == ZIP_ER_NOENT) {
+      // libzip's "No such file" here is an entry whose stated size or place
+      // cannot be, not a missing file.
+      why = QStringLiteral(
+          "is a damaged package: its directory states sizes or places that cannot be");
     } else {
       why = QStringLiteral("is a damaged package: %1").arg(text);
     }
@@ -475,8 +489,11 @@ void OdfPackage::Understand(const std::optional<QByteArray>& mimetype, bool offi
   }
   if (mediaType != QLatin1String(kSpreadsheetType) &&
       mediaType != QLatin1String(kSpreadsheetTemplateType))
-    otherFormat(QStringLiteral("is another kind of document: %1, not an OpenDocument spreadsheet")
-                    .arg(DocumentKindName(mediaType)));
+    throw engine::OtherFormatFailure(
+        name_,
+        QStringLiteral("is another kind of document: %1, not an OpenDocument spreadsheet")
+            .arg(DocumentKindName(mediaType)),
+        false);
   isTemplate_ = mediaType == QLatin1String(kSpreadsheetTemplateType);
   if (manifest && manifest->encrypted())
     fail(
@@ -507,8 +524,22 @@ std::optional<QByteArray> OdfPackage::NewManifest(bool listMeta, bool retype) co
 }
 
 void OdfPackage::FailWriting(zip_t* archive) const {
-  throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.")
-                    .arg(name_, ArchiveErrorText(archive)));
+  // A copy fails as often for what it reads as for what it writes: the
+  // words say which side it was.
+  const QString text = ArchiveErrorText(archive);
+  switch (zip_error_code_zip(zip_get_error(archive))) {
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_EOF:
+      throw Failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name_, text));
+    case ZIP_ER_CRC:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+      throw Failure(QStringLiteral("The file \"%1\" is a damaged package: %2.").arg(name_, text));
+    default:
+      throw Failure(QStringLiteral("The file \"%1\" cannot be written: %2.").arg(name_, text));
+  }
 }
 
 void OdfPackage::Write(int fd, QByteArray* memory, const std::optional<QByteArray>& newMeta,
@@ -663,12 +694,14 @@ void OdfPackage::CopyEntry(zip_t* out, qint64 index) const {
 
 void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
                           bool keepTemplate) const {
-  engine::ReplaceDurably(target, [&](int fd) { Write(fd, nullptr, newMeta, keepTemplate); });
+  engine::ReplaceDurably(
+      target, [&](int fd) { Write(fd, nullptr, newMeta, keepTemplate); }, source_);
 }
 
 void OdfPackage::SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
                           bool keepTemplate, engine::SaveQueue& queue) const {
-  queue.Replace(target, [&](int fd) { Write(fd, nullptr, newMeta, keepTemplate); });
+  queue.Replace(
+      target, [&](int fd) { Write(fd, nullptr, newMeta, keepTemplate); }, source_);
 }
 
 QByteArray OdfPackage::SaveBytes(const std::optional<QByteArray>& newMeta,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/SourceIdentity.h"
 #include "engines/builtin/PlainZip.h"
 #include "shell/Failure.h"
 
@@ -54,7 +55,8 @@ class OdfPackage {
   // Writes the package as a spreadsheet to target (which may be the file it
   // was opened from) with meta.xml replaced by newMeta, or kept as it is when
   // newMeta is none; with keepTemplate a template stays a template. The write
-  // is durable and all-or-nothing.
+  // is durable and all-or-nothing, and fails when the file it was opened from
+  // has changed since.
   void SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
                 bool keepTemplate = false) const;
   // The same, durable once queue has flushed it; it is complete on return.
@@ -132,6 +134,8 @@ class OdfPackage {
   std::optional<QByteArray> meta_;
   std::optional<QByteArray> manifest_;
   QString version_;
+  // The file it was opened from, as it was then.
+  engine::SourceIdentity source_;
 };
 
 }  // namespace vm::engines::builtin

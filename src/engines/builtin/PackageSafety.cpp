@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <optional>
+#include <pugixml.hpp>
 
 #include "engines/builtin/OdfPackage.h"
 #include "shell/Failure.h"
@@ -32,6 +34,59 @@ bool IsPropertiesOrManifest(const char* entry) {
   return qstrcmp(entry, "meta.xml") == 0 || qstrcmp(entry, "META-INF/manifest.xml") == 0;
 }
 
+QString XmlEntryName(const char* entry) {
+  return qstrcmp(entry, "meta.xml") == 0 ? QStringLiteral("its properties (meta.xml)")
+                                         : QStringLiteral("its manifest");
+}
+
+// The entry's bytes, up to limit; none when it cannot be read (whoever
+// reads the package then says why).
+std::optional<QByteArray> ReadUpTo(zip_t* archive, zip_uint64_t index, qint64 limit) {
+  zip_file_t* file = zip_fopen_index(archive, index, 0);
+  if (!file) return std::nullopt;
+  QByteArray bytes;
+  char chunk[64 * 1024];
+  for (zip_int64_t got; (got = zip_fread(file, chunk, sizeof chunk)) > 0;) {
+    if (bytes.size() + got > limit) break;
+    bytes.append(chunk, static_cast<qsizetype>(got));
+  }
+  zip_fclose(file);
+  return bytes;
+}
+
+// How deep the elements nest and how many there are, walked without
+// recursion; stops counting once either is past its bound.
+void CheckXmlShape(const QByteArray& bytes, const QString& name, const QString& entry) {
+  pugi::xml_document document;
+  if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()))) return;
+  qint64 elements = 0;
+  int depth = 0;
+  pugi::xml_node node = document.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      if (++elements > kMaxXmlElements)
+        Refuse(name, QStringLiteral("is a damaged package: %1 holds more than %2 elements, "
+                                    "which no document needs")
+                         .arg(entry)
+                         .arg(kMaxXmlElements));
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      if (++depth > kMaxXmlDepth)
+        Refuse(name, QStringLiteral("is a damaged package: %1 nests elements more than %2 "
+                                    "levels deep, which no document does")
+                         .arg(entry)
+                         .arg(kMaxXmlDepth));
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+    }
+    if (node) node = node.next_sibling();
+  }
+}
+
 // The sizes the package declares; the reader of the package holds it to them.
 void CheckEntries(zip_t* archive, const QString& name) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -43,9 +98,11 @@ void CheckEntries(zip_t* archive, const QString& name) {
     const auto inflated = static_cast<qint64>(std::min<zip_uint64_t>(stat.size, 1ULL << 62));
     const auto compressed = std::max<qint64>(
         1, static_cast<qint64>(std::min<zip_uint64_t>(stat.comp_size, 1ULL << 62)));
-    if ((stat.valid & ZIP_STAT_NAME) && IsPropertiesOrManifest(stat.name) &&
-        inflated > kMaxInflatedXml)
-      Refuse(name, Bomb(kMaxInflatedXml));
+    if ((stat.valid & ZIP_STAT_NAME) && IsPropertiesOrManifest(stat.name)) {
+      if (inflated > kMaxInflatedXml) Refuse(name, Bomb(kMaxInflatedXml));
+      if (const auto bytes = ReadUpTo(archive, static_cast<zip_uint64_t>(i), kMaxInflatedXml))
+        CheckXmlShape(*bytes, name, XmlEntryName(stat.name));
+    }
     if (inflated > kRatioFreeBytes && inflated / compressed > kMaxInflationRatio)
       Refuse(name, QStringLiteral("inflates to %1 MiB, over %2 times its packed size, which no "
                                   "document does: the package looks like a ZIP bomb")

@@ -196,9 +196,15 @@ QString OfficeSession::EndedDescription() const {
       "The office has ended (it was closed or it crashed); the next file starts a new office.");
 }
 
+QString OfficeSession::Gone() {
+  const QString profile = ProfileUrl(settings_.profileFolder);
+  for (const QString& path : touched_) RemoveOurLockFile(path, profile);
+  return EndedDescription();
+}
+
 QString OfficeSession::Describe(const QString& what, const css::uno::Exception& error,
                                 const QString& typeName) {
-  if (shared_->hung || !Alive()) return EndedDescription();
+  if (shared_->hung || !Alive()) return Gone();
   QString message = Tidy(FromOffice(error.Message));
   if (message.isEmpty()) message = typeName;
   return what.isEmpty() ? message : what + QStringLiteral(": ") + message;

@@ -71,6 +71,10 @@ class OfficeSession {
   QString Describe(const QString& what, const css::uno::Exception& error,
                    const QString& typeName);
   QString EndedDescription() const;
+  // The office ended under a call: the lock files it left beside the
+  // documents it had open go now, not at the session's end, and the
+  // description says what happened.
+  QString Gone();
   // After an object turned out disposed: did the whole connection go? Waits a
   // moment for the office's end to show.
   bool ConnectionLost();
@@ -91,12 +95,12 @@ class OfficeSession {
 
 template <typename F>
 auto OfficeSession::Call(const QString& what, F&& call) -> decltype(call()) {
-  if (!Alive()) throw Failure(EndedDescription());
+  if (!Alive()) throw Failure(Gone());
   try {
     WatchdogScope watch(watchdog_, callTimeout_, KillOnExpiry());
     return call();
   } catch (const css::lang::DisposedException& error) {
-    if (ConnectionLost()) throw Failure(EndedDescription());
+    if (ConnectionLost()) throw Failure(Gone());
     throw Failure(
         Describe(what, error, FromOffice(cppu::getCaughtException().getValueTypeName())));
   } catch (const css::uno::Exception& error) {

@@ -77,15 +77,7 @@ class UnoDocument final : public engine::Document {
   }
 
   bool IsTemplate() const override {
-    return session_->Call({}, [&] {
-      for (const css::beans::PropertyValue& argument : Model()->getArgs())
-        if (argument.Name == "FilterName") {
-          rtl::OUString filter;
-          argument.Value >>= filter;
-          return filter.endsWithIgnoreAsciiCase("_template");
-        }
-      return false;
-    });
+    return LoadedFilter().endsWith(QLatin1String("_template"), Qt::CaseInsensitive);
   }
 
   // Through the document's properties object, not the office's dispatch: the
@@ -109,21 +101,17 @@ class UnoDocument final : public engine::Document {
 
   void SaveAs(const QString& targetPath, engine::SaveKind kind) override {
     const QString path = engine::LocalPath(targetPath);
-    const bool keepTemplate = kind == engine::SaveKind::SameKind && IsTemplate();
     const css::beans::PropertyValue filter =
-        Record(rtl::OUString("FilterName"),
-               uno::Any(keepTemplate ? rtl::OUString("calc8_template") : rtl::OUString("calc8")));
-    const QString source = session_->Call({}, [&] { return FromOffice(Model()->getURL()); });
-    const qint64 sourceBytes =
-        source.isEmpty() ? 0 : QFileInfo(engine::LocalPathOfUrl(source)).size();
-    // Stored as, like the office's own Save As; the document and its lock file
-    // then name our temporary file until it is closed, never the output.
-    StoreThroughTemporary({path, sourceBytes}, [&](const QString& temporary) {
-      session_->Touched(temporary);
+        Record(rtl::OUString("FilterName"), uno::Any(ToOffice(FilterFor(path, kind))));
+    // Stored as, like the office's own Save As, into a private file: the
+    // document and its lock file then name that file until it is closed,
+    // never the output nor anything in the output's folder.
+    StoreThroughTemporary(path, [&](const QString& staged) {
+      session_->Touched(staged);
       session_->Call(QStringLiteral("The document could not be saved to ") + path, [&] {
         ApplyUserData();
         Reference<css::frame::XStorable>(Model(), UNO_QUERY_THROW)
-            ->storeAsURL(ToOffice(engine::UrlOfLocalPath(temporary)),
+            ->storeAsURL(ToOffice(engine::UrlOfLocalPath(staged)),
                          uno::Sequence<css::beans::PropertyValue>(&filter, 1));
       });
     });
@@ -142,6 +130,42 @@ class UnoDocument final : public engine::Document {
   double PauseAfterSaveSeconds() const override { return pause_; }
 
  private:
+  // The filter the office read the document with ("calc8" for a package).
+  QString LoadedFilter() const {
+    return session_->Call({}, [&] {
+      for (const css::beans::PropertyValue& argument : Model()->getArgs())
+        if (argument.Name == "FilterName") {
+          rtl::OUString filter;
+          argument.Value >>= filter;
+          return FromOffice(filter);
+        }
+      return QString();
+    });
+  }
+
+  // A spreadsheet package, or in place the format the file came in. A file
+  // whose content is another format than its name says is left alone: saved
+  // in place it would change its kind under the same name.
+  QString FilterFor(const QString& target, engine::SaveKind kind) const {
+    if (kind != engine::SaveKind::SameKind) return QStringLiteral("calc8");
+    const QString loaded = LoadedFilter();
+    const QString suffix = QFileInfo(target).suffix().toLower();
+    static const std::pair<const char*, const char*> kKept[] = {
+        {"calc8", "ods"},
+        {"calc8_template", "ots"},
+        {"OpenDocument Spreadsheet Flat XML", "fods"},
+        {"Calc MS Excel 2007 XML", "xlsx"},
+        {"MS Excel 97", "xls"},
+    };
+    for (const auto& [filter, extension] : kKept)
+      if (loaded == QLatin1String(filter) && suffix == QLatin1String(extension)) return loaded;
+    throw Failure(QStringLiteral("The file \"%1\" holds another format than its name says (the "
+                                 "office reads it as %2); saved in place it would change its "
+                                 "kind, so it is left as it is.")
+                      .arg(QFileInfo(target).fileName(),
+                           loaded.isEmpty() ? QStringLiteral("an unknown format") : loaded));
+  }
+
   Reference<css::frame::XModel> Model() const {
     if (!component_.is()) throw Failure(engine::DocumentClosedText());
     return Reference<css::frame::XModel>(component_, UNO_QUERY_THROW);
@@ -190,6 +214,12 @@ class UnoDocument final : public engine::Document {
 
 std::unique_ptr<engine::Document> LoadDocument(std::shared_ptr<OfficeSession> session,
                                                const QString& localPath, double pauseAfterSave) {
+  // The office opens an empty file as a new, empty document of the kind its
+  // name suggests; saved, that would pass for the file's content.
+  const QFileInfo file(localPath);
+  if (file.isFile() && file.size() == 0)
+    throw Failure(QStringLiteral("The file \"%1\" is empty (0 bytes), not a spreadsheet package.")
+                      .arg(file.fileName()));
   session->Touched(localPath);
   const uno::Sequence<css::beans::PropertyValue> arguments = LoadArguments();
   Reference<css::lang::XComponent> component;

@@ -94,14 +94,45 @@ TEST_F(AutoEngineTest, DamagedAndEncryptedPackagesKeepTheBuiltinRefusal) {
 
 TEST_F(AutoEngineTest, OtherFilesGoToTheOfficeMadeOnceOnFirstNeed) {
   std::unique_ptr<engine::Engine> engine = Auto();
-  const QString text = Write(
-      "text.odt", test::MakeZip({{"mimetype", "application/vnd.oasis.opendocument.text", true},
-                                 {"content.xml", "<x/>"}}));
-  for (const QString& path :
-       {test::FixturePath("sales.fods"), text, Write("list.csv", "a,b\n1,2\n")})
+  for (const QString& path : {test::FixturePath("sales.fods"), Write("list.csv", "a,b\n1,2\n")})
     EXPECT_EQ(FailureOf([&] { engine->Open(path); }), "office stand-in");
-  EXPECT_EQ(officeOpened, (QStringList{"sales.fods", "text.odt", "list.csv"}));
+  EXPECT_EQ(officeOpened, (QStringList{"sales.fods", "list.csv"}));
   EXPECT_EQ(officesMade, 1);
+}
+
+// What declares itself a text or a drawing would come back from the office as
+// a spreadsheet of that name: it is refused for what it is, and the office
+// never sees it.
+TEST_F(AutoEngineTest, AnotherKindOfDocumentIsRefusedBeforeTheOffice) {
+  std::unique_ptr<engine::Engine> engine = Auto();
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+  } cases[] = {
+      {"text.odt",
+       test::MakeZip({{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                      {"content.xml", "<x/>"}}),
+       "is another kind of document: an OpenDocument text document"},
+      {"text renamed.ods",
+       test::MakeZip({{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                      {"content.xml", "<x/>"}}),
+       "is another kind of document: an OpenDocument text document"},
+      {"drawing.ods",
+       test::MakeZip({{"mimetype", "application/vnd.oasis.opendocument.graphics", true},
+                      {"content.xml", "<x/>"}}),
+       "an OpenDocument drawing"},
+      {"flat text.ods",
+       R"(<?xml version="1.0"?><office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" office:mimetype="application/vnd.oasis.opendocument.text"/>)",
+       "is a flat XML file of another kind of document: an OpenDocument text document"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString failure = FailureOf([&] { engine->Open(Write(c.name, c.bytes)); });
+    EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << failure.toStdString();
+  }
+  EXPECT_EQ(officesMade, 0);
+  EXPECT_TRUE(officeOpened.isEmpty());
 }
 
 TEST_F(AutoEngineTest, WithoutAnOfficeSaysWhatTheFileIsAndWhatItNeeds) {

@@ -159,9 +159,12 @@ enum class Way { Memory, File };
 const Way kWays[] = {Way::Memory, Way::File};
 const char* Name(Way way) { return way == Way::Memory ? "in memory" : "from its file"; }
 
-std::unique_ptr<OdfPackage> Open(const QByteArray& bytes, Way way, const QTemporaryDir& dir) {
-  if (way == Way::Memory) return OdfPackage::OpenBytes(bytes, "x.ods");
-  const QString path = dir.filePath("x.ods");
+// name: the file to write it to first, which must not be one that a package
+// still open was read from (a save checks that its source is unchanged).
+std::unique_ptr<OdfPackage> Open(const QByteArray& bytes, Way way, const QTemporaryDir& dir,
+                                 const QString& name = QStringLiteral("x.ods")) {
+  if (way == Way::Memory) return OdfPackage::OpenBytes(bytes, name);
+  const QString path = dir.filePath(name);
   test::WriteFile(path, bytes);
   ReadWholeUpToScope everyFileWhereItLies(0);
   return OdfPackage::OpenFile(path);
@@ -206,7 +209,8 @@ TEST(PlainZipRead, ASecondDirectoryInTheCommentIsReadAsLibzipReadsIt) {
       EXPECT_EQ(Inflated(saved, "meta.xml"), meta ? meta : Inflated(source, "meta.xml"));
       EXPECT_EQ(Inflated(saved, "Thumbnails/thumbnail.png"),
                 Inflated(source, "Thumbnails/thumbnail.png"));
-      EXPECT_EQ(Open(saved, way, dir)->metaXml(), Inflated(saved, "meta.xml"));
+      EXPECT_EQ(Open(saved, way, dir, QStringLiteral("reread.ods"))->metaXml(),
+                Inflated(saved, "meta.xml"));
     }
   }
 }

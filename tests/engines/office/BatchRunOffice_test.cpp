@@ -176,15 +176,21 @@ TEST_F(BatchRunOfficeTest, AnOutputFolderThatVanished) {
             QStringLiteral("Folder does not exist. Please select another folder."));
   EXPECT_TRUE(display.events.isEmpty());
 
-  // Gone during the run: the office makes it again for the next save.
+  // Removed during the run: it stays removed, and the run stops at the next
+  // save with one box.
   ui->messages.clear();
   choices.folder = output + QLatin1Char('/');
   test::YieldHookScope hook([&] {
     if (QFileInfo::exists(Output(QStringLiteral("one.ods")))) QDir(output).removeRecursively();
   });
   Run();
-  EXPECT_EQ(ErrorLabels(), std::vector<int>{});
-  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("two.ods"))));
+  EXPECT_EQ(ErrorLabels(), std::vector<int>{226});
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_TRUE(ui->messages[0].text.startsWith(
+      QStringLiteral("The folder \"%1\" does not exist. The run was stopped: 1 file was not done.")
+          .arg(output)))
+      << qPrintable(ui->messages[0].text);
+  EXPECT_FALSE(QFileInfo::exists(output));
 }
 
 TEST_F(BatchRunOfficeTest, AnOfficeKilledMidRunFailsThatFileOnlyAndLeavesNoLocks) {

@@ -127,6 +127,17 @@ TEST_F(SafeOpenTest, TheOfficeNeverSeesAFileThatFailsTheChecks) {
   MakePackage(metaBomb, {{"meta.xml", QByteArray(17 * kMiB, ' ')}});
   const QString contentBomb = Path(QStringLiteral("content-bomb.ods"));
   MakePackage(contentBomb, {{"content.xml", QByteArray(64 * kMiB, ' ')}});
+  // Nested and repeated past any document's shape, though small when packed.
+  QByteArray deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  const QString deepMeta = Path(QStringLiteral("deep-nesting-meta.ods"));
+  MakePackage(deepMeta, {{"meta.xml", "<office:document-meta>" + deep + "</office:document-meta>"}});
+  QByteArray many = "<manifest:manifest>";
+  for (int i = 0; i < 250000; ++i) many += "<e/>";
+  many += "</manifest:manifest>";
+  const QString manyEntries = Path(QStringLiteral("many-manifest.ods"));
+  MakePackage(manyEntries, {{"META-INF/manifest.xml", many}});
   const QString huge = Path(QStringLiteral("sparse.ods"));
   {
     QFile file(huge);
@@ -146,6 +157,12 @@ TEST_F(SafeOpenTest, TheOfficeNeverSeesAFileThatFailsTheChecks) {
                       "packed size, which no document does: the package looks like a ZIP bomb.")},
       {huge, QStringLiteral(
                  "The file \"sparse.ods\" is larger than 1024 MiB, which no spreadsheet needs.")},
+      {deepMeta, QStringLiteral("The file \"deep-nesting-meta.ods\" is a damaged package: its "
+                                "properties (meta.xml) nest elements more than 64 levels deep, "
+                                "which no document does.")},
+      {manyEntries, QStringLiteral("The file \"many-manifest.ods\" is a damaged package: its "
+                                   "manifest holds more than 200000 elements, which no document "
+                                   "needs.")},
   };
   auto gate = engines::CheckFilesBeforeOpening(std::make_unique<Borrowed>());
   for (const auto& [path, refusal] : cases) {

@@ -21,7 +21,9 @@
 namespace vm {
 namespace {
 
-TEST(OfficeSaveRun, AFullOrReadOnlyDiskLeavesCompleteOutputsAndWordsInTheBoxes) {
+// The output folder's failure would meet every further file: the run stops
+// at it, in one box that says how many files were not done.
+TEST(OfficeSaveRun, AFullOrReadOnlyDiskLeavesCompleteOutputsAndStopsTheRunInOneBox) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
   struct Case {
     const char* what;
@@ -72,11 +74,15 @@ TEST(OfficeSaveRun, AFullOrReadOnlyDiskLeavesCompleteOutputsAndWordsInTheBoxes) 
         std::cout << test.what << ": " << qPrintable(message.text.section(QLatin1Char('\r'), 0, 0))
                   << "\n";
     }
-    EXPECT_GT(failures, 0);
+    EXPECT_EQ(failures, 1);
     const QStringList left =
         QDir(output.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     EXPECT_FALSE(left.isEmpty());
+    ASSERT_FALSE(ui->messages.empty());
+    EXPECT_TRUE(ui->messages.back().text.contains(
+        QStringLiteral("The run was stopped: %1 files were not done.").arg(60 - left.size())))
+        << qPrintable(ui->messages.back().text);
     for (const QString& name : left) {
       const auto saved = test::ReadOdf(output.path() + QLatin1Char('/') + name);
       EXPECT_TRUE(name.startsWith(QStringLiteral("file ")) && saved && saved->meta)

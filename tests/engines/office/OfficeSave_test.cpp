@@ -89,14 +89,15 @@ TEST_F(SafeStoreTest, AFailedStoreLeavesTheOldOutputAndNothingElse) {
     const char* what;
     std::function<void(const QString& temporary)> store;
   };
+  QStringList staged;  // what the office left where it stored
   const Case cases[] = {
       {"fails at once",
        [](const QString&) { throw Failure(QStringLiteral("office error 0x11b")); }},
-      {"fails after a partial write and the office's own files",
+      {"fails after a partial write and a lock file",
        [&](const QString& temporary) {
          Write(temporary, "PK\3\4 half");
-         Write(Path(QStringLiteral("lu12345abc.tmp")), "half of the office's copy");
          Write(engines::office::LockFilePath(temporary), "lock");
+         staged << temporary << engines::office::LockFilePath(temporary);
          throw Failure(QStringLiteral("office error 0xc10"));
        }},
       {"writes nothing and reports success", [](const QString&) {}},
@@ -109,15 +110,15 @@ TEST_F(SafeStoreTest, AFailedStoreLeavesTheOldOutputAndNothingElse) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.what);
     Write(Path(QStringLiteral("old.ods")), "the old output");
-    Write(Path(QStringLiteral("lu999old.tmp")), "someone else's");  // there before: stays
     const std::set<QString> before = Names(folder.path());
     const QString description = FailureOf([&] {
-      engines::office::StoreThroughTemporary({Path(QStringLiteral("old.ods")), 10}, row.store);
+      engines::office::StoreThroughTemporary(Path(QStringLiteral("old.ods")), row.store);
     });
     EXPECT_FALSE(description.isEmpty());
     EXPECT_FALSE(description.contains(QStringLiteral(".tmp"))) << qPrintable(description);
     EXPECT_EQ(Bytes(Path(QStringLiteral("old.ods"))), "the old output");
     EXPECT_EQ(Names(folder.path()), before);
+    for (const QString& left : staged) EXPECT_FALSE(QFileInfo::exists(left)) << qPrintable(left);
   }
 }
 
@@ -131,8 +132,8 @@ TEST_F(SafeStoreTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
   const int held = ::open(QFile::encodeName(busy).constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  engines::office::StoreThroughTemporary({Path(QStringLiteral("out.ods")), 10},
-                                [](const QString& temporary) { Write(temporary, "new"); });
+  engines::office::StoreThroughTemporary(Path(QStringLiteral("out.ods")),
+                                         [](const QString& staged) { Write(staged, "new"); });
   ::close(held);
   EXPECT_EQ(Names(folder.path()),
             (std::set<QString>{".other.ods.AbCd1234.tmp", ".out.ods.Busy5678.tmp", "out.ods"}));
@@ -172,9 +173,11 @@ TEST_F(SafeStoreTest, TheResultTakesTheOutputsModeButNeverALinksTargets) {
     QFile::remove(victim);
     row.before(target);
     test::UmaskScope umask(row.umask);
-    engines::office::StoreThroughTemporary({target, 10}, [](const QString& temporary) {
-      EXPECT_EQ(ModeOf(temporary) & 07777, 0600u);  // private while the office writes
-      Write(temporary, "new content");
+    engines::office::StoreThroughTemporary(target, [&](const QString& staged) {
+      // Private while the office writes, and nowhere near the output.
+      EXPECT_EQ(ModeOf(QFileInfo(staged).path()) & 07777, 0700u);
+      EXPECT_NE(QFileInfo(staged).path(), folder.path());
+      Write(staged, "new content");
     });
     EXPECT_TRUE(S_ISREG(ModeOf(target)));
     EXPECT_EQ(ModeOf(target) & 07777, row.expected);
@@ -183,55 +186,6 @@ TEST_F(SafeStoreTest, TheResultTakesTheOutputsModeButNeverALinksTargets) {
       EXPECT_EQ(Bytes(victim), "the victim's");
     }
   }
-}
-
-TEST(SafeStoreWords, TheSystemsCodesBecomeWords) {
-  QTemporaryDir folder;
-  const QString target = folder.path() + QStringLiteral("/out.ods");
-  const QString native = QDir::toNativeSeparators(folder.path());
-  const std::pair<int, QString> cases[] = {
-      {ENOSPC, QStringLiteral("No space left on the disk: \"%1\" cannot be saved.")
-                   .arg(QDir::toNativeSeparators(target))},
-      {EACCES,
-       QStringLiteral("The folder \"%1\" cannot be written: permission denied.").arg(native)},
-      {EROFS,
-       QStringLiteral("The folder \"%1\" cannot be written: the disk is read-only.").arg(native)},
-  };
-  for (const auto& [error, words] : cases)
-    EXPECT_EQ(engines::office::WhyNotWritable(target, error, 0), words);
-  EXPECT_EQ(engines::office::WhyNotWritable(target, 0, 0), QString());  // nothing wrong here
-  EXPECT_EQ(engines::office::WhyNotWritable(folder.path() + QStringLiteral("/gone/out.ods"), 0, 0),
-            QStringLiteral("The folder \"%1/gone\" does not exist (any more).").arg(native));
-}
-
-// The words for a folder the user may not write, judged as an ordinary user
-// would meet it (root may write anywhere): in a child that drops to "nobody".
-TEST(SafeStoreWords, AFolderOfAnotherUserIsNamedAsNotWritable) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
-  QTemporaryDir folder;
-  ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
-  const QString target = folder.path() + QStringLiteral("/out.ods");
-  int channel[2];
-  ASSERT_EQ(::pipe(channel), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    const QByteArray words = engines::office::WhyNotWritable(target, 0, 0).toUtf8();
-    const bool written = ::write(channel[1], words.constData(), words.size()) == words.size();
-    ::_exit(written ? 0 : 3);
-  }
-  ::close(channel[1]);
-  QByteArray words;
-  char chunk[512];
-  for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) > 0;) words.append(chunk, got);
-  ::close(channel[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(QString::fromUtf8(words),
-            QStringLiteral("The folder \"%1\" cannot be written: permission denied.")
-                .arg(QDir::toNativeSeparators(folder.path())));
 }
 
 // ---- through the real office ----
@@ -295,8 +249,10 @@ TEST_F(OfficeSaveTest, AFullDiskLeavesOnlyCompleteOutputsAndSaysSo) {
   }
   ASSERT_FALSE(saved.isEmpty());
   const QString failedTarget = disk.path() + QStringLiteral("/out%1.ods").arg(saved.size());
-  EXPECT_EQ(description, QStringLiteral("No space left on the disk: \"%1\" cannot be saved.")
-                             .arg(QDir::toNativeSeparators(failedTarget)));
+  EXPECT_EQ(description,
+            QStringLiteral("No space left on the disk: nothing more can be saved in the folder "
+                           "\"%1\".")
+                .arg(QDir::toNativeSeparators(disk.path())));
   // Replacing an output on the full disk keeps the old one whole.
   const QString first = disk.path() + QLatin1Char('/') + saved.first();
   const QByteArray before = Bytes(first);

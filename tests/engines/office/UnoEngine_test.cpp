@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "OdfFiles.h"
+#include "engine/DurableSave.h"
 #include "TestOffice.h"
 #include "engines/IsInstalled.h"
 #include "shell/Constants.h"
@@ -147,18 +148,20 @@ TEST_F(UnoEngineTest, FilesThatCannotBeOpenedSayWhy) {
   EXPECT_TRUE(test::NoLockFiles(folder.path()));
 }
 
-TEST_F(UnoEngineTest, SaveWhereNoFolderCanBeFails) {
+TEST_F(UnoEngineTest, SaveIntoAFolderThatIsGoneFailsAndMakesNoFolder) {
   const QString source = Path(QStringLiteral("a.ods"));
   test::MakeSpreadsheet(source, kMade);
   std::unique_ptr<engine::Document> document = test::TestOffice().Open(source);
-  // A folder that is gone is made again; one below a plain file cannot be.
   test::WriteFile(Path(QStringLiteral("plain")), "x");
-  const QString target = Path(QStringLiteral("plain/sub/a.ods"));
-  const QString description = FailureOf([&] { document->SaveAs(target); });
-  EXPECT_EQ(description, QStringLiteral("The folder \"%1\" does not exist and cannot be made.")
-                             .arg(Path(QStringLiteral("plain/sub"))));
+  // A folder the user removed stays removed; one below a plain file cannot be.
+  for (const QString& folder : {Path(QStringLiteral("removed")), Path(QStringLiteral("plain/sub"))}) {
+    const QString target = folder + QStringLiteral("/a.ods");
+    const QString description = FailureOf([&] { document->SaveAs(target); });
+    EXPECT_EQ(description, QStringLiteral("The folder \"%1\" does not exist.").arg(folder));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+  }
   document->Close();
-  EXPECT_FALSE(QFileInfo::exists(target));
+  engine::ForgetSaveCaches();
 }
 
 TEST_F(UnoEngineTest, AKilledOfficeIsReplacedAndItsLockFilesRemoved) {

@@ -1,0 +1,145 @@
+// The folder a batch saves into is opened once: what happens to its name
+// during the run (a link repointed, the folder moved) changes nothing, and
+// what happens to the folder itself is said in words.
+#include "engine/SaveFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "engine/DurableSave.h"
+#include "engine/EngineFailures.h"
+#include "engine/SaveQueue.h"
+#include "files/TestFiles.h"
+#include "support/TestEnvironment.h"
+
+namespace vm::engine {
+namespace {
+
+QStringList Names(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+std::function<void(int)> Writes(const QByteArray& bytes) {
+  return [bytes](int fd) { ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size()); };
+}
+
+class SaveFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    mine = dir.filePath(QStringLiteral("mine"));
+    theirs = dir.filePath(QStringLiteral("theirs"));
+    link = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_TRUE(QFile::link(mine, link));
+  }
+  void TearDown() override { ForgetSaveCaches(); }
+
+ public:
+  QTemporaryDir dir;
+  QString mine, theirs, link;
+};
+
+// Twenty saves through a link, the link repointed or the folder moved after
+// the first: every save lands in the folder the run started with.
+TEST_F(SaveFolderTest, WhatHappensToTheFoldersNameMidRunChangesNothing) {
+  const struct {
+    const char* what;
+    std::function<void(SaveFolderTest&)> midRun;
+    const char* landsIn;  // where the folder the run started with is now
+  } cases[] = {
+      {"the link repointed to another folder",
+       [](SaveFolderTest& t) {
+         QFile::remove(t.link);
+         ASSERT_TRUE(QFile::link(t.theirs, t.link));
+       },
+       "mine"},
+      {"the folder moved and a new one made in its place",
+       [](SaveFolderTest& t) {
+         ASSERT_TRUE(QDir().rename(t.mine, t.dir.filePath(QStringLiteral("moved"))));
+         ASSERT_TRUE(QDir().mkpath(t.mine));
+       },
+       "moved"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    QDir(dir.path()).removeRecursively();
+    SetUp();
+    {
+      SaveQueue queue;
+      queue.Replace(link + QStringLiteral("/0.ods"), Writes("0"));
+      c.midRun(*this);
+      for (int i = 1; i < 20; ++i) {
+        queue.Replace(link + QStringLiteral("/%1.ods").arg(i), Writes(QByteArray::number(i)));
+        if (i == 10) ReplaceDurably(link + QStringLiteral("/direct.ods"), Writes("direct"));
+      }
+      EXPECT_TRUE(queue.Finish().empty());
+    }
+    EXPECT_EQ(Names(dir.filePath(QLatin1String(c.landsIn))).size(), 21);
+    EXPECT_TRUE(Names(theirs).isEmpty());
+    if (QLatin1String(c.landsIn) != QLatin1String("mine")) {
+      EXPECT_TRUE(Names(mine).isEmpty());
+    }
+  }
+}
+
+// A folder removed during the run is not made again: its saves fail as the
+// folder's failure, which the run stops at, and nothing is left anywhere.
+TEST_F(SaveFolderTest, AFolderRemovedMidRunFailsAsTheFolders) {
+  SaveQueue queue;
+  queue.Replace(mine + QStringLiteral("/0.ods"), Writes("0"));
+  EXPECT_TRUE(queue.Finish().empty());
+  // Within the same batch the folder stays open; it is gone all the same.
+  queue.Replace(mine + QStringLiteral("/1.ods"), Writes("1"));
+  ASSERT_TRUE(QDir(mine).removeRecursively());
+  bool folderFailed = false;
+  QString words;
+  try {
+    queue.Replace(mine + QStringLiteral("/2.ods"), Writes("2"));
+  } catch (const FolderFailure& failure) {
+    folderFailed = true;
+    words = failure.description();
+  }
+  EXPECT_TRUE(folderFailed);
+  EXPECT_EQ(words, QStringLiteral("The folder \"%1\" does not exist.").arg(mine));
+  for (const LateFailure& late : queue.Finish()) EXPECT_EQ(late.folder, QFile::encodeName(mine));
+  EXPECT_FALSE(QFileInfo::exists(mine));
+}
+
+// As another user meets a folder of root's (root may write anywhere): in a
+// child that drops to "nobody".
+TEST_F(SaveFolderTest, AFolderOfAnotherUserIsNamedAsNotWritable) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0755), 0);
+  const QString expected =
+      QStringLiteral("The folder \"%1\" cannot be written: permission denied.").arg(mine);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    try {
+      ReplaceDurably(mine + QStringLiteral("/a.ods"), Writes("a"));
+    } catch (const FolderFailure& failure) {
+      ::_exit(failure.description() == expected ? 0 : 3);
+    } catch (...) {
+      ::_exit(4);
+    }
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace vm::engine
