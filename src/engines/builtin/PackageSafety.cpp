@@ -65,16 +65,16 @@ void CheckXmlShape(const QByteArray& bytes, const QString& name, const QString& 
   while (node) {
     if (node.type() == pugi::node_element) {
       if (++elements > kMaxXmlElements)
-        Refuse(name, QStringLiteral("is a damaged package: %1 holds more than %2 elements, "
-                                    "which no document needs")
+        Refuse(name, QStringLiteral("is a damaged package: there are more than %2 elements in "
+                                    "%1, which no document needs")
                          .arg(entry)
                          .arg(kMaxXmlElements));
     }
     if (node.first_child()) {
       node = node.first_child();
       if (++depth > kMaxXmlDepth)
-        Refuse(name, QStringLiteral("is a damaged package: %1 nests elements more than %2 "
-                                    "levels deep, which no document does")
+        Refuse(name, QStringLiteral("is a damaged package: the elements in %1 nest more than "
+                                    "%2 levels deep, which no document does")
                          .arg(entry)
                          .arg(kMaxXmlDepth));
       continue;

@@ -157,11 +157,11 @@ TEST_F(SafeOpenTest, TheOfficeNeverSeesAFileThatFailsTheChecks) {
                       "packed size, which no document does: the package looks like a ZIP bomb.")},
       {huge, QStringLiteral(
                  "The file \"sparse.ods\" is larger than 1024 MiB, which no spreadsheet needs.")},
-      {deepMeta, QStringLiteral("The file \"deep-nesting-meta.ods\" is a damaged package: its "
-                                "properties (meta.xml) nest elements more than 64 levels deep, "
-                                "which no document does.")},
-      {manyEntries, QStringLiteral("The file \"many-manifest.ods\" is a damaged package: its "
-                                   "manifest holds more than 200000 elements, which no document "
+      {deepMeta, QStringLiteral("The file \"deep-nesting-meta.ods\" is a damaged package: the "
+                                "elements in its properties (meta.xml) nest more than 64 levels "
+                                "deep, which no document does.")},
+      {manyEntries, QStringLiteral("The file \"many-manifest.ods\" is a damaged package: there are "
+                                   "more than 200000 elements in its manifest, which no document "
                                    "needs.")},
   };
   auto gate = engines::CheckFilesBeforeOpening(std::make_unique<Borrowed>());
@@ -215,6 +215,8 @@ TEST_F(SafeOpenTest, TheWholeCorpusStillPassesUnderTheMemoryLimit) {
     const QList<QByteArray> fields = line.split('\t');
     if (fields.size() < 10 || !fields[9].contains("csv: OK")) continue;
     const QString path = corpus + QLatin1Char('/') + QString::fromUtf8(fields[0]);
+    // An empty file would come back as an empty spreadsheet: it is refused.
+    if (QFileInfo(path).size() == 0) continue;
     SCOPED_TRACE(qPrintable(path));
     const QString description = FailureOf([&] {
       std::unique_ptr<engine::Document> document = gate->Open(path);

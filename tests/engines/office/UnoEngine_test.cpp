@@ -12,6 +12,7 @@
 #include "OdfFiles.h"
 #include "engine/DurableSave.h"
 #include "TestOffice.h"
+#include "files/TestFiles.h"
 #include "engines/IsInstalled.h"
 #include "shell/Constants.h"
 #include "shell/Failure.h"
@@ -73,7 +74,9 @@ TEST_F(UnoEngineTest, ReadsAndChangesPropertiesAndSavesUnderAnAwkwardName) {
   changes.comments = QStringLiteral("Zeile 1\nZeile 2");
   document->Apply(changes);
   document->SaveAs(target);
-  EXPECT_FALSE(test::NoLockFiles(QFileInfo(target).absolutePath()));  // open until closed
+  // Open until closed, but under a private name: nothing of the office's
+  // ever stands beside the output.
+  EXPECT_TRUE(test::NoLockFiles(QFileInfo(target).absolutePath()));
   document->Close();
 
   const auto saved = test::ReadOdf(target);
@@ -123,6 +126,48 @@ TEST_F(UnoEngineTest, SavingOverTheSourceItselfWorks) {
   EXPECT_TRUE(test::NoLockFiles(folder.path()));
   EXPECT_TRUE(FailureOf([&] { document->Read(); }).contains("closed"));
   EXPECT_TRUE(FailureOf([&] { document->Close(); }).contains("already been closed"));
+}
+
+// In place a file keeps the format it came in; one whose content is another
+// format than its name says is left as it is, and an empty one is no
+// spreadsheet at all.
+TEST_F(UnoEngineTest, InPlaceAFileKeepsItsFormatOrIsLeftAlone) {
+  const QString flat = Path(QStringLiteral("flat.fods"));
+  ASSERT_TRUE(QFile::copy(
+      QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.fods"), flat));
+  {
+    std::unique_ptr<engine::Document> document = test::TestOffice().Open(flat);
+    engine::Changes changes;
+    changes.title = QStringLiteral("Flat still");
+    document->Apply(changes);
+    document->SaveAs(flat, engine::SaveKind::SameKind);
+    document->Close();
+  }
+  const QByteArray saved = test::ReadFile(flat);
+  EXPECT_TRUE(saved.startsWith("<?xml")) << saved.left(40).toStdString();
+  EXPECT_TRUE(saved.contains("Flat still"));
+
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+  } refused[] = {
+      {"flat named.ods", test::ReadFile(flat), "holds another format than its name says"},
+      {"empty.ods", QByteArray(), "is empty (0 bytes), not a spreadsheet package."},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const QString path = Path(QLatin1String(c.name));
+    test::WriteFile(path, c.bytes);
+    const QString description = FailureOf([&] {
+      std::unique_ptr<engine::Document> document = test::TestOffice().Open(path);
+      document->SaveAs(path, engine::SaveKind::SameKind);
+      document->Close();
+    });
+    EXPECT_TRUE(description.contains(QLatin1String(c.says))) << qPrintable(description);
+    EXPECT_EQ(test::ReadFile(path), c.bytes);
+  }
+  EXPECT_TRUE(test::NoLockFiles(folder.path()));
 }
 
 TEST_F(UnoEngineTest, FilesThatCannotBeOpenedSayWhy) {
