@@ -61,6 +61,14 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       result.error = QStringLiteral("signed: a change would remove its signature");
     } else {
       result.changes = ChangesFor(job.edits, job.target.source, document->Read());
+      // The office saves spreadsheets (.ods) only and does not say what it
+      // opened: a result named otherwise would be a spreadsheet in disguise.
+      if (!settings.inPlace && !job.target.output.isEmpty() && document->MediaType().isEmpty() &&
+          !job.target.output.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive))
+        throw Failure(QStringLiteral("only the built-in engine keeps this kind of document; "
+                                     "through the office it would be saved as an .ods "
+                                     "spreadsheet named %1")
+                          .arg(job.target.output));
       const bool write = !settings.dryRun && !(settings.inPlace && result.changes.empty());
       if (write && !result.changes.empty()) document->Apply(ToEngineChanges(result.changes));
       if (write)

@@ -60,6 +60,28 @@ QString ScanRoot(QString folder) {
   return folder;
 }
 
+// A document the built-in engine changes in its own kind (another
+// OpenDocument kind, a flat file, Office Open XML) keeps its extension; a
+// spreadsheet package (and anything the office converts) is saved as .ods,
+// as the windows save it. The batch refuses a result the office would have
+// to save under another extension.
+QString OutputFor(const QString& source, const QString& outputFolder) {
+  static const QSet<QString> kept = [] {
+    QSet<QString> suffixes;
+    for (const char* suffix :
+         {"odt",  "ott",  "odm",  "oth",  "odp",  "otp",  "odg",  "otg",  "odf",  "otf",  "odc",
+          "otc",  "odi",  "oti",  "fods", "fodt", "fodp", "fodg", "docx", "docm", "dotx", "dotm",
+          "xlsx", "xlsm", "xltx", "xltm", "pptx", "pptm", "potx", "potm", "ppsx", "ppsm"})
+      suffixes.insert(QLatin1String(suffix));
+    return suffixes;
+  }();
+  QString output = OutputPathFor(source, outputFolder, QLatin1Char('/'));
+  const QString suffix = QFileInfo(source).suffix();
+  if (!kept.contains(suffix.toLower())) return output;
+  output.chop(3);  // "ods"
+  return output + suffix;
+}
+
 }  // namespace
 
 QStringList GatherFiles(const QStringList& arguments) {
@@ -88,8 +110,7 @@ std::vector<Target> PlanTargets(const QStringList& sources, const QString& outpu
   targets.reserve(sources.size());
   Identities identity;
   for (const QString& source : sources) {
-    const QString output =
-        inPlace ? identity(source) : OutputPathFor(source, outputFolder, QLatin1Char('/'));
+    const QString output = inPlace ? identity(source) : OutputFor(source, outputFolder);
     targets.push_back({source, output});
   }
   return targets;

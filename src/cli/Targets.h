@@ -20,7 +20,8 @@ struct Target {
 };
 
 // Each source with the path it is saved to: the output folder's rule of the
-// windows (base name + ".ods"), or the source itself, links resolved, so a link
+// windows (base name + ".ods"; other OpenDocument kinds and flat files keep
+// their own extension), or the source itself, links resolved, so a link
 // stays a link and the file it points at is replaced.
 std::vector<Target> PlanTargets(const QStringList& sources, const QString& outputFolder,
                                 bool inPlace);

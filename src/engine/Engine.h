@@ -46,7 +46,9 @@ struct History {
 
 // How a save names the package's kind.
 enum class SaveKind {
-  Spreadsheet,  // always a spreadsheet (.ods), also for a template source
+  Spreadsheet,  // a spreadsheet (.ods), also for a template source; a document
+                // of another kind, which only an engine opening every kind
+                // opens, keeps its kind
   SameKind,     // a template stays a template (replacing a file in place)
 };
 
@@ -57,6 +59,10 @@ class Document {
   virtual Properties Read() const = 0;
   virtual History ReadHistory() const { return {}; }
   virtual bool IsTemplate() const { return false; }
+  // What kind of document this is, as a media type
+  // ("application/vnd.oasis.opendocument.text"); empty where the engine does
+  // not say. A caller that works on spreadsheets only decides by it.
+  virtual QString MediaType() const { return {}; }
   // A signed package loses its signatures when it is saved with changes.
   virtual bool IsSigned() const { return false; }
 

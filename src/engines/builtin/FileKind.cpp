@@ -23,7 +23,30 @@ QByteArray XmlStart(const QByteArray& head) {
   return text.startsWith('<') ? text : QByteArray();
 }
 
+constexpr QLatin1StringView kOdfTypePrefix("application/vnd.oasis.opendocument.");
+
 }  // namespace
+
+bool IsSpreadsheetType(const QString& mediaType) {
+  return mediaType == QLatin1String(kSpreadsheetType) ||
+         mediaType == QLatin1String(kSpreadsheetTemplateType);
+}
+
+bool IsTemplateType(const QString& mediaType) {
+  return mediaType.startsWith(kOdfTypePrefix) && mediaType.endsWith(QLatin1String("-template"));
+}
+
+bool IsAccepted(const QString& mediaType, DocumentKinds kinds) {
+  if (IsSpreadsheetType(mediaType)) return true;
+  if (kinds == DocumentKinds::Spreadsheets || !mediaType.startsWith(kOdfTypePrefix)) return false;
+  static const char* const kOthers[] = {"text",     "text-master", "text-web", "presentation",
+                                        "graphics", "chart",       "formula",  "image"};
+  QStringView kind = QStringView(mediaType).mid(kOdfTypePrefix.size());
+  if (kind.endsWith(QLatin1String("-template"))) kind.chop(9);
+  for (const char* other : kOthers)
+    if (kind == QLatin1String(other)) return true;
+  return false;
+}
 
 QString WhatIsNotAZip(const QByteArray& head) {
   if (head.isEmpty()) return QStringLiteral("is empty (0 bytes), not a spreadsheet package");
@@ -55,6 +78,8 @@ QString WhatIsNotAZip(const QByteArray& head) {
   if (LooksLikeText(head)) return QStringLiteral("is not a ZIP package (it looks like plain text)");
   return QStringLiteral("is not a ZIP package");
 }
+
+bool LooksLikeXml(const QByteArray& head) { return !XmlStart(head).isEmpty(); }
 
 QString DocumentKindName(const QString& mediaType) {
   static const QLatin1String odf("application/vnd.oasis.opendocument.");

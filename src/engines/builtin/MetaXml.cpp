@@ -78,6 +78,18 @@ MetaXml MetaXml::Parse(const QByteArray& bytes) {
   return meta;
 }
 
+MetaXml MetaXml::ParseFlat(const QByteArray& bytes) {
+  MetaXml meta;
+  const QString what = QStringLiteral("The flat OpenDocument file");
+  meta.file_->Parse(bytes, what);
+  if (!IsElement(meta.file_->root(), kOfficeNs, "document"))
+    throw Failure(QStringLiteral("%1 does not begin with an office:document element.").arg(what));
+  meta.meta_ = FindChild(meta.file_->root(), kOfficeNs, "meta");
+  return meta;
+}
+
+pugi::xml_node MetaXml::root() const { return file_->root(); }
+
 MetaXml MetaXml::Empty(const QString& version) {
   MetaXml meta;
   pugi::xml_node declaration = meta.file_->doc().append_child(pugi::node_declaration);

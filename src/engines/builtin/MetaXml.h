@@ -20,6 +20,9 @@ class MetaXml {
  public:
   // Throws vm::Failure when the bytes are not a readable meta.xml.
   static MetaXml Parse(const QByteArray& bytes);
+  // The whole of a flat OpenDocument file (office:document), whose office:meta
+  // holds the properties. Throws vm::Failure as Parse does.
+  static MetaXml ParseFlat(const QByteArray& bytes);
   // The meta.xml of a package that had none; version is the package's ODF
   // version (empty when it names none).
   static MetaXml Empty(const QString& version);
@@ -41,10 +44,12 @@ class MetaXml {
   // True once a set changed something (always for an Empty one).
   bool changed() const { return changed_; }
   QByteArray Serialize() const;
+  // The root element and the office:meta element (null when there is none).
+  pugi::xml_node root() const;
+  pugi::xml_node metaElement() const;
 
  private:
   MetaXml();
-  pugi::xml_node metaElement() const;
   pugi::xml_node ensureMetaElement();
 
   std::unique_ptr<XmlFile> file_;

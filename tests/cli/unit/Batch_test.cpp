@@ -51,6 +51,22 @@ TEST_F(BatchTest, OutputModeSavesEveryFileAsSpreadsheetAndReportsFailures) {
   EXPECT_EQ(ExitCodeOf(results), 1);
 }
 
+// A result named other than .ods is saved only by an engine that says what
+// kind of document it opened; the office would write a spreadsheet there.
+TEST_F(BatchTest, AResultKeepingItsExtensionNeedsAnEngineThatKeepsTheKind) {
+  engine.files["/in/known.odt"] = {{"", "", "", ""}};
+  engine.mediaTypes["/in/known.odt"] = "application/vnd.oasis.opendocument.text";
+  engine.files["/in/unknown.docx"] = {{"", "", "", ""}};
+  std::vector<Job> jobs{{{"/in/known.odt", "/out/known.odt"}, Title("A")},
+                        {{"/in/unknown.docx", "/out/unknown.docx"}, Title("A")}};
+  ProgressLine progress(jobs.size(), false);
+  const auto results = RunBatch({engine, nullptr, {}}, jobs, {}, progress);
+  EXPECT_EQ(results[0].status, Status::Changed);
+  EXPECT_EQ(results[1].status, Status::Failed);
+  EXPECT_TRUE(results[1].error.contains("saved as an .ods spreadsheet named /out/unknown.docx"));
+  EXPECT_FALSE(engine.saved.contains("/out/unknown.docx"));
+}
+
 TEST_F(BatchTest, InPlaceKeepsTheKindAndLeavesUnchangedFilesAlone) {
   const auto results = Run(Title("A"), {.inPlace = true});
   EXPECT_FALSE(engine.log.filter("/in/a.ods ->").size());

@@ -72,6 +72,20 @@ TEST(Targets, OutputNamesFollowTheWindowsRule) {
                                   "/out/noext.ods"}));
 }
 
+// Documents the built-in engine changes in their own kind keep their
+// extension, whatever its case; spreadsheets and what the office converts
+// become .ods.
+TEST(Targets, OtherKindsKeepTheirExtension) {
+  const auto targets = PlanTargets({"/d/notes.odt", "/d/Deck.OTP", "/d/flat.fods", "/d/a.docx",
+                                    "/d/b.xlsm", "/d/c.potx", "/d/old.xls", "/d/list.csv"},
+                                   "/out", false);
+  QStringList outputs;
+  for (const Target& t : targets) outputs << t.output;
+  EXPECT_EQ(outputs,
+            (QStringList{"/out/notes.odt", "/out/Deck.OTP", "/out/flat.fods", "/out/a.docx",
+                         "/out/b.xlsm", "/out/c.potx", "/out/old.ods", "/out/list.ods"}));
+}
+
 TEST(Targets, ClashesAreFoundBeforeAnythingIsWritten) {
   QTemporaryDir dir;
   const QString d = dir.path();

@@ -1,0 +1,250 @@
+#include "engines/builtin/OoxmlPackage.h"
+
+#include <zip.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <ctime>
+#include <utility>
+
+#include "engine/EngineFailures.h"
+#include "engine/SaveQueue.h"
+#include "engines/builtin/OdfPackage.h"
+#include "engines/builtin/PlainZip.h"
+#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/ZipEdits.h"
+#include "engines/builtin/ZipSources.h"
+#include "shell/Failure.h"
+
+namespace vm::engines::builtin {
+namespace {
+
+constexpr char kContentTypes[] = "[Content_Types].xml";
+constexpr char kRelationships[] = "_rels/.rels";
+constexpr char kRelationshipsNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr char kContentTypesNs[] = "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr char kCoreRelationship[] =
+    "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+constexpr char kCoreContentType[] = "application/vnd.openxmlformats-package.core-properties+xml";
+
+// The entry a relationship's target names (relative to the package root).
+QByteArray EntryOf(QByteArray target) {
+  while (target.startsWith('/')) target.remove(0, 1);
+  return target;
+}
+
+// The targets of the package relationships whose type ends in suffix
+// (transitional and strict types differ before it).
+QByteArray TargetOf(const XmlFile& relationships, const char* suffix) {
+  for (pugi::xml_node r = relationships.root().first_child(); r; r = r.next_sibling())
+    if (IsElement(r, kRelationshipsNs, "Relationship") &&
+        QByteArray(r.attribute("Type").value()).endsWith(suffix))
+      return r.attribute("Target").value();
+  return {};
+}
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+}  // namespace
+
+OoxmlPackage::OoxmlPackage(QByteArray bytes, QString name)
+    : bytes_(std::move(bytes)), name_(std::move(name)), core_(CoreXml::Empty()) {}
+OoxmlPackage::~OoxmlPackage() = default;
+
+void OoxmlPackage::Fail(const QString& why) const {
+  throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name_, why));
+}
+
+std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenFile(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name, file.errorString()));
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString()));
+  return OpenBytes(bytes, name);
+}
+
+std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenBytes(const QByteArray& bytes,
+                                                      const QString& name) {
+  std::unique_ptr<OoxmlPackage> package(new OoxmlPackage(bytes, name));
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(
+      package->bytes_.constData(), static_cast<zip_uint64_t>(package->bytes_.size()), 0, &error);
+  Archive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+  const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+  zip_error_fini(&error);
+  if (!archive) {
+    if (source) zip_source_free(source);
+    package->Fail(QStringLiteral("is a damaged package: %1").arg(text));
+  }
+  package->Check(archive.get());
+  return package;
+}
+
+QByteArray OoxmlPackage::Read(zip_t* archive, qint64 index, const QString& what) const {
+  zip_stat_t stat;
+  zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat);
+  if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > static_cast<zip_uint64_t>(kMaxInflatedXml))
+    Fail(QStringLiteral("cannot be opened: %1 is larger than %2 MiB")
+             .arg(what)
+             .arg(kMaxInflatedXml / (1024 * 1024)));
+  zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+  QByteArray data(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
+  const zip_int64_t got = file ? zip_fread(file, data.data(), stat.size) : -1;
+  if (file) zip_fclose(file);
+  if (got != static_cast<zip_int64_t>(stat.size))
+    Fail(QStringLiteral("cannot be opened: %1 is damaged (%2)")
+             .arg(what, QString::fromLocal8Bit(zip_strerror(archive))));
+  return data;
+}
+
+void OoxmlPackage::Check(zip_t* archive) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) continue;
+    const QByteArray name(stat.name);
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+      Fail(QStringLiteral("is encrypted: its properties cannot be read without the password"));
+    if (name == kContentTypes) contentTypesEntry_ = i;
+    if (name == kRelationships) relationshipsEntry_ = i;
+    if (name.startsWith("_xmlsignatures/")) signed_ = true;
+  }
+  if (contentTypesEntry_ < 0)
+    throw engine::OtherFormatFailure(
+        name_, QStringLiteral("is a ZIP package but neither an OpenDocument nor an Office Open XML "
+                              "document"));
+  if (relationshipsEntry_ < 0)
+    Fail(QStringLiteral("is a damaged Office Open XML package: it has no %1")
+             .arg(QLatin1String(kRelationships)));
+  contentTypes_ = Read(archive, contentTypesEntry_, QLatin1String(kContentTypes));
+  relationships_ = Read(archive, relationshipsEntry_, QLatin1String(kRelationships));
+  XmlFile types, relationships;
+  try {
+    types.Parse(contentTypes_, QLatin1String(kContentTypes));
+    relationships.Parse(relationships_, QLatin1String(kRelationships));
+  } catch (const Failure& failure) {
+    Fail(QStringLiteral("is a damaged Office Open XML package: %1")
+             .arg(Inner(failure.description())));
+  }
+  const QByteArray coreTarget = TargetOf(relationships, "/metadata/core-properties");
+  coreListed_ = !coreTarget.isEmpty();
+  if (coreListed_) coreName_ = EntryOf(coreTarget);
+  const QByteArray main = "/" + EntryOf(TargetOf(relationships, "/officeDocument"));
+  for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling()) {
+    if (!IsElement(o, kContentTypesNs, "Override")) continue;
+    const QByteArray part = o.attribute("PartName").value();
+    if (part.compare(main, Qt::CaseInsensitive) == 0)
+      mediaType_ = QString::fromUtf8(o.attribute("ContentType").value());
+    if (part.compare("/" + coreName_, Qt::CaseInsensitive) == 0) coreHasType_ = true;
+  }
+  coreEntry_ = zip_name_locate(archive, coreName_.constData(), 0);
+  if (coreEntry_ < 0) return;  // a new one is made on the first change
+  try {
+    core_ = CoreXml::Parse(Read(archive, coreEntry_, QString::fromUtf8(coreName_)));
+  } catch (const Failure& failure) {
+    Fail(QStringLiteral("cannot be opened: %1").arg(Inner(failure.description())));
+  }
+}
+
+bool OoxmlPackage::isTemplate() const {
+  return mediaType_.contains(QLatin1String(".template"), Qt::CaseInsensitive);
+}
+
+std::optional<QByteArray> OoxmlPackage::NewContentTypes() const {
+  if (coreHasType_) return std::nullopt;
+  XmlFile types;
+  types.Parse(contentTypes_, QLatin1String(kContentTypes));
+  pugi::xml_node root = types.root();
+  pugi::xml_node override = root.append_child("_");
+  const QByteArray prefix = PrefixFor(override, kContentTypesNs, "");
+  override.set_name(prefix.isEmpty() ? "Override" : (prefix + ":Override").constData());
+  override.append_attribute("PartName") = ("/" + coreName_).constData();
+  override.append_attribute("ContentType") = kCoreContentType;
+  return types.Serialize();
+}
+
+std::optional<QByteArray> OoxmlPackage::NewRelationships() const {
+  if (coreListed_) return std::nullopt;
+  XmlFile relationships;
+  relationships.Parse(relationships_, QLatin1String(kRelationships));
+  pugi::xml_node root = relationships.root();
+  // The first rIdN no relationship has.
+  const auto taken = [&](const QByteArray& id) {
+    for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling())
+      if (id == r.attribute("Id").value()) return true;
+    return false;
+  };
+  int n = 1;
+  while (taken("rId" + QByteArray::number(n))) ++n;
+  pugi::xml_node relationship = root.append_child("_");
+  const QByteArray prefix = PrefixFor(relationship, kRelationshipsNs, "");
+  relationship.set_name(prefix.isEmpty() ? "Relationship" : (prefix + ":Relationship").constData());
+  relationship.append_attribute("Id") = ("rId" + QByteArray::number(n)).constData();
+  relationship.append_attribute("Type") = kCoreRelationship;
+  relationship.append_attribute("Target") = coreName_.constData();
+  return relationships.Serialize();
+}
+
+void OoxmlPackage::Write(int fd, QByteArray* memory) const {
+  if (!core_.changed()) {
+    if (memory)
+      *memory = bytes_;
+    else
+      WriteAllAt(fd, bytes_.constData(), bytes_.size(), 0, name_);
+    return;
+  }
+  const std::optional<QByteArray> types = NewContentTypes();
+  const std::optional<QByteArray> relationships = NewRelationships();
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* input = zip_source_buffer_create(
+      bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
+  // Opened for writing over our own source: libzip then copies every entry
+  // the save leaves alone as it is stored.
+  RewritableSource* rewritable = nullptr;
+  zip_source_t* source = input ? MakeRewritableSource(input, &rewritable, &error) : nullptr;
+  zip_t* archive = source ? zip_open_from_source(source, 0, &error) : nullptr;
+  const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+  zip_error_fini(&error);
+  if (!archive) {
+    if (source) zip_source_free(source);
+    Fail(QStringLiteral("cannot be written: %1").arg(text));
+  }
+  Buffers buffers;
+  const std::time_t now = std::time(nullptr);
+  const QByteArray core = core_.Serialize();
+  const bool ok =
+      (coreEntry_ >= 0 ? ReplaceEntry(archive, coreEntry_, core, buffers, now)
+                       : AddEntry(archive, coreName_.constData(), core, buffers, now)) &&
+      (!types || ReplaceEntry(archive, contentTypesEntry_, *types, buffers)) &&
+      (!relationships || ReplaceEntry(archive, relationshipsEntry_, *relationships, buffers));
+  try {
+    if (!ok) throw Failure(QString::fromLocal8Bit(zip_strerror(archive)));
+    WriteTo(rewritable, fd, memory);
+    if (zip_close(archive) != 0) throw Failure(QString::fromLocal8Bit(zip_strerror(archive)));
+  } catch (const Failure& failure) {
+    zip_discard(archive);
+    Fail(QStringLiteral("cannot be written: %1").arg(Inner(failure.description())));
+  }
+}
+
+QByteArray OoxmlPackage::SaveBytes() const {
+  QByteArray bytes;
+  Write(-1, &bytes);
+  return bytes;
+}
+
+void OoxmlPackage::SaveFile(const QString& target, engine::SaveQueue& queue) const {
+  queue.Replace(target, [&](int fd) { Write(fd, nullptr); });
+}
+
+}  // namespace vm::engines::builtin
