@@ -61,6 +61,8 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       result.error = QStringLiteral("signed: a change would remove its signature");
     } else {
       result.changes = ChangesFor(job.edits, job.target.source, document->Read());
+      if (!job.edits.custom.empty())
+        result.customChanges = CustomChangesFor(job.edits, document->ReadCustom());
       // The office saves spreadsheets (.ods) only and does not say what it
       // opened: a result named otherwise would be a spreadsheet in disguise.
       if (!settings.inPlace && !job.target.output.isEmpty() && document->MediaType().isEmpty() &&
@@ -69,12 +71,14 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
                                      "through the office it would be saved as an .ods "
                                      "spreadsheet named %1")
                           .arg(job.target.output));
-      const bool write = !settings.dryRun && !(settings.inPlace && result.changes.empty());
+      const bool write = !settings.dryRun && !(settings.inPlace && !result.Changes());
       if (write && !result.changes.empty()) document->Apply(ToEngineChanges(result.changes));
+      if (write && !result.customChanges.empty())
+        document->ApplyCustom(ToEngineChanges(result.customChanges));
       if (write)
         document->SaveAs(job.target.output, settings.inPlace ? engine::SaveKind::SameKind
                                                              : engine::SaveKind::Spreadsheet);
-      result.status = result.changes.empty() ? Status::Unchanged : Status::Changed;
+      result.status = result.Changes() ? Status::Changed : Status::Unchanged;
       if (settings.inPlace && !write) result.output.clear();  // the file was not touched
     }
   } catch (const std::exception& e) {
@@ -82,6 +86,7 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
     result.status = Status::Failed;
     result.error = DescriptionOf(e);
     result.changes.clear();
+    result.customChanges.clear();
   }
   if (document) Close(*document);
   return result;

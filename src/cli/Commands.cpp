@@ -24,14 +24,15 @@ void Write(std::FILE* stream, const QString& text) { Write(stream, text.toUtf8()
 struct Reading {
   engine::Properties properties;
   engine::History history;
+  engine::CustomProperties custom;
   bool isTemplate = false, isSigned = false;
 };
 
 // Reads one file; throws with the engine's description when it cannot.
 Reading Read(engine::Engine& engine, const QString& path) {
   const std::unique_ptr<engine::Document> document = engine.Open(path);
-  Reading reading{document->Read(), document->ReadHistory(), document->IsTemplate(),
-                  document->IsSigned()};
+  Reading reading{document->Read(), document->ReadHistory(), document->ReadCustom(),
+                  document->IsTemplate(), document->IsSigned()};
   document->Close();
   return reading;
 }
@@ -56,11 +57,15 @@ QString ShowText(const QString& path, const Reading& r) {
   QString text = path;
   if (r.isTemplate) text += QStringLiteral(" (template)");
   if (r.isSigned) text += QStringLiteral(" (signed)");
-  return text + u'\n' + line("Title:", r.properties.title) +
-         line("Subject:", r.properties.subject) + line("Keywords:", r.properties.keywords) +
-         line("Comments:", r.properties.comments) + line("Author:", r.history.author) +
-         line("Created:", r.history.created) + line("Modified by:", r.history.modifiedBy) +
-         line("Modified:", r.history.modified);
+  text += u'\n' + line("Title:", r.properties.title) + line("Subject:", r.properties.subject) +
+          line("Keywords:", r.properties.keywords) + line("Comments:", r.properties.comments) +
+          line("Author:", r.history.author) + line("Created:", r.history.created) +
+          line("Modified by:", r.history.modifiedBy) + line("Modified:", r.history.modified);
+  for (const auto& [name, value] : r.custom)
+    text += line(
+        "Custom:",
+        QStringLiteral("%1 = %2 (%3)").arg(name, value.text, engine::CustomTypeName(value.type)));
+  return text;
 }
 
 // Runs `each` over every gathered file, reporting a failing file on stderr
@@ -144,8 +149,8 @@ int RunJobs(const Options& options, const QStringList& sources,
 int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
   return ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
     if (options.json)
-      Write(streams.out,
-            JsonLine(ShowRecord(path, r.properties, r.history, r.isTemplate, r.isSigned)));
+      Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.history, r.custom, r.isTemplate,
+                                             r.isSigned)));
     else
       Write(streams.out, ShowText(path, r));
   });
@@ -163,8 +168,10 @@ int RunExport(const Options& options, const EngineMaker& makeEngine, const Strea
       Write(streams.out, JsonLine(QJsonObject{{"path", absolute},
                                               {"title", r.properties.title},
                                               {"subject", r.properties.subject},
-                                              {"keywords", r.properties.keywords},
-                                              {"comments", r.properties.comments}}));
+                                              {"keywords", KeywordsJson(r.properties.keywords)},
+                                              {"comments", r.properties.comments},
+                                              {"author", r.history.author},
+                                              {"custom", CustomJson(r.custom)}}));
   });
 }
 

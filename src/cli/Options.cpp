@@ -42,6 +42,36 @@ void SetFormat(PropertyRule& rule, const QString& option, const QString& format)
   rule.format = format;
 }
 
+// --set NAME=VALUE[:TYPE]: a TYPE only where the text after the last ':'
+// names one, so "10:30" stays a text.
+void SetCustom(Options& o, const QString& setting) {
+  const qsizetype eq = setting.indexOf(u'=');
+  if (eq <= 0)
+    Usage(QStringLiteral("--set needs NAME=VALUE or NAME=VALUE:TYPE, not \"%1\"").arg(setting));
+  const QString name = setting.left(eq);
+  QString value = setting.mid(eq + 1);
+  engine::CustomType type = engine::CustomType::Text;
+  if (const qsizetype colon = value.lastIndexOf(u':'); colon >= 0)
+    if (const auto named = engine::CustomTypeNamed(value.mid(colon + 1))) {
+      type = *named;
+      value.truncate(colon);
+    }
+  const std::optional<QString> normal = engine::NormalizedCustomValue(type, value);
+  if (!normal)
+    Usage(QStringLiteral("--set %1: \"%2\" is no %3 value")
+              .arg(name, value, engine::CustomTypeName(type)));
+  if (o.custom.count(name))
+    Usage(QStringLiteral("the custom property %1 is named twice").arg(name));
+  o.custom[name] = engine::CustomValue{type, *normal};
+}
+
+void UnsetCustom(Options& o, const QString& name) {
+  if (name.isEmpty()) Usage(QStringLiteral("--unset needs the name of a custom property"));
+  if (o.custom.count(name))
+    Usage(QStringLiteral("the custom property %1 is named twice").arg(name));
+  o.custom[name] = std::nullopt;
+}
+
 const std::map<QString, OptionRule>& KnownOptions() {
   constexpr unsigned kWrite = kSet | kImport;
   static const std::map<QString, OptionRule> rules = {
@@ -62,6 +92,8 @@ const std::map<QString, OptionRule>& KnownOptions() {
       {"--comments-format",
        {true, kSet,
         [](Options& o, const QString& v) { SetFormat(o.comments, "--comments-format", v); }}},
+      {"--set", {true, kSet, [](Options& o, const QString& v) { SetCustom(o, v); }}},
+      {"--unset", {true, kSet, [](Options& o, const QString& v) { UnsetCustom(o, v); }}},
       {"--from-settings", {false, kSet, [](Options& o, const QString&) { o.fromSettings = true; }}},
       {"--output",
        {true, kWrite,
@@ -163,10 +195,10 @@ void Validate(Options& o) {
     Usage(QStringLiteral(
         "--keywords replaces them all: use it without --add-keywords and --remove-keywords"));
   if (!o.fromSettings && !o.title.Changes() && !o.subject.Changes() && !o.ChangesKeywords() &&
-      !o.comments.Changes())
+      !o.comments.Changes() && o.custom.empty())
     Usage(
-        QStringLiteral("nothing to change: give --title, --subject, --keywords, --comments or one "
-                       "of their variants"));
+        QStringLiteral("nothing to change: give --title, --subject, --keywords, --comments, --set, "
+                       "--unset or one of their variants"));
 }
 
 Options OnlyCommand(Command command) {

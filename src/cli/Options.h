@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/CustomProperties.h"
+
 namespace vm::cli {
 
 enum class Command { Help, Version, Show, Set, Export, Import };
@@ -26,6 +28,7 @@ struct Options {
   QStringList paths;  // files and folders; for import the one CSV file
   PropertyRule title, subject, keywords, comments;
   QString addKeywords, removeKeywords;
+  engine::CustomChanges custom;  // --set NAME=VALUE[:TYPE], --unset NAME
   bool fromSettings = false;
   QString outputFolder;  // empty unless --output
   bool inPlace = false;

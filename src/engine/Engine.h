@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/CustomProperties.h"
 #include "engine/EngineFailures.h"
 
 namespace vm::engine {
@@ -58,6 +59,8 @@ class Document {
 
   virtual Properties Read() const = 0;
   virtual History ReadHistory() const { return {}; }
+  // The custom (user-defined) properties, in the document's order.
+  virtual CustomProperties ReadCustom() const { return {}; }
   virtual bool IsTemplate() const { return false; }
   // What kind of document this is, as a media type
   // ("application/vnd.oasis.opendocument.text"); empty where the engine does
@@ -68,6 +71,9 @@ class Document {
 
   // Throws and changes nothing when any of the texts cannot be stored.
   virtual void Apply(const Changes& changes) = 0;
+  // The same for custom properties: all or nothing. An engine that cannot
+  // store them throws for any change.
+  virtual void ApplyCustom(const CustomChanges& changes);
   // Writes the document to target, all or nothing, replacing a link at target
   // rather than writing through it. target may be the source itself. When it
   // returns the new content is complete; the engine may still be making it

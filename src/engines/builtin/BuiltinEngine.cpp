@@ -8,6 +8,7 @@
 #include "engine/SaveQueue.h"
 #include "engines/builtin/DocumentForms.h"
 #include "engines/builtin/MetaXml.h"
+#include "engines/builtin/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {
@@ -50,6 +51,7 @@ class BuiltinDocument final : public engine::Document {
             f.history(HistoryItem::Creator), f.history(HistoryItem::Date)};
   }
 
+  engine::CustomProperties ReadCustom() const override { return form().custom(); }
   bool IsTemplate() const override { return form().isTemplate(); }
   bool IsSigned() const override { return form().isSigned(); }
   QString MediaType() const override { return form().mediaType(); }
@@ -61,6 +63,18 @@ class BuiltinDocument final : public engine::Document {
       if (changes[property]) MetaXml::CheckStorable(MetaPropertyOf(property), *changes[property]);
     for (engine::Property property : engine::kProperties)
       if (changes[property]) f.set(MetaPropertyOf(property), *changes[property]);
+  }
+
+  void ApplyCustom(const engine::CustomChanges& changes) override {
+    DocumentForm& f = form();
+    // Every change is checked before the first one is made: all or nothing.
+    for (const auto& [name, value] : changes)
+      if (value && (name.trimmed().isEmpty() || FindUnstorableCharacter(name) >= 0 ||
+                    FindUnstorableCharacter(value->text) >= 0))
+        throw Failure(QStringLiteral("The custom property \"%1\" cannot be stored: its name is "
+                                     "empty, or it holds a character a document cannot store.")
+                          .arg(name));
+    for (const auto& [name, value] : changes) f.setCustom(name, value);
   }
 
   void SaveAs(const QString& targetPath, engine::SaveKind kind) override {

@@ -50,6 +50,10 @@ class PackageForm final : public DocumentForm {
   QString value(MetaProperty property) const override { return meta_->value(property); }
   QString history(HistoryItem item) const override { return meta_->history(item); }
   void set(MetaProperty property, const QString& text) override { meta_->set(property, text); }
+  engine::CustomProperties custom() const override { return meta_->custom(); }
+  void setCustom(const QString& name, const std::optional<engine::CustomValue>& value) override {
+    meta_->setCustom(name, value);
+  }
   QString mediaType() const override { return package_->mediaType(); }
   bool isTemplate() const override { return package_->isTemplate(); }
   bool isSigned() const override { return package_->isSigned(); }
@@ -71,6 +75,10 @@ class FlatForm final : public DocumentForm {
   void set(MetaProperty property, const QString& text) override {
     flat_->meta().set(property, text);
   }
+  engine::CustomProperties custom() const override { return flat_->meta().custom(); }
+  void setCustom(const QString& name, const std::optional<engine::CustomValue>& value) override {
+    flat_->meta().setCustom(name, value);
+  }
   QString mediaType() const override { return flat_->mediaType(); }
   bool isTemplate() const override { return flat_->isTemplate(); }
   bool isSigned() const override { return false; }
@@ -90,6 +98,10 @@ class OfficeOpenXmlForm final : public DocumentForm {
   QString history(HistoryItem item) const override { return package_->core().history(item); }
   void set(MetaProperty property, const QString& text) override {
     package_->core().set(property, text);
+  }
+  engine::CustomProperties custom() const override { return package_->custom().properties(); }
+  void setCustom(const QString& name, const std::optional<engine::CustomValue>& value) override {
+    package_->custom().set(name, value);
   }
   QString mediaType() const override { return package_->mediaType(); }
   bool isTemplate() const override { return package_->isTemplate(); }

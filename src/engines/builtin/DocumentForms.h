@@ -4,6 +4,7 @@
 // an Office Open XML package (docProps/core.xml).
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/MetaXml.h"
@@ -21,6 +22,9 @@ class DocumentForm {
   virtual QString history(HistoryItem item) const = 0;
   // Throws vm::Failure for a text the form cannot store, changing nothing.
   virtual void set(MetaProperty property, const QString& text) = 0;
+  virtual engine::CustomProperties custom() const = 0;
+  // Throws vm::Failure for a name or text the form cannot store.
+  virtual void setCustom(const QString& name, const std::optional<engine::CustomValue>& value) = 0;
   virtual QString mediaType() const = 0;
   virtual bool isTemplate() const = 0;
   virtual bool isSigned() const = 0;

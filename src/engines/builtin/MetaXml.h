@@ -8,6 +8,8 @@
 #include <memory>
 #include <pugixml.hpp>
 
+#include "engine/CustomProperties.h"
+
 namespace vm::engines::builtin {
 
 class XmlFile;
@@ -41,6 +43,13 @@ class MetaXml {
   void set(MetaProperty property, const QString& text);
   // Throws vm::Failure when text holds a character XML cannot carry.
   static void CheckStorable(MetaProperty property, const QString& text);
+  // The meta:user-defined properties, in their order; an unknown value type
+  // reads as text.
+  engine::CustomProperties custom() const;
+  // Sets (adding where missing, at the end) or, with none, removes the
+  // property of that name. Throws vm::Failure for a name or text XML cannot
+  // carry, and then changes nothing.
+  void setCustom(const QString& name, const std::optional<engine::CustomValue>& value);
   // True once a set changed something (always for an Empty one).
   bool changed() const { return changed_; }
   QByteArray Serialize() const;

@@ -26,6 +26,10 @@ constexpr char kContentTypesNs[] = "http://schemas.openxmlformats.org/package/20
 constexpr char kCoreRelationship[] =
     "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
 constexpr char kCoreContentType[] = "application/vnd.openxmlformats-package.core-properties+xml";
+constexpr char kCustomRelationship[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties";
+constexpr char kCustomContentType[] =
+    "application/vnd.openxmlformats-officedocument.custom-properties+xml";
 
 // The entry a relationship's target names (relative to the package root).
 QByteArray EntryOf(QByteArray target) {
@@ -33,7 +37,7 @@ QByteArray EntryOf(QByteArray target) {
   return target;
 }
 
-// The targets of the package relationships whose type ends in suffix
+// The target of the package relationship whose type ends in suffix
 // (transitional and strict types differ before it).
 QByteArray TargetOf(const XmlFile& relationships, const char* suffix) {
   for (pugi::xml_node r = relationships.root().first_child(); r; r = r.next_sibling())
@@ -51,7 +55,10 @@ using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 }  // namespace
 
 OoxmlPackage::OoxmlPackage(QByteArray bytes, QString name)
-    : bytes_(std::move(bytes)), name_(std::move(name)), core_(CoreXml::Empty()) {}
+    : bytes_(std::move(bytes)),
+      name_(std::move(name)),
+      core_(CoreXml::Empty()),
+      custom_(CustomXml::Empty()) {}
 OoxmlPackage::~OoxmlPackage() = default;
 
 void OoxmlPackage::Fail(const QString& why) const {
@@ -135,75 +142,107 @@ void OoxmlPackage::Check(zip_t* archive) {
     Fail(QStringLiteral("is a damaged Office Open XML package: %1")
              .arg(Inner(failure.description())));
   }
-  const QByteArray coreTarget = TargetOf(relationships, "/metadata/core-properties");
-  coreListed_ = !coreTarget.isEmpty();
-  if (coreListed_) coreName_ = EntryOf(coreTarget);
   const QByteArray main = "/" + EntryOf(TargetOf(relationships, "/officeDocument"));
+  for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling())
+    if (IsElement(o, kContentTypesNs, "Override") &&
+        QByteArray(o.attribute("PartName").value()).compare(main, Qt::CaseInsensitive) == 0)
+      mediaType_ = QString::fromUtf8(o.attribute("ContentType").value());
+  FindPart(archive, relationships, "/metadata/core-properties", corePart_);
+  FindPart(archive, relationships, "/custom-properties", customPart_);
   for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling()) {
     if (!IsElement(o, kContentTypesNs, "Override")) continue;
     const QByteArray part = o.attribute("PartName").value();
-    if (part.compare(main, Qt::CaseInsensitive) == 0)
-      mediaType_ = QString::fromUtf8(o.attribute("ContentType").value());
-    if (part.compare("/" + coreName_, Qt::CaseInsensitive) == 0) coreHasType_ = true;
+    for (Part* each : {&corePart_, &customPart_})
+      if (part.compare("/" + each->name, Qt::CaseInsensitive) == 0) each->typed = true;
   }
-  coreEntry_ = zip_name_locate(archive, coreName_.constData(), 0);
-  if (coreEntry_ < 0) return;  // a new one is made on the first change
   try {
-    core_ = CoreXml::Parse(Read(archive, coreEntry_, QString::fromUtf8(coreName_)));
+    if (corePart_.entry >= 0)
+      core_ = CoreXml::Parse(Read(archive, corePart_.entry, QString::fromUtf8(corePart_.name)));
+    if (customPart_.entry >= 0)
+      custom_ =
+          CustomXml::Parse(Read(archive, customPart_.entry, QString::fromUtf8(customPart_.name)));
   } catch (const Failure& failure) {
     Fail(QStringLiteral("cannot be opened: %1").arg(Inner(failure.description())));
   }
+}
+
+// Where the relationships put a part, and whether the package holds it; a
+// part that is missing is made at its usual place on the first change.
+void OoxmlPackage::FindPart(zip_t* archive, const XmlFile& relationships, const char* suffix,
+                            Part& part) {
+  const QByteArray target = TargetOf(relationships, suffix);
+  part.listed = !target.isEmpty();
+  if (part.listed) part.name = EntryOf(target);
+  part.entry = zip_name_locate(archive, part.name.constData(), 0);
 }
 
 bool OoxmlPackage::isTemplate() const {
   return mediaType_.contains(QLatin1String(".template"), Qt::CaseInsensitive);
 }
 
-std::optional<QByteArray> OoxmlPackage::NewContentTypes() const {
-  if (coreHasType_) return std::nullopt;
-  XmlFile types;
-  types.Parse(contentTypes_, QLatin1String(kContentTypes));
-  pugi::xml_node root = types.root();
-  pugi::xml_node override = root.append_child("_");
-  const QByteArray prefix = PrefixFor(override, kContentTypesNs, "");
-  override.set_name(prefix.isEmpty() ? "Override" : (prefix + ":Override").constData());
-  override.append_attribute("PartName") = ("/" + coreName_).constData();
-  override.append_attribute("ContentType") = kCoreContentType;
-  return types.Serialize();
+std::vector<OoxmlPackage::Edit> OoxmlPackage::Edits() const {
+  std::vector<Edit> edits;
+  if (core_.changed())
+    edits.push_back({&corePart_, core_.Serialize(), kCoreRelationship, kCoreContentType});
+  if (custom_.changed())
+    edits.push_back({&customPart_, custom_.Serialize(), kCustomRelationship, kCustomContentType});
+  return edits;
 }
 
-std::optional<QByteArray> OoxmlPackage::NewRelationships() const {
-  if (coreListed_) return std::nullopt;
+std::optional<QByteArray> OoxmlPackage::NewContentTypes(const std::vector<Edit>& edits) const {
+  XmlFile types;
+  types.Parse(contentTypes_, QLatin1String(kContentTypes));
+  bool changed = false;
+  for (const Edit& edit : edits) {
+    if (edit.part->typed) continue;
+    pugi::xml_node override = types.root().append_child("_");
+    const QByteArray prefix = PrefixFor(override, kContentTypesNs, "");
+    override.set_name(prefix.isEmpty() ? "Override" : (prefix + ":Override").constData());
+    override.append_attribute("PartName") = ("/" + edit.part->name).constData();
+    override.append_attribute("ContentType") = edit.contentType;
+    changed = true;
+  }
+  return changed ? std::optional(types.Serialize()) : std::nullopt;
+}
+
+std::optional<QByteArray> OoxmlPackage::NewRelationships(const std::vector<Edit>& edits) const {
   XmlFile relationships;
   relationships.Parse(relationships_, QLatin1String(kRelationships));
   pugi::xml_node root = relationships.root();
-  // The first rIdN no relationship has.
   const auto taken = [&](const QByteArray& id) {
     for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling())
       if (id == r.attribute("Id").value()) return true;
     return false;
   };
-  int n = 1;
-  while (taken("rId" + QByteArray::number(n))) ++n;
-  pugi::xml_node relationship = root.append_child("_");
-  const QByteArray prefix = PrefixFor(relationship, kRelationshipsNs, "");
-  relationship.set_name(prefix.isEmpty() ? "Relationship" : (prefix + ":Relationship").constData());
-  relationship.append_attribute("Id") = ("rId" + QByteArray::number(n)).constData();
-  relationship.append_attribute("Type") = kCoreRelationship;
-  relationship.append_attribute("Target") = coreName_.constData();
-  return relationships.Serialize();
+  bool changed = false;
+  for (const Edit& edit : edits) {
+    if (edit.part->listed) continue;
+    // The first rIdN no relationship has.
+    int n = 1;
+    while (taken("rId" + QByteArray::number(n))) ++n;
+    pugi::xml_node relationship = root.append_child("_");
+    const QByteArray prefix = PrefixFor(relationship, kRelationshipsNs, "");
+    relationship.set_name(prefix.isEmpty() ? "Relationship"
+                                           : (prefix + ":Relationship").constData());
+    relationship.append_attribute("Id") = ("rId" + QByteArray::number(n)).constData();
+    relationship.append_attribute("Type") = edit.relationshipType;
+    relationship.append_attribute("Target") = edit.part->name.constData();
+    changed = true;
+  }
+  return changed ? std::optional(relationships.Serialize()) : std::nullopt;
 }
 
 void OoxmlPackage::Write(int fd, QByteArray* memory) const {
-  if (!core_.changed()) {
+  const std::vector<Edit> edits = Edits();
+  if (edits.empty()) {
     if (memory)
       *memory = bytes_;
     else
       WriteAllAt(fd, bytes_.constData(), bytes_.size(), 0, name_);
     return;
   }
-  const std::optional<QByteArray> types = NewContentTypes();
-  const std::optional<QByteArray> relationships = NewRelationships();
+  const std::optional<QByteArray> types = NewContentTypes(edits);
+  const std::optional<QByteArray> relationships = NewRelationships(edits);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* input = zip_source_buffer_create(
@@ -221,12 +260,13 @@ void OoxmlPackage::Write(int fd, QByteArray* memory) const {
   }
   Buffers buffers;
   const std::time_t now = std::time(nullptr);
-  const QByteArray core = core_.Serialize();
-  const bool ok =
-      (coreEntry_ >= 0 ? ReplaceEntry(archive, coreEntry_, core, buffers, now)
-                       : AddEntry(archive, coreName_.constData(), core, buffers, now)) &&
-      (!types || ReplaceEntry(archive, contentTypesEntry_, *types, buffers)) &&
-      (!relationships || ReplaceEntry(archive, relationshipsEntry_, *relationships, buffers));
+  bool ok = true;
+  for (const Edit& edit : edits)
+    ok = ok && (edit.part->entry >= 0
+                    ? ReplaceEntry(archive, edit.part->entry, edit.bytes, buffers, now)
+                    : AddEntry(archive, edit.part->name.constData(), edit.bytes, buffers, now));
+  ok = ok && (!types || ReplaceEntry(archive, contentTypesEntry_, *types, buffers)) &&
+       (!relationships || ReplaceEntry(archive, relationshipsEntry_, *relationships, buffers));
   try {
     if (!ok) throw Failure(QString::fromLocal8Bit(zip_strerror(archive)));
     WriteTo(rewritable, fd, memory);

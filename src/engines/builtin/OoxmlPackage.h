@@ -1,17 +1,24 @@
 #pragma once
 // An Office Open XML package (.docx, .xlsx, .pptx, their macro-enabled forms
 // and templates): its properties live in docProps/core.xml, found through the
-// package's relationships. A save replaces core.xml (adding it, with its
-// content type and relationship, where the package had none) and copies
-// every other entry as stored.
+// package's relationships, and its custom properties in docProps/custom.xml.
+// A save replaces what changed of the two (adding a part, with its content
+// type and relationship, where the package had none) and copies every other
+// entry as stored.
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engines/builtin/CoreXml.h"
+#include "engines/builtin/CustomXml.h"
 
 struct zip;
+
+namespace vm::engines::builtin {
+class XmlFile;
+}
 
 namespace vm::engine {
 class SaveQueue;
@@ -35,6 +42,8 @@ class OoxmlPackage {
   bool isSigned() const { return signed_; }
   CoreXml& core() { return core_; }
   const CoreXml& core() const { return core_; }
+  CustomXml& custom() { return custom_; }
+  const CustomXml& custom() const { return custom_; }
 
   QByteArray SaveBytes() const;
   // Complete on return, durable once queue has flushed it.
@@ -45,9 +54,25 @@ class OoxmlPackage {
   void Check(zip* archive);
   QByteArray Read(zip* archive, qint64 index, const QString& what) const;
   void Write(int fd, QByteArray* memory) const;
-  // What a save writes where core.xml is new.
-  std::optional<QByteArray> NewContentTypes() const;
-  std::optional<QByteArray> NewRelationships() const;
+  // One of the two property parts: where it is and what names it.
+  struct Part {
+    QByteArray name;
+    qint64 entry = -1;
+    bool listed = false;  // the package relationships name it
+    bool typed = false;   // the content types name its type
+  };
+  // A part's bytes; none when it is absent and unchanged.
+  struct Edit {
+    const Part* part;
+    QByteArray bytes;
+    const char* relationshipType;
+    const char* contentType;
+  };
+  std::vector<Edit> Edits() const;
+  // What a save writes where a part is new.
+  std::optional<QByteArray> NewContentTypes(const std::vector<Edit>& edits) const;
+  std::optional<QByteArray> NewRelationships(const std::vector<Edit>& edits) const;
+  void FindPart(zip* archive, const XmlFile& relationships, const char* suffix, Part& part);
   [[noreturn]] void Fail(const QString& why) const;
 
   QByteArray bytes_;
@@ -55,13 +80,12 @@ class OoxmlPackage {
   QString mediaType_;
   bool signed_ = false;
   CoreXml core_;
-  QByteArray coreName_ = "docProps/core.xml";
-  qint64 coreEntry_ = -1;
+  CustomXml custom_;
+  Part corePart_{"docProps/core.xml"};
+  Part customPart_{"docProps/custom.xml"};
   qint64 contentTypesEntry_ = -1;
   qint64 relationshipsEntry_ = -1;
   QByteArray contentTypes_, relationships_;
-  bool coreListed_ = false;   // the relationships name core.xml
-  bool coreHasType_ = false;  // the content types name its type
 };
 
 }  // namespace vm::engines::builtin
