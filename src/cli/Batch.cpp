@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <atomic>
 #include <cerrno>
@@ -56,7 +57,11 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
   try {
     document = engine.Open(job.target.source);
     result.isSigned = document->IsSigned();
-    if (settings.refuseSigned && result.isSigned) {
+    if (settings.noClobber && !settings.inPlace && !job.target.output.isEmpty() &&
+        QFileInfo::exists(job.target.output)) {
+      result.status = Status::Skipped;
+      result.error = QStringLiteral("%1 exists (--no-clobber)").arg(job.target.output);
+    } else if (settings.refuseSigned && result.isSigned) {
       result.status = Status::Skipped;
       result.error = QStringLiteral("signed: a change would remove its signature");
     } else {

@@ -2,15 +2,20 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
 
 #include "cli/Batch.h"
 #include "cli/Csv.h"
+#include "cli/FilesFrom.h"
 #include "cli/ImportTable.h"
+#include "cli/OdsTable.h"
 #include "cli/Results.h"
 #include "cli/SavedChoices.h"
 #include "cli/Targets.h"
+#include "engine/DurableSave.h"
 #include "shell/Failure.h"
 
 namespace vm::cli {
@@ -20,6 +25,13 @@ void Write(std::FILE* stream, const QByteArray& bytes) {
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 void Write(std::FILE* stream, const QString& text) { Write(stream, text.toUtf8()); }
+
+// The paths given and those of --files-from, folders scanned as asked.
+Gathered Gather(const Options& options) {
+  QStringList paths = options.paths;
+  if (!options.filesFrom.isEmpty()) paths += ReadFileList(options.filesFrom, options.nullSeparated);
+  return GatherTree(paths, options.extensions);
+}
 
 struct Reading {
   engine::Properties properties;
@@ -72,7 +84,7 @@ QString ShowText(const QString& path, const Reading& r) {
 // (and as a JSON record when asked) and going on with the next.
 int ForEachReading(const Options& options, const EngineMaker& makeEngine, const Streams& streams,
                    const std::function<void(const QString&, const Reading&)>& each) {
-  const QStringList files = GatherFiles(options.paths);
+  const QStringList files = Gather(options).files;
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
   QString failures;
@@ -112,13 +124,14 @@ int Finish(const Options& options, const std::vector<FileResult>& results, const
 
 // Checks the output, plans the targets and refuses clashes, all before the
 // engine opens anything; then runs the jobs.
-int RunJobs(const Options& options, const QStringList& sources,
+int RunJobs(const Options& options, const Gathered& sources,
             const std::function<Edits(const QString&)>& editsFor, const EngineMaker& makeEngine,
             const Streams& streams) {
   if (!options.outputFolder.isEmpty())
     if (const QString problem = OutputFolderProblem(options.outputFolder); !problem.isEmpty())
       throw UsageError(problem);
-  const std::vector<Target> targets = PlanTargets(sources, options.outputFolder, options.inPlace);
+  const std::vector<Target> targets =
+      PlanTargets(sources.files, options.outputFolder, options.inPlace, sources.subFolders);
   if (!options.outputFolder.isEmpty() || options.inPlace)
     if (const QStringList clashes = FindClashes(targets, options.inPlace); !clashes.isEmpty())
       throw UsageError(QStringLiteral("nothing was written: ") +
@@ -129,10 +142,15 @@ int RunJobs(const Options& options, const QStringList& sources,
     jobs.push_back({target, editsFor(target.source)});
     if (options.outputFolder.isEmpty() && !options.inPlace) jobs.back().target.output.clear();
   }
+  // The sub-folders a tree's results go to, once nothing stands in the way.
+  if (!options.outputFolder.isEmpty() && !options.dryRun)
+    for (const Target& target : targets) QDir().mkpath(QFileInfo(target.output).path());
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
-  BatchSettings settings{options.dryRun, options.inPlace, options.refuseSigned, options.keepMtime,
-                         options.jobs > 0 ? options.jobs : QThread::idealThreadCount()};
+  BatchSettings settings{
+      options.dryRun,       options.inPlace,
+      options.refuseSigned, options.keepMtime,
+      options.noClobber,    options.jobs > 0 ? options.jobs : QThread::idealThreadCount()};
   std::vector<FileResult> results;
   {
     ProgressLine progress(qsizetype(jobs.size()), streams.progress && !options.quiet);
@@ -156,7 +174,40 @@ int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams
   });
 }
 
+// export -o FILE: the table into a file, as a spreadsheet for .ods.
+int ExportToFile(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
+  std::vector<CsvRow> rows{ExportHeader()};
+  const int code =
+      ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
+        rows.push_back({QFileInfo(path).absoluteFilePath(), r.properties.title,
+                        r.properties.subject, r.properties.keywords, r.properties.comments});
+      });
+  QByteArray bytes;
+  if (options.exportTo.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive)) {
+    bytes = WriteOdsTable(rows);
+  } else {
+    for (const CsvRow& row : rows) bytes += CsvRecord(row);
+  }
+  try {
+    engine::ReplaceDurably(options.exportTo, [&](int fd) {
+      for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0)
+          throw Failure(QStringLiteral("%1 cannot be written: %2")
+                            .arg(options.exportTo, qt_error_string(errno)));
+        done += wrote;
+      }
+    });
+  } catch (const std::exception& e) {
+    Write(streams.err, QStringLiteral("vellumark-cli: %1\n").arg(DescriptionOf(e)));
+    return 1;
+  }
+  return code;
+}
+
 int RunExport(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
+  if (!options.exportTo.isEmpty()) return ExportToFile(options, makeEngine, streams);
   const bool csv = options.exportFormat == ExportFormat::Csv;
   if (csv) Write(streams.out, CsvRecord(ExportHeader()));
   return ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
@@ -186,15 +237,14 @@ int RunSet(const Options& given, const EngineMaker& makeEngine, const Streams& s
   }
   const Edits edits = EditsOf(options);
   return RunJobs(
-      options, GatherFiles(options.paths), [&](const QString&) { return edits; }, makeEngine,
-      streams);
+      options, Gather(options), [&](const QString&) { return edits; }, makeEngine, streams);
 }
 
 int RunImport(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
   const ImportTable table = ReadImportTable(options.paths.front());
   return RunJobs(
-      options, table.paths, [&](const QString& path) { return table.edits.value(path); },
-      makeEngine, streams);
+      options, Gathered{table.paths, {}},
+      [&](const QString& path) { return table.edits.value(path); }, makeEngine, streams);
 }
 
 }  // namespace vm::cli

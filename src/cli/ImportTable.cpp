@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <optional>
+
+#include "cli/OdsTable.h"
 
 namespace vm::cli {
 namespace {
@@ -61,15 +64,56 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
   return table;
 }
 
-ImportTable ReadImportTable(const QString& csvPath) {
-  QFile file(csvPath);
+QStringList CutCells(const std::vector<CsvRow>& rows) {
+  static const QRegularExpression digits(QStringLiteral("^[+-]?0*([1-9][0-9]{15,})$"));
+  QStringList cut;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (qsizetype c = 0; c < rows[r].size(); ++c) {
+      const QString& cell = rows[r].at(c);
+      const QString where = QStringLiteral("row %1, column %2").arg(r + 1).arg(c + 1);
+      if (cell.size() == 65535 || cell.size() == 32767)
+        cut << QStringLiteral(
+                   "%1 holds exactly %2 characters, the most a spreadsheet program "
+                   "keeps in a cell: its text was probably cut")
+                   .arg(where)
+                   .arg(cell.size());
+      else if (const auto number = digits.match(cell);
+               number.hasMatch() &&
+               number.captured(1).mid(15).count(QLatin1Char('0')) == number.captured(1).size() - 15)
+        cut << QStringLiteral(
+                   "%1 holds a %2-digit number ending in zeros: a spreadsheet "
+                   "program keeps 15 significant digits and probably rounded it")
+                   .arg(where)
+                   .arg(number.captured(1).size());
+    }
+  return cut;
+}
+
+ImportTable ReadImportTable(const QString& path) {
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    Usage(QStringLiteral("cannot read %1: %2").arg(csvPath, file.errorString()));
+    Usage(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+  const QByteArray bytes = file.readAll();
+  std::vector<CsvRow> rows;
   try {
-    return ParseImportTable(ParseCsv(file.readAll()));
+    if (path.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive)) {
+      rows = ReadOdsTable(bytes);
+      // Empty cells at a row's end are not stored: they clear, as in CSV.
+      const qsizetype width = rows.empty() ? 0 : rows.front().size();
+      for (CsvRow& row : rows)
+        while (row.size() < width) row << QString();
+    } else {
+      rows = ParseCsv(bytes);
+      if (const QStringList cut = CutCells(rows); !cut.isEmpty())
+        Usage(QStringLiteral("%1: nothing was changed, since cells look cut by a spreadsheet "
+                             "program: %2. Edit the table as an OpenDocument spreadsheet "
+                             "instead (export -o table.ods), which keeps every cell whole.")
+                  .arg(path, cut.join(QStringLiteral("; "))));
+    }
   } catch (const CsvError& e) {
-    Usage(QStringLiteral("%1: %2").arg(csvPath, QString::fromStdString(e.what())));
+    Usage(QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what())));
   }
+  return ParseImportTable(rows);
 }
 
 }  // namespace vm::cli

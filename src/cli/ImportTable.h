@@ -22,7 +22,15 @@ struct ImportTable {
 // whole: no path column, an unknown or doubled column, a row of the wrong
 // width, a path given twice.
 ImportTable ParseImportTable(const std::vector<CsvRow>& rows);
-// Reads and parses the file; a file that cannot be read is a UsageError too.
-ImportTable ReadImportTable(const QString& csvPath);
+// Reads and parses the file: an OpenDocument spreadsheet (.ods) as the table
+// export -o writes it, anything else as CSV. A file that cannot be read is a
+// UsageError too, and so is a CSV cell that a spreadsheet program cut.
+ImportTable ReadImportTable(const QString& path);
+
+// Cells of a CSV table that a spreadsheet program has probably cut at its
+// limits: texts of exactly 65,535 or 32,767 characters, and numbers of more
+// than 15 significant digits whose digits past the 15th are all zero. One
+// line per cell, naming its row and column; empty when there are none.
+QStringList CutCells(const std::vector<CsvRow>& rows);
 
 }  // namespace vm::cli

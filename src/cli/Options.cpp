@@ -72,6 +72,18 @@ void UnsetCustom(Options& o, const QString& name) {
   o.custom[name] = std::nullopt;
 }
 
+// --include ots,odt: extensions without their dots, in lower case.
+void Include(Options& o, const QString& list) {
+  for (QString extension : list.split(u',', Qt::SkipEmptyParts)) {
+    extension = extension.trimmed().toLower();
+    if (extension.startsWith(u'.')) extension.remove(0, 1);
+    if (extension.isEmpty() || extension.contains(u'/') || extension.contains(u'*'))
+      Usage(QStringLiteral("--include takes extensions such as ots,odt, not \"%1\"").arg(list));
+    if (o.extensions.isEmpty()) o.extensions << QStringLiteral("ods");
+    if (!o.extensions.contains(extension)) o.extensions << extension;
+  }
+}
+
 const std::map<QString, OptionRule>& KnownOptions() {
   constexpr unsigned kWrite = kSet | kImport;
   static const std::map<QString, OptionRule> rules = {
@@ -96,10 +108,12 @@ const std::map<QString, OptionRule>& KnownOptions() {
       {"--unset", {true, kSet, [](Options& o, const QString& v) { UnsetCustom(o, v); }}},
       {"--from-settings", {false, kSet, [](Options& o, const QString&) { o.fromSettings = true; }}},
       {"--output",
-       {true, kWrite,
+       {true, kWrite | kExport,
         [](Options& o, const QString& v) {
-          if (v.isEmpty()) Usage(QStringLiteral("--output needs a folder"));
-          o.outputFolder = v;
+          if (v.isEmpty())
+            Usage(o.command == Command::Export ? QStringLiteral("--output needs a file")
+                                               : QStringLiteral("--output needs a folder"));
+          (o.command == Command::Export ? o.exportTo : o.outputFolder) = v;
         }}},
       {"--in-place", {false, kWrite, [](Options& o, const QString&) { o.inPlace = true; }}},
       {"--engine",
@@ -117,6 +131,19 @@ const std::map<QString, OptionRule>& KnownOptions() {
        {false, kExport, [](Options& o, const QString&) { o.exportFormat = ExportFormat::Csv; }}},
       {"--quiet", {false, kWrite, [](Options& o, const QString&) { o.quiet = true; }}},
       {"--keep-mtime", {false, kWrite, [](Options& o, const QString&) { o.keepMtime = true; }}},
+      {"--files-from",
+       {true, kShow | kSet | kExport,
+        [](Options& o, const QString& v) {
+          if (v.isEmpty()) Usage(QStringLiteral("--files-from needs a file, or - for stdin"));
+          o.filesFrom = v;
+        }}},
+      {"--null",
+       {false, kShow | kSet | kExport, [](Options& o, const QString&) { o.nullSeparated = true; }}},
+      {"--include",
+       {true, kShow | kSet | kExport, [](Options& o, const QString& v) { Include(o, v); }}},
+      {"--include-templates",
+       {false, kShow | kSet | kExport, [](Options& o, const QString&) { Include(o, "ots"); }}},
+      {"--no-clobber", {false, kWrite, [](Options& o, const QString&) { o.noClobber = true; }}},
       {"--refuse-signed",
        {false, kWrite, [](Options& o, const QString&) { o.refuseSigned = true; }}},
   };
@@ -174,17 +201,25 @@ void CheckOneWay(const PropertyRule& rule, const QString& property) {
 
 void Validate(Options& o) {
   const QString name = Name(o.command);
-  if (o.paths.isEmpty())
+  if (o.nullSeparated && o.filesFrom.isEmpty())
+    Usage(
+        QStringLiteral("--null says how --files-from's list is separated: it needs --files-from"));
+  if (o.paths.isEmpty() && o.filesFrom.isEmpty())
     Usage(o.command == Command::Import
               ? QStringLiteral("import needs the CSV file to read")
               : QStringLiteral("%1 needs at least one file or folder").arg(name));
   if (o.command == Command::Import && o.paths.size() > 1)
     Usage(QStringLiteral("import reads one CSV file, not %1").arg(o.paths.size()));
+  if (!o.exportTo.isEmpty() && o.json)
+    Usage(
+        QStringLiteral("--output writes the table as .ods or CSV; --json goes to standard output"));
   if (o.command != Command::Set && o.command != Command::Import) return;
   if (o.inPlace && !o.outputFolder.isEmpty())
     Usage(QStringLiteral("--output and --in-place exclude each other"));
   if (!o.inPlace && o.outputFolder.isEmpty() && !o.dryRun)
     Usage(QStringLiteral("say where the results go: --output DIR or --in-place"));
+  if (o.noClobber && o.outputFolder.isEmpty())
+    Usage(QStringLiteral("--no-clobber keeps outputs that exist: it needs --output"));
   if (o.keepMtime && !o.inPlace)
     Usage(QStringLiteral("--keep-mtime keeps a replaced file's time: it needs --in-place"));
   if (o.command == Command::Import) return;

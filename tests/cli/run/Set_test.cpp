@@ -199,7 +199,8 @@ TEST(CliSet, FromSettingsTakesTheWindowsSavedChoices) {
                                    "Typed", "-o", dir.filePath("out"), dir.filePath("in")},
                                   {}, {{"XDG_CONFIG_HOME", config.path()}});
   ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-  const QJsonObject shown = ShowOne(dir.filePath("out/Budget.ods"));
+  // A folder argument's tree is kept under the output folder.
+  const QJsonObject shown = ShowOne(dir.filePath("out/in/Budget.ods"));
   EXPECT_EQ(shown["title"].toString(), "Budget.ods");
   EXPECT_EQ(shown["subject"].toString(), "Saved subject");
   EXPECT_EQ(shown["keywords"], (QJsonArray{"sales", "regions"}));  // "Do not change"

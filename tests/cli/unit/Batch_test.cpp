@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "CliTestFiles.h"
 #include "FakeEngine.h"
 
 namespace vm::cli {
@@ -65,6 +68,20 @@ TEST_F(BatchTest, AResultKeepingItsExtensionNeedsAnEngineThatKeepsTheKind) {
   EXPECT_EQ(results[1].status, Status::Failed);
   EXPECT_TRUE(results[1].error.contains("saved as an .ods spreadsheet named /out/unknown.docx"));
   EXPECT_FALSE(engine.saved.contains("/out/unknown.docx"));
+}
+
+TEST_F(BatchTest, NoClobberLeavesAnOutputThatExists) {
+  QTemporaryDir dir;
+  const QString taken = dir.filePath("a.ods");
+  test::WriteFile(taken, "mine");
+  std::vector<Job> jobs{{{"/in/a.ods", taken}, Title("New")},
+                        {{"/in/b.ots", dir.filePath("b.ods")}, Title("New")}};
+  ProgressLine progress(jobs.size(), false);
+  const auto results = RunBatch({engine, nullptr, {}}, jobs, {.noClobber = true}, progress);
+  EXPECT_EQ(results[0].status, Status::Skipped);
+  EXPECT_TRUE(results[0].error.contains("exists (--no-clobber)"));
+  EXPECT_FALSE(engine.saved.contains(taken));
+  EXPECT_EQ(results[1].status, Status::Changed);
 }
 
 TEST_F(BatchTest, InPlaceKeepsTheKindAndLeavesUnchangedFilesAlone) {

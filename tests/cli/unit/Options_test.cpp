@@ -88,6 +88,21 @@ TEST(ParseOptions, CustomPropertiesWithTheirTypes) {
   EXPECT_THROW(Parse({"show", "--set", "A=1", "x"}), UsageError);
 }
 
+TEST(ParseOptions, ListsExtensionsAndOutputsForScripts) {
+  const Options o = Parse({"set", "--title", "T", "--files-from", "-", "--null", "--include",
+                           ".OTS, odt", "--include-templates", "--no-clobber", "-o", "out"});
+  EXPECT_EQ(o.filesFrom, "-");
+  EXPECT_TRUE(o.nullSeparated && o.noClobber);
+  EXPECT_EQ(o.extensions, (QStringList{"ods", "ots", "odt"}));
+  EXPECT_TRUE(o.paths.isEmpty());  // the list names them
+  EXPECT_THROW(Parse({"show", "--null", "x"}), UsageError);
+  EXPECT_THROW(Parse({"set", "--title", "T", "--no-clobber", "--in-place", "x"}), UsageError);
+  EXPECT_THROW(Parse({"show", "--include", "*.ods", "x"}), UsageError);
+  EXPECT_THROW(Parse({"show"}), UsageError);
+  EXPECT_EQ(Parse({"export", "-o", "t.ods", "x"}).exportTo, "t.ods");
+  EXPECT_THROW(Parse({"export", "--json", "-o", "t.ods", "x"}), UsageError);
+}
+
 TEST(ParseOptions, HelpAndVersionWinAnywhere) {
   EXPECT_EQ(Parse({"--help"}).command, Command::Help);
   EXPECT_EQ(Parse({"set", "--bogus", "-h"}).command, Command::Help);

@@ -7,6 +7,7 @@
 
 #include "CliTestFiles.h"
 #include "cli/Edits.h"
+#include "cli/FilesFrom.h"
 #include "cli/ImportTable.h"
 #include "cli/Progress.h"
 #include "cli/SavedChoices.h"
@@ -84,6 +85,35 @@ TEST(Targets, OtherKindsKeepTheirExtension) {
   EXPECT_EQ(outputs,
             (QStringList{"/out/notes.odt", "/out/Deck.OTP", "/out/flat.fods", "/out/a.docx",
                          "/out/b.xlsm", "/out/c.potx", "/out/old.ods", "/out/list.ods"}));
+}
+
+// Folders given to -o keep their tree, led by each folder's own name, so two
+// folders' files of one name stay apart; --include picks more extensions.
+TEST(Targets, FolderTreesKeepTheirShapeUnderTheOutputFolder) {
+  QTemporaryDir dir;
+  const QString d = dir.path();
+  for (const char* name : {"A/x.ods", "A/sub/y.ods", "A/t.OTS", "B/x.ods", "B/n.odt"})
+    test::WriteFile(d + "/" + name, "x");
+  const Gathered odsOnly = GatherTree({d + "/A", d + "/B/"}, {});
+  EXPECT_EQ(odsOnly.files, (QStringList{d + "/A/x.ods", d + "/A/sub/y.ods", d + "/B/x.ods"}));
+  QStringList outputs;
+  for (const Target& t : PlanTargets(odsOnly.files, "/out", false, odsOnly.subFolders))
+    outputs << t.output;
+  EXPECT_EQ(outputs, (QStringList{"/out/A/x.ods", "/out/A/sub/y.ods", "/out/B/x.ods"}));
+  EXPECT_TRUE(FindClashes(PlanTargets(odsOnly.files, d + "/out", false, odsOnly.subFolders), false)
+                  .isEmpty());
+
+  const Gathered more = GatherTree({d + "/A", d + "/B", d + "/B/n.odt"}, {"ods", "ots", "odt"});
+  EXPECT_EQ(more.files.size(), 5);
+  EXPECT_TRUE(more.files.contains(d + "/A/t.OTS"));
+  EXPECT_EQ(more.subFolders.value(d + "/B/n.odt"), "B");  // found by the scan first
+}
+
+TEST(FilesFrom, SplitsLinesOrNulsAndDropsEmptyEntries) {
+  EXPECT_EQ(SplitFileList("a\nb c\n\n./d\n", false), (QStringList{"a", "b c", "./d"}));
+  EXPECT_EQ(SplitFileList(QByteArray("a b\0c\nd\0\0", 9), true), (QStringList{"a b", "c\nd"}));
+  EXPECT_EQ(SplitFileList("", false), QStringList());
+  EXPECT_THROW(ReadFileList("/nonexistent/list", false), UsageError);
 }
 
 TEST(Targets, ClashesAreFoundBeforeAnythingIsWritten) {
