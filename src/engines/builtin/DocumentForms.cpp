@@ -118,7 +118,17 @@ class OfficeOpenXmlForm final : public DocumentForm {
 
 std::unique_ptr<DocumentForm> OpenDocumentForm(const QString& path, DocumentKinds kinds) {
   if (kinds == DocumentKinds::Spreadsheets) return std::make_unique<PackageForm>(path, kinds);
-  if (LooksLikeXml(HeadOf(path))) return std::make_unique<FlatForm>(path);
+  const QByteArray head = HeadOf(path);
+  if (LooksLikeXml(head)) return std::make_unique<FlatForm>(path);
+  // A ZIP whose first entry is no mimetype is most likely Office Open XML:
+  // asked first, it spares reading the package twice.
+  if (head.startsWith("PK\x03\x04") && head.mid(30, 8) != "mimetype") {
+    try {
+      return std::make_unique<OfficeOpenXmlForm>(path);
+    } catch (const engine::OtherFormatFailure&) {
+      // No content types: the OpenDocument reader says what it is.
+    }
+  }
   try {
     return std::make_unique<PackageForm>(path, kinds);
   } catch (const OfficeOpenXmlFound&) {

@@ -47,6 +47,78 @@ QByteArray TargetOf(const XmlFile& relationships, const char* suffix) {
   return {};
 }
 
+}  // namespace
+
+// The entry reader a package was opened with: the engine's own for a plain
+// ZIP, libzip for anything else.
+class Entries {
+ public:
+  virtual ~Entries() = default;
+  virtual qint64 count() const = 0;
+  virtual QByteArray name(qint64 index) const = 0;
+  virtual bool encrypted(qint64 index) const = 0;
+  // None when the entry is larger than limit or cannot be read.
+  virtual std::optional<QByteArray> read(qint64 index, qint64 limit) const = 0;
+  qint64 locate(const QByteArray& wanted) const {
+    for (qint64 i = 0; i < count(); ++i)
+      if (name(i) == wanted) return i;
+    return -1;
+  }
+};
+
+namespace {
+
+// Thrown where the plain reader gives up on an entry: libzip reads the
+// package again and says what is wrong.
+struct LeaveToLibzip {};
+
+class PlainEntries final : public Entries {
+ public:
+  explicit PlainEntries(const PlainZip& zip) : zip_(zip) {}
+  qint64 count() const override { return qint64(zip_.entries().size()); }
+  QByteArray name(qint64 i) const override { return entry(i).name.toByteArray(); }
+  bool encrypted(qint64 i) const override { return entry(i).flags & 1; }
+  std::optional<QByteArray> read(qint64 i, qint64 limit) const override {
+    std::optional<QByteArray> data = zip_.Content(entry(i), limit);
+    if (!data) throw LeaveToLibzip();
+    return data;
+  }
+
+ private:
+  const PlainZipEntry& entry(qint64 i) const { return zip_.entries()[std::size_t(i)]; }
+  const PlainZip& zip_;
+};
+
+class LibzipEntries final : public Entries {
+ public:
+  explicit LibzipEntries(zip_t* archive) : archive_(archive) {}
+  qint64 count() const override { return zip_get_num_entries(archive_, 0); }
+  QByteArray name(qint64 i) const override {
+    const char* name = zip_get_name(archive_, zip_uint64_t(i), 0);
+    return name ? QByteArray(name) : QByteArray();
+  }
+  bool encrypted(qint64 i) const override {
+    zip_stat_t stat;
+    return zip_stat_index(archive_, zip_uint64_t(i), 0, &stat) == 0 &&
+           (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+  }
+  std::optional<QByteArray> read(qint64 index, qint64 limit) const override {
+    zip_stat_t stat;
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE) || stat.size > zip_uint64_t(limit))
+      return std::nullopt;
+    zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
+    QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
+    const zip_int64_t got = file ? zip_fread(file, data.data(), stat.size) : -1;
+    if (file) zip_fclose(file);
+    if (got != zip_int64_t(stat.size)) return std::nullopt;
+    return data;
+  }
+
+ private:
+  zip_t* archive_;
+};
+
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -80,6 +152,17 @@ std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenFile(const QString& path) {
 
 std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenBytes(const QByteArray& bytes,
                                                       const QString& name) {
+  // Most packages are plain ZIPs, which the engine reads itself: libzip's
+  // opening and its inflating of each entry cost more than the rest.
+  if (std::optional<PlainZip> plain = PlainZip::Read(bytes)) {
+    std::unique_ptr<OoxmlPackage> package(new OoxmlPackage(bytes, name));
+    package->plain_ = std::move(plain);
+    try {
+      package->Check(PlainEntries(*package->plain_));
+      return package;
+    } catch (const LeaveToLibzip&) {
+    }
+  }
   std::unique_ptr<OoxmlPackage> package(new OoxmlPackage(bytes, name));
   zip_error_t error;
   zip_error_init(&error);
@@ -92,34 +175,24 @@ std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenBytes(const QByteArray& bytes,
     if (source) zip_source_free(source);
     package->Fail(QStringLiteral("is a damaged package: %1").arg(text));
   }
-  package->Check(archive.get());
+  package->Check(LibzipEntries(archive.get()));
   return package;
 }
 
-QByteArray OoxmlPackage::Read(zip_t* archive, qint64 index, const QString& what) const {
-  zip_stat_t stat;
-  zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat);
-  if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > static_cast<zip_uint64_t>(kMaxInflatedXml))
-    Fail(QStringLiteral("cannot be opened: %1 is larger than %2 MiB")
+QByteArray OoxmlPackage::Read(const Entries& entries, qint64 index, const QString& what) const {
+  std::optional<QByteArray> data = entries.read(index, kMaxInflatedXml);
+  if (!data)
+    Fail(QStringLiteral("cannot be opened: %1 is damaged or larger than %2 MiB")
              .arg(what)
              .arg(kMaxInflatedXml / (1024 * 1024)));
-  zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
-  QByteArray data(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
-  const zip_int64_t got = file ? zip_fread(file, data.data(), stat.size) : -1;
-  if (file) zip_fclose(file);
-  if (got != static_cast<zip_int64_t>(stat.size))
-    Fail(QStringLiteral("cannot be opened: %1 is damaged (%2)")
-             .arg(what, QString::fromLocal8Bit(zip_strerror(archive))));
-  return data;
+  return *std::move(data);
 }
 
-void OoxmlPackage::Check(zip_t* archive) {
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) continue;
-    const QByteArray name(stat.name);
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+void OoxmlPackage::Check(const Entries& entries) {
+  const qint64 count = entries.count();
+  for (qint64 i = 0; i < count; ++i) {
+    const QByteArray name = entries.name(i);
+    if (entries.encrypted(i))
       Fail(QStringLiteral("is encrypted: its properties cannot be read without the password"));
     if (name == kContentTypes) contentTypesEntry_ = i;
     if (name == kRelationships) relationshipsEntry_ = i;
@@ -132,35 +205,24 @@ void OoxmlPackage::Check(zip_t* archive) {
   if (relationshipsEntry_ < 0)
     Fail(QStringLiteral("is a damaged Office Open XML package: it has no %1")
              .arg(QLatin1String(kRelationships)));
-  contentTypes_ = Read(archive, contentTypesEntry_, QLatin1String(kContentTypes));
-  relationships_ = Read(archive, relationshipsEntry_, QLatin1String(kRelationships));
-  XmlFile types, relationships;
+  contentTypes_ = Read(entries, contentTypesEntry_, QLatin1String(kContentTypes));
+  relationships_ = Read(entries, relationshipsEntry_, QLatin1String(kRelationships));
+  XmlFile relationships;
   try {
-    types.Parse(contentTypes_, QLatin1String(kContentTypes));
     relationships.Parse(relationships_, QLatin1String(kRelationships));
   } catch (const Failure& failure) {
     Fail(QStringLiteral("is a damaged Office Open XML package: %1")
              .arg(Inner(failure.description())));
   }
-  const QByteArray main = "/" + EntryOf(TargetOf(relationships, "/officeDocument"));
-  for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling())
-    if (IsElement(o, kContentTypesNs, "Override") &&
-        QByteArray(o.attribute("PartName").value()).compare(main, Qt::CaseInsensitive) == 0)
-      mediaType_ = QString::fromUtf8(o.attribute("ContentType").value());
-  FindPart(archive, relationships, "/metadata/core-properties", corePart_);
-  FindPart(archive, relationships, "/custom-properties", customPart_);
-  for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling()) {
-    if (!IsElement(o, kContentTypesNs, "Override")) continue;
-    const QByteArray part = o.attribute("PartName").value();
-    for (Part* each : {&corePart_, &customPart_})
-      if (part.compare("/" + each->name, Qt::CaseInsensitive) == 0) each->typed = true;
-  }
+  mainPart_ = "/" + EntryOf(TargetOf(relationships, "/officeDocument"));
+  FindPart(entries, relationships, "/metadata/core-properties", corePart_);
+  FindPart(entries, relationships, "/custom-properties", customPart_);
   try {
     if (corePart_.entry >= 0)
-      core_ = CoreXml::Parse(Read(archive, corePart_.entry, QString::fromUtf8(corePart_.name)));
+      core_ = CoreXml::Parse(Read(entries, corePart_.entry, QString::fromUtf8(corePart_.name)));
     if (customPart_.entry >= 0)
       custom_ =
-          CustomXml::Parse(Read(archive, customPart_.entry, QString::fromUtf8(customPart_.name)));
+          CustomXml::Parse(Read(entries, customPart_.entry, QString::fromUtf8(customPart_.name)));
   } catch (const Failure& failure) {
     Fail(QStringLiteral("cannot be opened: %1").arg(Inner(failure.description())));
   }
@@ -168,16 +230,43 @@ void OoxmlPackage::Check(zip_t* archive) {
 
 // Where the relationships put a part, and whether the package holds it; a
 // part that is missing is made at its usual place on the first change.
-void OoxmlPackage::FindPart(zip_t* archive, const XmlFile& relationships, const char* suffix,
-                            Part& part) {
+void OoxmlPackage::FindPart(const Entries& entries, const XmlFile& relationships,
+                            const char* suffix, Part& part) {
   const QByteArray target = TargetOf(relationships, suffix);
   part.listed = !target.isEmpty();
   if (part.listed) part.name = EntryOf(target);
-  part.entry = zip_name_locate(archive, part.name.constData(), 0);
+  part.entry = entries.locate(part.name);
+}
+
+// The content types are read when first asked for: showing properties needs
+// none of them. Unreadable ones name no type; a save that must add to them
+// says what is wrong.
+void OoxmlPackage::ReadContentTypes() const {
+  if (typesRead_) return;
+  typesRead_ = true;
+  XmlFile types;
+  try {
+    types.Parse(contentTypes_, QLatin1String(kContentTypes));
+  } catch (const Failure&) {
+    return;
+  }
+  for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling()) {
+    if (!IsElement(o, kContentTypesNs, "Override")) continue;
+    const QByteArray part = o.attribute("PartName").value();
+    if (part.compare(mainPart_, Qt::CaseInsensitive) == 0)
+      mediaType_ = QString::fromUtf8(o.attribute("ContentType").value());
+    for (const Part* each : {&corePart_, &customPart_})
+      if (part.compare("/" + each->name, Qt::CaseInsensitive) == 0) each->typed = true;
+  }
+}
+
+const QString& OoxmlPackage::mediaType() const {
+  ReadContentTypes();
+  return mediaType_;
 }
 
 bool OoxmlPackage::isTemplate() const {
-  return mediaType_.contains(QLatin1String(".template"), Qt::CaseInsensitive);
+  return mediaType().contains(QLatin1String(".template"), Qt::CaseInsensitive);
 }
 
 std::vector<OoxmlPackage::Edit> OoxmlPackage::Edits() const {
@@ -190,8 +279,13 @@ std::vector<OoxmlPackage::Edit> OoxmlPackage::Edits() const {
 }
 
 std::optional<QByteArray> OoxmlPackage::NewContentTypes(const std::vector<Edit>& edits) const {
+  ReadContentTypes();
   XmlFile types;
-  types.Parse(contentTypes_, QLatin1String(kContentTypes));
+  try {
+    types.Parse(contentTypes_, QLatin1String(kContentTypes));
+  } catch (const Failure& failure) {
+    Fail(QStringLiteral("cannot be written: %1").arg(Inner(failure.description())));
+  }
   bool changed = false;
   for (const Edit& edit : edits) {
     if (edit.part->typed) continue;
@@ -243,6 +337,18 @@ void OoxmlPackage::Write(int fd, QByteArray* memory) const {
   }
   const std::optional<QByteArray> types = NewContentTypes(edits);
   const std::optional<QByteArray> relationships = NewRelationships(edits);
+  if (plain_) {
+    // The package's own bytes around the entries that change.
+    PlainZip::Edits splice;
+    for (const Edit& edit : edits)
+      splice.entries.push_back(
+          {qsizetype(edit.part->entry), edit.part->name, edit.bytes, std::time(nullptr)});
+    if (types) splice.entries.push_back({qsizetype(contentTypesEntry_), {}, *types, std::nullopt});
+    if (relationships)
+      splice.entries.push_back({qsizetype(relationshipsEntry_), {}, *relationships, std::nullopt});
+    plain_->Write(splice, fd, memory, name_);
+    return;
+  }
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* input = zip_source_buffer_create(

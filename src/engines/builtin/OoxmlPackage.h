@@ -13,12 +13,14 @@
 
 #include "engines/builtin/CoreXml.h"
 #include "engines/builtin/CustomXml.h"
+#include "engines/builtin/PlainZip.h"
 
 struct zip;
 
 namespace vm::engines::builtin {
 class XmlFile;
-}
+class Entries;
+}  // namespace vm::engines::builtin
 
 namespace vm::engine {
 class SaveQueue;
@@ -36,7 +38,7 @@ class OoxmlPackage {
 
   // The content type of the main part
   // ("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml").
-  const QString& mediaType() const { return mediaType_; }
+  const QString& mediaType() const;
   bool isTemplate() const;
   // Digital signatures (under _xmlsignatures/) cover core.xml.
   bool isSigned() const { return signed_; }
@@ -51,15 +53,15 @@ class OoxmlPackage {
 
  private:
   OoxmlPackage(QByteArray bytes, QString name);
-  void Check(zip* archive);
-  QByteArray Read(zip* archive, qint64 index, const QString& what) const;
+  void Check(const Entries& entries);
+  QByteArray Read(const Entries& entries, qint64 index, const QString& what) const;
   void Write(int fd, QByteArray* memory) const;
   // One of the two property parts: where it is and what names it.
   struct Part {
     QByteArray name;
     qint64 entry = -1;
-    bool listed = false;  // the package relationships name it
-    bool typed = false;   // the content types name its type
+    bool listed = false;         // the package relationships name it
+    mutable bool typed = false;  // the content types name its type (read lazily)
   };
   // A part's bytes; none when it is absent and unchanged.
   struct Edit {
@@ -72,12 +74,18 @@ class OoxmlPackage {
   // What a save writes where a part is new.
   std::optional<QByteArray> NewContentTypes(const std::vector<Edit>& edits) const;
   std::optional<QByteArray> NewRelationships(const std::vector<Edit>& edits) const;
-  void FindPart(zip* archive, const XmlFile& relationships, const char* suffix, Part& part);
+  void FindPart(const Entries& entries, const XmlFile& relationships, const char* suffix,
+                Part& part);
   [[noreturn]] void Fail(const QString& why) const;
 
   QByteArray bytes_;
+  // Set for a plain ZIP, read and written without libzip.
+  std::optional<PlainZip> plain_;
   QString name_;
-  QString mediaType_;
+  void ReadContentTypes() const;
+  QByteArray mainPart_;  // "/word/document.xml"
+  mutable bool typesRead_ = false;
+  mutable QString mediaType_;
   bool signed_ = false;
   CoreXml core_;
   CustomXml custom_;

@@ -150,6 +150,24 @@ TEST_F(OfficeOpenXml, MakesCoreXmlWhereThereIsNone) {
   EXPECT_EQ(test::Inflated(saved, "word/document.xml"), document);
 }
 
+// A package the engine's own reader leaves to libzip (a record's signature
+// in its comment) reads and changes alike.
+TEST_F(OfficeOpenXml, APackageLeftToLibzipChangesAlike) {
+  std::vector<test::ZipEntry> entries;
+  const QByteArray notes = test::ReadAll(test::FixturePath("notes.docx"));
+  for (const test::RawEntry& entry : test::RawEntries(notes))
+    entries.push_back({entry.name, *test::Inflated(notes, entry.name)});
+  const QByteArray source = test::MakeZip(entries, QByteArray("PK\x05\x06 made here", 16));
+  const QString path = Write("comment.docx", source);
+  EXPECT_EQ(test::ReadProperties(*every, path), kNotes);
+  test::ChangeProperties(*every, path, path, kChoices);
+  const QByteArray saved = test::ReadAll(path);
+  EXPECT_EQ(test::ReadProperties(*every, path).title, *kChoices.title);
+  EXPECT_EQ(Without(test::RawEntries(saved), "docProps/core.xml"),
+            Without(test::RawEntries(source), "docProps/core.xml"));
+  EXPECT_TRUE(test::IsConsistentZip(saved));
+}
+
 TEST_F(OfficeOpenXml, SignedPackagesSaySo) {
   std::vector<test::ZipEntry> entries;
   const QByteArray notes = test::ReadAll(test::FixturePath("notes.docx"));
