@@ -49,6 +49,20 @@ Reading Read(engine::Engine& engine, const QString& path) {
   return reading;
 }
 
+// Through the parallel engine where there is one (the built-in engine beside
+// auto, which takes every kind it can change), else, or for a file it turns
+// away as another format, through the whole one.
+Reading ReadThrough(const EngineSet& engines, const QString& path) {
+  if (engines.parallel) {
+    try {
+      return Read(*engines.parallel, path);
+    } catch (const std::exception& e) {
+      if (!engines.deferred || !engines.deferred(e)) throw;
+    }
+  }
+  return Read(*engines.whole, path);
+}
+
 // An engine that cannot work at all (no office where one is needed) is
 // reported once, not for every file.
 bool Started(engine::Engine& engine, const Streams& streams) {
@@ -92,7 +106,7 @@ int ForEachReading(const Options& options, const EngineMaker& makeEngine, const 
   ProgressLine progress(files.size(), streams.progress && !::isatty(::fileno(streams.out)));
   for (const QString& path : files) {
     try {
-      each(path, Read(*engines.whole, path));
+      each(path, ReadThrough(engines, path));
     } catch (const std::exception& e) {
       if (options.json) Write(streams.out, JsonLine(FailureRecord(path, DescriptionOf(e))));
       failures += QStringLiteral("failed: %1: %2\n").arg(path, DescriptionOf(e));

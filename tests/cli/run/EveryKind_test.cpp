@@ -65,6 +65,22 @@ TEST(CliEveryKind, OtherKindsKeepTheirExtensionInTheOutputFolder) {
     EXPECT_EQ(ShowOne(dir.filePath(QStringLiteral("out/") + name))["title"], "T") << name;
 }
 
+// Under auto, show and export read every kind through the built-in engine,
+// as set does: no office is needed for them.
+TEST(CliEveryKind, AutoReadsEveryKindWithoutTheOffice) {
+  QTemporaryDir dir;
+  MakeSpreadsheet(dir.filePath("deck.pptx"), "deck.pptx");
+  MakeSpreadsheet(dir.filePath("notes.fodt"), "notes.fodt");
+  for (const char* command : {"show", "export"}) {
+    const CliResult result = RunCli({command, "--json", "--engine", "auto",
+                                     dir.filePath("deck.pptx"), dir.filePath("notes.fodt")});
+    ASSERT_EQ(result.exitCode, 0) << command << result.err.toStdString();
+    ASSERT_EQ(result.Records().size(), 2u);
+    EXPECT_EQ(result.Records()[0]["title"], "Quarterly review") << command;
+    EXPECT_EQ(result.Records()[1]["title"], "Field notes") << command;
+  }
+}
+
 TEST(CliEveryKind, ACustomValueOfTheWrongTypeIsAUsageError) {
   const CliResult result = RunCli({"set", "--set", "Count=three:number", "--in-place", "x.odt"});
   EXPECT_EQ(result.exitCode, 2);
