@@ -190,12 +190,14 @@ int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams
 
 // export -o FILE: the table into a file, as a spreadsheet for .ods.
 int ExportToFile(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
-  std::vector<CsvRow> rows{ExportHeader()};
+  std::vector<std::pair<QString, engine::Properties>> files;
+  std::vector<engine::CustomProperties> custom;
   const int code =
       ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
-        rows.push_back({QFileInfo(path).absoluteFilePath(), r.properties.title,
-                        r.properties.subject, r.properties.keywords, r.properties.comments});
+        files.emplace_back(QFileInfo(path).absoluteFilePath(), r.properties);
+        custom.push_back(r.custom);
       });
+  const std::vector<CsvRow> rows = ExportTable(files, custom);
   QByteArray bytes;
   if (options.exportTo.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive)) {
     bytes = WriteOdsTable(rows);

@@ -18,6 +18,8 @@ std::optional<engine::Property> ColumnProperty(const QString& name) {
   return std::nullopt;
 }
 
+constexpr QLatin1StringView kCustomColumn("custom:");
+
 bool IsBlank(const CsvRow& row) { return row.size() == 1 && row.front().isEmpty(); }
 
 }  // namespace
@@ -27,20 +29,46 @@ CsvRow ExportHeader() {
           QStringLiteral("keywords"), QStringLiteral("comments")};
 }
 
+std::vector<CsvRow> ExportTable(const std::vector<std::pair<QString, engine::Properties>>& files,
+                                const std::vector<engine::CustomProperties>& custom) {
+  QStringList names;
+  for (const engine::CustomProperties& each : custom)
+    for (const auto& [name, value] : each)
+      if (!names.contains(name)) names << name;
+  CsvRow header = ExportHeader();
+  for (const QString& name : names) header << kCustomColumn + name;
+  std::vector<CsvRow> rows{header};
+  for (size_t i = 0; i < files.size(); ++i) {
+    const engine::Properties& p = files[i].second;
+    CsvRow row{files[i].first, p.title, p.subject, p.keywords, p.comments};
+    for (const QString& name : names) {
+      const std::optional<engine::CustomValue> value = engine::FindCustom(custom[i], name);
+      row << (value ? engine::TypedText(*value) : QString());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
   if (rows.empty() || rows.front().value(0).compare(u"path", Qt::CaseInsensitive) != 0)
     Usage(QStringLiteral("the CSV must begin with a header row whose first column is \"path\""));
   const CsvRow& header = rows.front();
-  std::vector<engine::Property> columns;
+  // A column is one of the four properties, or "custom:NAME".
+  std::vector<std::optional<engine::Property>> columns;
+  QStringList customNames;
   for (qsizetype c = 1; c < header.size(); ++c) {
     const std::optional<engine::Property> property = ColumnProperty(header.at(c));
-    if (!property)
-      Usage(QStringLiteral(
-                "unknown column \"%1\" (columns: path, title, subject, keywords, comments)")
+    const bool custom = header.at(c).startsWith(kCustomColumn) && header.at(c).size() > 7;
+    if (!property && !custom)
+      Usage(QStringLiteral("unknown column \"%1\" (columns: path, title, subject, keywords, "
+                           "comments, custom:NAME)")
                 .arg(header.at(c)));
-    if (std::find(columns.begin(), columns.end(), *property) != columns.end())
+    if ((property && std::find(columns.begin(), columns.end(), property) != columns.end()) ||
+        (custom && customNames.contains(header.at(c))))
       Usage(QStringLiteral("the column \"%1\" is there twice").arg(header.at(c)));
-    columns.push_back(*property);
+    columns.push_back(property);
+    if (custom) customNames << header.at(c);
   }
   ImportTable table;
   for (size_t r = 1; r < rows.size(); ++r) {
@@ -56,8 +84,24 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
     if (table.edits.contains(path))
       Usage(QStringLiteral("row %1 names %2 again").arg(r + 1).arg(row.front()));
     Edits edits;
-    for (size_t c = 0; c < columns.size(); ++c)
-      RuleFor(edits, columns[c]).text = row.at(qsizetype(c) + 1);
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const QString& cell = row.at(qsizetype(c) + 1);
+      if (columns[c]) {
+        RuleFor(edits, *columns[c]).text = cell;
+        continue;
+      }
+      // An empty cell removes the custom property; a value sets it.
+      const QString name = header.at(qsizetype(c) + 1).mid(7);
+      if (cell.isEmpty()) {
+        edits.custom[name] = std::nullopt;
+      } else if (const auto value = engine::ParseTypedText(cell)) {
+        edits.custom[name] = *value;
+      } else {
+        Usage(QStringLiteral("row %1: \"%2\" is no value of its type for %3")
+                  .arg(r + 1)
+                  .arg(cell, name));
+      }
+    }
     table.paths << path;
     table.edits.insert(path, edits);
   }

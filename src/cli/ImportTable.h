@@ -13,6 +13,13 @@ namespace vm::cli {
 // path, title, subject, keywords, comments.
 CsvRow ExportHeader();
 
+// The whole table of an export to a file: the four properties, then one
+// "custom:NAME" column per custom property any file has (in the order they
+// are first met), each value as VALUE or VALUE:TYPE and empty where a file
+// has none.
+std::vector<CsvRow> ExportTable(const std::vector<std::pair<QString, engine::Properties>>& files,
+                                const std::vector<engine::CustomProperties>& custom);
+
 struct ImportTable {
   QStringList paths;  // in row order
   QHash<QString, Edits> edits;

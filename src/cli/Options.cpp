@@ -49,20 +49,13 @@ void SetCustom(Options& o, const QString& setting) {
   if (eq <= 0)
     Usage(QStringLiteral("--set needs NAME=VALUE or NAME=VALUE:TYPE, not \"%1\"").arg(setting));
   const QString name = setting.left(eq);
-  QString value = setting.mid(eq + 1);
-  engine::CustomType type = engine::CustomType::Text;
-  if (const qsizetype colon = value.lastIndexOf(u':'); colon >= 0)
-    if (const auto named = engine::CustomTypeNamed(value.mid(colon + 1))) {
-      type = *named;
-      value.truncate(colon);
-    }
-  const std::optional<QString> normal = engine::NormalizedCustomValue(type, value);
-  if (!normal)
-    Usage(QStringLiteral("--set %1: \"%2\" is no %3 value")
-              .arg(name, value, engine::CustomTypeName(type)));
+  const std::optional<engine::CustomValue> value = engine::ParseTypedText(setting.mid(eq + 1));
+  if (!value)
+    Usage(QStringLiteral("--set %1: \"%2\" is no value of its type (%3)")
+              .arg(name, setting.mid(eq + 1), engine::CustomTypeNames().join(u", ")));
   if (o.custom.count(name))
     Usage(QStringLiteral("the custom property %1 is named twice").arg(name));
-  o.custom[name] = engine::CustomValue{type, *normal};
+  o.custom[name] = *value;
 }
 
 void UnsetCustom(Options& o, const QString& name) {

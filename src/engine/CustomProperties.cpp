@@ -81,6 +81,25 @@ std::optional<QString> NormalizedCustomValue(CustomType type, const QString& giv
   return std::nullopt;
 }
 
+std::optional<CustomValue> ParseTypedText(const QString& given) {
+  QString text = given;
+  CustomType type = CustomType::Text;
+  if (const qsizetype colon = text.lastIndexOf(u':'); colon >= 0)
+    if (const auto named = CustomTypeNamed(text.mid(colon + 1))) {
+      type = *named;
+      text.truncate(colon);
+    }
+  const std::optional<QString> normal = NormalizedCustomValue(type, text);
+  if (!normal) return std::nullopt;
+  return CustomValue{type, *normal};
+}
+
+QString TypedText(const CustomValue& value) {
+  const bool plain = value.type == CustomType::Text && !value.text.isEmpty() &&
+                     ParseTypedText(value.text) == value;
+  return plain ? value.text : value.text + u':' + CustomTypeName(value.type);
+}
+
 std::optional<CustomValue> FindCustom(const CustomProperties& properties, const QString& name) {
   for (const auto& [each, value] : properties)
     if (each == name) return value;

@@ -35,6 +35,14 @@ QStringList CustomTypeNames();
 // its blanks), or none when text is no value of that type.
 std::optional<QString> NormalizedCustomValue(CustomType type, const QString& text);
 
+// "VALUE" or "VALUE:TYPE", as --set and the table's custom columns give a
+// value: only a known TYPE after the last ':' counts, so "10:30" is a text.
+// None when the value is no value of its type.
+std::optional<CustomValue> ParseTypedText(const QString& text);
+// What ParseTypedText reads back as value ("3:number", "x", ":text" for an
+// empty text).
+QString TypedText(const CustomValue& value);
+
 // The value of name, none when the document has no such property.
 std::optional<CustomValue> FindCustom(const CustomProperties& properties, const QString& name);
 

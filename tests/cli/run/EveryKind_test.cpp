@@ -84,7 +84,8 @@ TEST(CliEveryKind, AutoReadsEveryKindWithoutTheOffice) {
 TEST(CliEveryKind, ACustomValueOfTheWrongTypeIsAUsageError) {
   const CliResult result = RunCli({"set", "--set", "Count=three:number", "--in-place", "x.odt"});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_TRUE(result.err.contains("\"three\" is no number value")) << result.err.toStdString();
+  EXPECT_TRUE(result.err.contains("\"three:number\" is no value of its type"))
+      << result.err.toStdString();
 }
 
 }  // namespace

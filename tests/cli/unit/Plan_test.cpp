@@ -176,6 +176,30 @@ TEST(ImportTable, ColumnsPresentBecomeTexts) {
   EXPECT_FALSE(a.subject.Changes() || a.comments.Changes());
 }
 
+// Custom properties go out as "custom:NAME" columns, typed, and come back as
+// they went; an empty cell removes one.
+TEST(ImportTable, CustomColumnsComeBackAsTheyWent) {
+  using engine::CustomType;
+  using engine::CustomValue;
+  const std::vector<engine::CustomProperties> custom{
+      {{"Count", CustomValue{CustomType::Number, "3"}},
+       {"Note", CustomValue{CustomType::Text, "10:30"}}},
+      {{"Note", CustomValue{CustomType::Text, "ends in :number"}},
+       {"Empty", CustomValue{CustomType::Text, ""}},
+       {"Due", CustomValue{CustomType::Date, "2024-05-01"}}}};
+  const std::vector<CsvRow> rows =
+      ExportTable({{"/a.ods", {"A", "", "", ""}}, {"/b.odt", {"B", "", "", ""}}}, custom);
+  EXPECT_EQ(rows[0], (CsvRow{"path", "title", "subject", "keywords", "comments", "custom:Count",
+                             "custom:Note", "custom:Empty", "custom:Due"}));
+  const ImportTable table = ParseImportTable(rows);
+  for (size_t i = 0; i < custom.size(); ++i) {
+    const engine::CustomChanges& changes = table.edits.value(table.paths[qsizetype(i)]).custom;
+    for (const auto& [name, value] : custom[i]) EXPECT_EQ(changes.at(name), value) << name.toStdString();
+  }
+  // A file without the property: its cell is empty, which removes nothing there.
+  EXPECT_EQ(table.edits.value("/a.ods").custom.at("Due"), std::nullopt);
+}
+
 TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
   const std::pair<std::vector<CsvRow>, const char*> cases[] = {
       {{}, "header row"},
@@ -184,7 +208,10 @@ TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
       {{{"path", "title", "TITLE"}}, "twice"},
       {{{"path", "title"}, {"/a.ods"}}, "row 2 has 1 fields"},
       {{{"path", "title"}, {"/a.ods", "x"}, {"/a.ods", "y"}}, "row 3 names"},
-      {{{"path", "title"}, {"", "x"}}, "no path"}};
+      {{{"path", "title"}, {"", "x"}}, "no path"},
+      {{{"path", "custom:"}}, "unknown column"},
+      {{{"path", "custom:A", "custom:A"}}, "twice"},
+      {{{"path", "custom:N"}, {"/a.ods", "x:number"}}, "row 2: \"x:number\" is no value"}};
   for (const auto& [rows, message] : cases) {
     try {
       ParseImportTable(rows);
