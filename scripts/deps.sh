@@ -10,6 +10,8 @@ VELLUMARK_PACKAGES=(
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-calc-nogui libreoffice-dev
+  # the tests change text, presentation and drawing documents LibreOffice opens
+  libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-draw-nogui
   fonts-liberation xvfb xauth
 )
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <atomic>
 #include <cerrno>
@@ -77,17 +78,33 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
   try {
     document = engine.Open(job.target.source);
     result.isSigned = document->IsSigned();
-    if (settings.refuseSigned && result.isSigned) {
+    if (settings.noClobber && !settings.inPlace && !job.target.output.isEmpty() &&
+        QFileInfo::exists(job.target.output)) {
+      result.status = Status::Skipped;
+      result.error = QStringLiteral("%1 exists (--no-clobber)").arg(job.target.output);
+    } else if (settings.refuseSigned && result.isSigned) {
       result.status = Status::Skipped;
       result.error = QStringLiteral("signed: a change would remove its signature");
     } else {
       result.changes = ChangesFor(job.edits, job.target.source, document->Read());
-      const bool write = !settings.dryRun && !(settings.inPlace && result.changes.empty());
+      if (!job.edits.custom.empty())
+        result.customChanges = CustomChangesFor(job.edits, document->ReadCustom());
+      // The office saves spreadsheets (.ods) only and does not say what it
+      // opened: a result named otherwise would be a spreadsheet in disguise.
+      if (!settings.inPlace && !job.target.output.isEmpty() && document->MediaType().isEmpty() &&
+          !job.target.output.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive))
+        throw Failure(QStringLiteral("only the built-in engine keeps this kind of document; "
+                                     "through the office it would be saved as an .ods "
+                                     "spreadsheet named %1")
+                          .arg(job.target.output));
+      const bool write = !settings.dryRun && !(settings.inPlace && !result.Changes());
       if (write && !result.changes.empty()) document->Apply(ToEngineChanges(result.changes));
+      if (write && !result.customChanges.empty())
+        document->ApplyCustom(ToEngineChanges(result.customChanges));
       if (write)
         document->SaveAs(job.target.output, settings.inPlace ? engine::SaveKind::SameKind
                                                              : engine::SaveKind::Spreadsheet);
-      result.status = result.changes.empty() ? Status::Unchanged : Status::Changed;
+      result.status = result.Changes() ? Status::Changed : Status::Unchanged;
       if (settings.inPlace && !write) result.output.clear();  // the file was not touched
     }
   } catch (const std::exception& e) {
@@ -95,6 +112,7 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
     result.status = Status::Failed;
     result.error = DescriptionOf(e);
     result.changes.clear();
+    result.customChanges.clear();
     // In place, each file has a folder of its own; an output folder is one
     // for all.
     if (!settings.inPlace && dynamic_cast<const engine::FolderFailure*>(&e)) {

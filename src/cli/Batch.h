@@ -23,7 +23,8 @@ struct BatchSettings {
   bool inPlace = false;
   bool refuseSigned = false;
   bool keepMtime = false;
-  int jobs = 1;  // used only when the engine allows several threads
+  bool noClobber = false;  // an output that exists is skipped, not replaced
+  int jobs = 1;            // used only when the engine allows several threads
 };
 
 // Files go through `parallel` on several threads when there is one that allows

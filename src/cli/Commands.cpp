@@ -2,15 +2,20 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
 
 #include "cli/Batch.h"
 #include "cli/Csv.h"
+#include "cli/FilesFrom.h"
 #include "cli/ImportTable.h"
+#include "cli/OdsTable.h"
 #include "cli/Results.h"
 #include "cli/SavedChoices.h"
 #include "cli/Targets.h"
+#include "engine/DurableSave.h"
 #include "shell/Failure.h"
 
 namespace vm::cli {
@@ -21,19 +26,41 @@ void Write(std::FILE* stream, const QByteArray& bytes) {
 }
 void Write(std::FILE* stream, const QString& text) { Write(stream, text.toUtf8()); }
 
+// The paths given and those of --files-from, folders scanned as asked.
+Gathered Gather(const Options& options) {
+  QStringList paths = options.paths;
+  if (!options.filesFrom.isEmpty()) paths += ReadFileList(options.filesFrom, options.nullSeparated);
+  return GatherTree(paths, options.extensions);
+}
+
 struct Reading {
   engine::Properties properties;
   engine::History history;
+  engine::CustomProperties custom;
   bool isTemplate = false, isSigned = false;
 };
 
 // Reads one file; throws with the engine's description when it cannot.
 Reading Read(engine::Engine& engine, const QString& path) {
   const std::unique_ptr<engine::Document> document = engine.Open(path);
-  Reading reading{document->Read(), document->ReadHistory(), document->IsTemplate(),
-                  document->IsSigned()};
+  Reading reading{document->Read(), document->ReadHistory(), document->ReadCustom(),
+                  document->IsTemplate(), document->IsSigned()};
   document->Close();
   return reading;
+}
+
+// Through the parallel engine where there is one (the built-in engine beside
+// auto, which takes every kind it can change), else, or for a file it turns
+// away as another format, through the whole one.
+Reading ReadThrough(const EngineSet& engines, const QString& path) {
+  if (engines.parallel) {
+    try {
+      return Read(*engines.parallel, path);
+    } catch (const std::exception& e) {
+      if (!engines.deferred || !engines.deferred(e)) throw;
+    }
+  }
+  return Read(*engines.whole, path);
 }
 
 // An engine that cannot work at all (no office where one is needed) is
@@ -56,18 +83,22 @@ QString ShowText(const QString& path, const Reading& r) {
   QString text = path;
   if (r.isTemplate) text += QStringLiteral(" (template)");
   if (r.isSigned) text += QStringLiteral(" (signed)");
-  return text + u'\n' + line("Title:", r.properties.title) +
-         line("Subject:", r.properties.subject) + line("Keywords:", r.properties.keywords) +
-         line("Comments:", r.properties.comments) + line("Author:", r.history.author) +
-         line("Created:", r.history.created) + line("Modified by:", r.history.modifiedBy) +
-         line("Modified:", r.history.modified);
+  text += u'\n' + line("Title:", r.properties.title) + line("Subject:", r.properties.subject) +
+          line("Keywords:", r.properties.keywords) + line("Comments:", r.properties.comments) +
+          line("Author:", r.history.author) + line("Created:", r.history.created) +
+          line("Modified by:", r.history.modifiedBy) + line("Modified:", r.history.modified);
+  for (const auto& [name, value] : r.custom)
+    text += line(
+        "Custom:",
+        QStringLiteral("%1 = %2 (%3)").arg(name, value.text, engine::CustomTypeName(value.type)));
+  return text;
 }
 
 // Runs `each` over every gathered file, reporting a failing file on stderr
 // (and as a JSON record when asked) and going on with the next.
 int ForEachReading(const Options& options, const EngineMaker& makeEngine, const Streams& streams,
                    const std::function<void(const QString&, const Reading&)>& each) {
-  const QStringList files = GatherFiles(options.paths);
+  const QStringList files = Gather(options).files;
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
   QString failures;
@@ -75,7 +106,7 @@ int ForEachReading(const Options& options, const EngineMaker& makeEngine, const 
   ProgressLine progress(files.size(), streams.progress && !::isatty(::fileno(streams.out)));
   for (const QString& path : files) {
     try {
-      each(path, Read(*engines.whole, path));
+      each(path, ReadThrough(engines, path));
     } catch (const std::exception& e) {
       if (options.json) Write(streams.out, JsonLine(FailureRecord(path, DescriptionOf(e))));
       failures += QStringLiteral("failed: %1: %2\n").arg(path, DescriptionOf(e));
@@ -113,13 +144,14 @@ int Finish(const Options& options, const std::vector<FileResult>& results, const
 
 // Checks the output, plans the targets and refuses clashes, all before the
 // engine opens anything; then runs the jobs.
-int RunJobs(const Options& options, const QStringList& sources,
+int RunJobs(const Options& options, const Gathered& sources,
             const std::function<Edits(const QString&)>& editsFor, const EngineMaker& makeEngine,
             const Streams& streams) {
   if (!options.outputFolder.isEmpty())
     if (const QString problem = OutputFolderProblem(options.outputFolder); !problem.isEmpty())
       throw UsageError(problem);
-  const std::vector<Target> targets = PlanTargets(sources, options.outputFolder, options.inPlace);
+  const std::vector<Target> targets =
+      PlanTargets(sources.files, options.outputFolder, options.inPlace, sources.subFolders);
   if (!options.outputFolder.isEmpty() || options.inPlace)
     if (const QStringList clashes = FindClashes(targets, options.inPlace); !clashes.isEmpty())
       throw UsageError(QStringLiteral("nothing was written: ") +
@@ -130,10 +162,15 @@ int RunJobs(const Options& options, const QStringList& sources,
     jobs.push_back({target, editsFor(target.source)});
     if (options.outputFolder.isEmpty() && !options.inPlace) jobs.back().target.output.clear();
   }
+  // The sub-folders a tree's results go to, once nothing stands in the way.
+  if (!options.outputFolder.isEmpty() && !options.dryRun)
+    for (const Target& target : targets) QDir().mkpath(QFileInfo(target.output).path());
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
-  BatchSettings settings{options.dryRun, options.inPlace, options.refuseSigned, options.keepMtime,
-                         options.jobs > 0 ? options.jobs : QThread::idealThreadCount()};
+  BatchSettings settings{
+      options.dryRun,       options.inPlace,
+      options.refuseSigned, options.keepMtime,
+      options.noClobber,    options.jobs > 0 ? options.jobs : QThread::idealThreadCount()};
   std::vector<FileResult> results;
   {
     ProgressLine progress(qsizetype(jobs.size()), streams.progress && !options.quiet);
@@ -150,14 +187,49 @@ int RunJobs(const Options& options, const QStringList& sources,
 int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
   return ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
     if (options.json)
-      Write(streams.out,
-            JsonLine(ShowRecord(path, r.properties, r.history, r.isTemplate, r.isSigned)));
+      Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.history, r.custom, r.isTemplate,
+                                             r.isSigned)));
     else
       Write(streams.out, ShowText(path, r));
   });
 }
 
+// export -o FILE: the table into a file, as a spreadsheet for .ods.
+int ExportToFile(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
+  std::vector<std::pair<QString, engine::Properties>> files;
+  std::vector<engine::CustomProperties> custom;
+  const int code =
+      ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
+        files.emplace_back(QFileInfo(path).absoluteFilePath(), r.properties);
+        custom.push_back(r.custom);
+      });
+  const std::vector<CsvRow> rows = ExportTable(files, custom);
+  QByteArray bytes;
+  if (options.exportTo.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive)) {
+    bytes = WriteOdsTable(rows);
+  } else {
+    for (const CsvRow& row : rows) bytes += CsvRecord(row);
+  }
+  try {
+    engine::ReplaceDurably(options.exportTo, [&](int fd) {
+      for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0)
+          throw Failure(QStringLiteral("%1 cannot be written: %2")
+                            .arg(options.exportTo, qt_error_string(errno)));
+        done += wrote;
+      }
+    });
+  } catch (const std::exception& e) {
+    Write(streams.err, QStringLiteral("vellumark-cli: %1\n").arg(DescriptionOf(e)));
+    return 1;
+  }
+  return code;
+}
+
 int RunExport(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
+  if (!options.exportTo.isEmpty()) return ExportToFile(options, makeEngine, streams);
   const bool csv = options.exportFormat == ExportFormat::Csv;
   if (csv) Write(streams.out, CsvRecord(ExportHeader()));
   return ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
@@ -169,8 +241,10 @@ int RunExport(const Options& options, const EngineMaker& makeEngine, const Strea
       Write(streams.out, JsonLine(QJsonObject{{"path", absolute},
                                               {"title", r.properties.title},
                                               {"subject", r.properties.subject},
-                                              {"keywords", r.properties.keywords},
-                                              {"comments", r.properties.comments}}));
+                                              {"keywords", KeywordsJson(r.properties.keywords)},
+                                              {"comments", r.properties.comments},
+                                              {"author", r.history.author},
+                                              {"custom", CustomJson(r.custom)}}));
   });
 }
 
@@ -185,15 +259,14 @@ int RunSet(const Options& given, const EngineMaker& makeEngine, const Streams& s
   }
   const Edits edits = EditsOf(options);
   return RunJobs(
-      options, GatherFiles(options.paths), [&](const QString&) { return edits; }, makeEngine,
-      streams);
+      options, Gather(options), [&](const QString&) { return edits; }, makeEngine, streams);
 }
 
 int RunImport(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
   const ImportTable table = ReadImportTable(options.paths.front());
   return RunJobs(
-      options, table.paths, [&](const QString& path) { return table.edits.value(path); },
-      makeEngine, streams);
+      options, Gathered{table.paths, {}},
+      [&](const QString& path) { return table.edits.value(path); }, makeEngine, streams);
 }
 
 }  // namespace vm::cli

@@ -27,8 +27,8 @@ const PropertyRule& RuleFor(const Edits& edits, engine::Property property) {
 }
 
 Edits EditsOf(const Options& options) {
-  return Edits{options.title,    options.subject,     options.keywords,
-               options.comments, options.addKeywords, options.removeKeywords};
+  return Edits{options.title,       options.subject,        options.keywords, options.comments,
+               options.addKeywords, options.removeKeywords, options.custom};
 }
 
 std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
@@ -77,6 +77,22 @@ engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes) {
         break;
     }
   }
+  return out;
+}
+
+std::vector<CustomChange> CustomChangesFor(const Edits& edits,
+                                           const engine::CustomProperties& current) {
+  std::vector<CustomChange> changes;
+  for (const auto& [name, after] : edits.custom) {
+    const std::optional<engine::CustomValue> before = engine::FindCustom(current, name);
+    if (before != after) changes.push_back({name, before, after});
+  }
+  return changes;
+}
+
+engine::CustomChanges ToEngineChanges(const std::vector<CustomChange>& changes) {
+  engine::CustomChanges out;
+  for (const CustomChange& change : changes) out[change.name] = change.after;
   return out;
 }
 

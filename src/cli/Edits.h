@@ -13,6 +13,7 @@ namespace vm::cli {
 struct Edits {
   PropertyRule title, subject, keywords, comments;
   QString addKeywords, removeKeywords;
+  engine::CustomChanges custom;
 };
 
 Edits EditsOf(const Options& options);
@@ -26,5 +27,10 @@ std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
                                        const engine::Properties& current);
 
 engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes);
+
+// The custom properties that end up different from `current`, by name.
+std::vector<CustomChange> CustomChangesFor(const Edits& edits,
+                                           const engine::CustomProperties& current);
+engine::CustomChanges ToEngineChanges(const std::vector<CustomChange>& changes);
 
 }  // namespace vm::cli

@@ -24,11 +24,14 @@ engines::EngineKind KindOf(std::optional<EngineChoice> choice) {
 EngineSet MakeEngines(std::optional<EngineChoice> choice) {
   const engines::EngineKind kind = KindOf(choice);
   EngineSet engines;
-  engines.whole = engines::MakeEngine(kind);
+  // The command line takes every OpenDocument kind the built-in engine can
+  // change; the windows keep to spreadsheets.
+  engines.whole = engines::MakeEngine(kind, engines::Documents::EveryKind);
   // Auto's own engine works on one file at a time, since it may hand one to
-  // the office; spreadsheet packages need not wait for that.
+  // the office; the files the built-in engine takes need not wait for that.
   if (kind == engines::EngineKind::Auto) {
-    engines.parallel = engines::MakeEngine(engines::EngineKind::Builtin);
+    engines.parallel =
+        engines::MakeEngine(engines::EngineKind::Builtin, engines::Documents::EveryKind);
     engines.deferred = &engines::IsOtherFormat;
   }
   return engines;

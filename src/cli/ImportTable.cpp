@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <optional>
+
+#include "cli/OdsTable.h"
 
 namespace vm::cli {
 namespace {
@@ -15,6 +18,8 @@ std::optional<engine::Property> ColumnProperty(const QString& name) {
   return std::nullopt;
 }
 
+constexpr QLatin1StringView kCustomColumn("custom:");
+
 bool IsBlank(const CsvRow& row) { return row.size() == 1 && row.front().isEmpty(); }
 
 }  // namespace
@@ -24,20 +29,46 @@ CsvRow ExportHeader() {
           QStringLiteral("keywords"), QStringLiteral("comments")};
 }
 
+std::vector<CsvRow> ExportTable(const std::vector<std::pair<QString, engine::Properties>>& files,
+                                const std::vector<engine::CustomProperties>& custom) {
+  QStringList names;
+  for (const engine::CustomProperties& each : custom)
+    for (const auto& [name, value] : each)
+      if (!names.contains(name)) names << name;
+  CsvRow header = ExportHeader();
+  for (const QString& name : names) header << kCustomColumn + name;
+  std::vector<CsvRow> rows{header};
+  for (size_t i = 0; i < files.size(); ++i) {
+    const engine::Properties& p = files[i].second;
+    CsvRow row{files[i].first, p.title, p.subject, p.keywords, p.comments};
+    for (const QString& name : names) {
+      const std::optional<engine::CustomValue> value = engine::FindCustom(custom[i], name);
+      row << (value ? engine::TypedText(*value) : QString());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
   if (rows.empty() || rows.front().value(0).compare(u"path", Qt::CaseInsensitive) != 0)
     Usage(QStringLiteral("the CSV must begin with a header row whose first column is \"path\""));
   const CsvRow& header = rows.front();
-  std::vector<engine::Property> columns;
+  // A column is one of the four properties, or "custom:NAME".
+  std::vector<std::optional<engine::Property>> columns;
+  QStringList customNames;
   for (qsizetype c = 1; c < header.size(); ++c) {
     const std::optional<engine::Property> property = ColumnProperty(header.at(c));
-    if (!property)
-      Usage(QStringLiteral(
-                "unknown column \"%1\" (columns: path, title, subject, keywords, comments)")
+    const bool custom = header.at(c).startsWith(kCustomColumn) && header.at(c).size() > 7;
+    if (!property && !custom)
+      Usage(QStringLiteral("unknown column \"%1\" (columns: path, title, subject, keywords, "
+                           "comments, custom:NAME)")
                 .arg(header.at(c)));
-    if (std::find(columns.begin(), columns.end(), *property) != columns.end())
+    if ((property && std::find(columns.begin(), columns.end(), property) != columns.end()) ||
+        (custom && customNames.contains(header.at(c))))
       Usage(QStringLiteral("the column \"%1\" is there twice").arg(header.at(c)));
-    columns.push_back(*property);
+    columns.push_back(property);
+    if (custom) customNames << header.at(c);
   }
   ImportTable table;
   for (size_t r = 1; r < rows.size(); ++r) {
@@ -53,23 +84,80 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
     if (table.edits.contains(path))
       Usage(QStringLiteral("row %1 names %2 again").arg(r + 1).arg(row.front()));
     Edits edits;
-    for (size_t c = 0; c < columns.size(); ++c)
-      RuleFor(edits, columns[c]).text = row.at(qsizetype(c) + 1);
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const QString& cell = row.at(qsizetype(c) + 1);
+      if (columns[c]) {
+        RuleFor(edits, *columns[c]).text = cell;
+        continue;
+      }
+      // An empty cell removes the custom property; a value sets it.
+      const QString name = header.at(qsizetype(c) + 1).mid(7);
+      if (cell.isEmpty()) {
+        edits.custom[name] = std::nullopt;
+      } else if (const auto value = engine::ParseTypedText(cell)) {
+        edits.custom[name] = *value;
+      } else {
+        Usage(QStringLiteral("row %1: \"%2\" is no value of its type for %3")
+                  .arg(r + 1)
+                  .arg(cell, name));
+      }
+    }
     table.paths << path;
     table.edits.insert(path, edits);
   }
   return table;
 }
 
-ImportTable ReadImportTable(const QString& csvPath) {
-  QFile file(csvPath);
+QStringList CutCells(const std::vector<CsvRow>& rows) {
+  static const QRegularExpression digits(QStringLiteral("^[+-]?0*([1-9][0-9]{15,})$"));
+  QStringList cut;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (qsizetype c = 0; c < rows[r].size(); ++c) {
+      const QString& cell = rows[r].at(c);
+      const QString where = QStringLiteral("row %1, column %2").arg(r + 1).arg(c + 1);
+      if (cell.size() == 65535 || cell.size() == 32767)
+        cut << QStringLiteral(
+                   "%1 holds exactly %2 characters, the most a spreadsheet program "
+                   "keeps in a cell: its text was probably cut")
+                   .arg(where)
+                   .arg(cell.size());
+      else if (const auto number = digits.match(cell);
+               number.hasMatch() &&
+               number.captured(1).mid(15).count(QLatin1Char('0')) == number.captured(1).size() - 15)
+        cut << QStringLiteral(
+                   "%1 holds a %2-digit number ending in zeros: a spreadsheet "
+                   "program keeps 15 significant digits and probably rounded it")
+                   .arg(where)
+                   .arg(number.captured(1).size());
+    }
+  return cut;
+}
+
+ImportTable ReadImportTable(const QString& path) {
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    Usage(QStringLiteral("cannot read %1: %2").arg(csvPath, file.errorString()));
+    Usage(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+  const QByteArray bytes = file.readAll();
+  std::vector<CsvRow> rows;
   try {
-    return ParseImportTable(ParseCsv(file.readAll()));
+    if (path.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive)) {
+      rows = ReadOdsTable(bytes);
+      // Empty cells at a row's end are not stored: they clear, as in CSV.
+      const qsizetype width = rows.empty() ? 0 : rows.front().size();
+      for (CsvRow& row : rows)
+        while (row.size() < width) row << QString();
+    } else {
+      rows = ParseCsv(bytes);
+      if (const QStringList cut = CutCells(rows); !cut.isEmpty())
+        Usage(QStringLiteral("%1: nothing was changed, since cells look cut by a spreadsheet "
+                             "program: %2. Edit the table as an OpenDocument spreadsheet "
+                             "instead (export -o table.ods), which keeps every cell whole.")
+                  .arg(path, cut.join(QStringLiteral("; "))));
+    }
   } catch (const CsvError& e) {
-    Usage(QStringLiteral("%1: %2").arg(csvPath, QString::fromStdString(e.what())));
+    Usage(QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what())));
   }
+  return ParseImportTable(rows);
 }
 
 }  // namespace vm::cli

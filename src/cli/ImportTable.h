@@ -13,6 +13,13 @@ namespace vm::cli {
 // path, title, subject, keywords, comments.
 CsvRow ExportHeader();
 
+// The whole table of an export to a file: the four properties, then one
+// "custom:NAME" column per custom property any file has (in the order they
+// are first met), each value as VALUE or VALUE:TYPE and empty where a file
+// has none.
+std::vector<CsvRow> ExportTable(const std::vector<std::pair<QString, engine::Properties>>& files,
+                                const std::vector<engine::CustomProperties>& custom);
+
 struct ImportTable {
   QStringList paths;  // in row order
   QHash<QString, Edits> edits;
@@ -22,7 +29,15 @@ struct ImportTable {
 // whole: no path column, an unknown or doubled column, a row of the wrong
 // width, a path given twice.
 ImportTable ParseImportTable(const std::vector<CsvRow>& rows);
-// Reads and parses the file; a file that cannot be read is a UsageError too.
-ImportTable ReadImportTable(const QString& csvPath);
+// Reads and parses the file: an OpenDocument spreadsheet (.ods) as the table
+// export -o writes it, anything else as CSV. A file that cannot be read is a
+// UsageError too, and so is a CSV cell that a spreadsheet program cut.
+ImportTable ReadImportTable(const QString& path);
+
+// Cells of a CSV table that a spreadsheet program has probably cut at its
+// limits: texts of exactly 65,535 or 32,767 characters, and numbers of more
+// than 15 significant digits whose digits past the 15th are all zero. One
+// line per cell, naming its row and column; empty when there are none.
+QStringList CutCells(const std::vector<CsvRow>& rows);
 
 }  // namespace vm::cli

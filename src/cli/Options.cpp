@@ -42,6 +42,41 @@ void SetFormat(PropertyRule& rule, const QString& option, const QString& format)
   rule.format = format;
 }
 
+// --set NAME=VALUE[:TYPE]: a TYPE only where the text after the last ':'
+// names one, so "10:30" stays a text.
+void SetCustom(Options& o, const QString& setting) {
+  const qsizetype eq = setting.indexOf(u'=');
+  if (eq <= 0)
+    Usage(QStringLiteral("--set needs NAME=VALUE or NAME=VALUE:TYPE, not \"%1\"").arg(setting));
+  const QString name = setting.left(eq);
+  const std::optional<engine::CustomValue> value = engine::ParseTypedText(setting.mid(eq + 1));
+  if (!value)
+    Usage(QStringLiteral("--set %1: \"%2\" is no value of its type (%3)")
+              .arg(name, setting.mid(eq + 1), engine::CustomTypeNames().join(u", ")));
+  if (o.custom.count(name))
+    Usage(QStringLiteral("the custom property %1 is named twice").arg(name));
+  o.custom[name] = *value;
+}
+
+void UnsetCustom(Options& o, const QString& name) {
+  if (name.isEmpty()) Usage(QStringLiteral("--unset needs the name of a custom property"));
+  if (o.custom.count(name))
+    Usage(QStringLiteral("the custom property %1 is named twice").arg(name));
+  o.custom[name] = std::nullopt;
+}
+
+// --include ots,odt: extensions without their dots, in lower case.
+void Include(Options& o, const QString& list) {
+  for (QString extension : list.split(u',', Qt::SkipEmptyParts)) {
+    extension = extension.trimmed().toLower();
+    if (extension.startsWith(u'.')) extension.remove(0, 1);
+    if (extension.isEmpty() || extension.contains(u'/') || extension.contains(u'*'))
+      Usage(QStringLiteral("--include takes extensions such as ots,odt, not \"%1\"").arg(list));
+    if (o.extensions.isEmpty()) o.extensions << QStringLiteral("ods");
+    if (!o.extensions.contains(extension)) o.extensions << extension;
+  }
+}
+
 const std::map<QString, OptionRule>& KnownOptions() {
   constexpr unsigned kWrite = kSet | kImport;
   static const std::map<QString, OptionRule> rules = {
@@ -62,12 +97,16 @@ const std::map<QString, OptionRule>& KnownOptions() {
       {"--comments-format",
        {true, kSet,
         [](Options& o, const QString& v) { SetFormat(o.comments, "--comments-format", v); }}},
+      {"--set", {true, kSet, [](Options& o, const QString& v) { SetCustom(o, v); }}},
+      {"--unset", {true, kSet, [](Options& o, const QString& v) { UnsetCustom(o, v); }}},
       {"--from-settings", {false, kSet, [](Options& o, const QString&) { o.fromSettings = true; }}},
       {"--output",
-       {true, kWrite,
+       {true, kWrite | kExport,
         [](Options& o, const QString& v) {
-          if (v.isEmpty()) Usage(QStringLiteral("--output needs a folder"));
-          o.outputFolder = v;
+          if (v.isEmpty())
+            Usage(o.command == Command::Export ? QStringLiteral("--output needs a file")
+                                               : QStringLiteral("--output needs a folder"));
+          (o.command == Command::Export ? o.exportTo : o.outputFolder) = v;
         }}},
       {"--in-place", {false, kWrite, [](Options& o, const QString&) { o.inPlace = true; }}},
       {"--engine",
@@ -85,6 +124,19 @@ const std::map<QString, OptionRule>& KnownOptions() {
        {false, kExport, [](Options& o, const QString&) { o.exportFormat = ExportFormat::Csv; }}},
       {"--quiet", {false, kWrite, [](Options& o, const QString&) { o.quiet = true; }}},
       {"--keep-mtime", {false, kWrite, [](Options& o, const QString&) { o.keepMtime = true; }}},
+      {"--files-from",
+       {true, kShow | kSet | kExport,
+        [](Options& o, const QString& v) {
+          if (v.isEmpty()) Usage(QStringLiteral("--files-from needs a file, or - for stdin"));
+          o.filesFrom = v;
+        }}},
+      {"--null",
+       {false, kShow | kSet | kExport, [](Options& o, const QString&) { o.nullSeparated = true; }}},
+      {"--include",
+       {true, kShow | kSet | kExport, [](Options& o, const QString& v) { Include(o, v); }}},
+      {"--include-templates",
+       {false, kShow | kSet | kExport, [](Options& o, const QString&) { Include(o, "ots"); }}},
+      {"--no-clobber", {false, kWrite, [](Options& o, const QString&) { o.noClobber = true; }}},
       {"--refuse-signed",
        {false, kWrite, [](Options& o, const QString&) { o.refuseSigned = true; }}},
   };
@@ -142,17 +194,25 @@ void CheckOneWay(const PropertyRule& rule, const QString& property) {
 
 void Validate(Options& o) {
   const QString name = Name(o.command);
-  if (o.paths.isEmpty())
+  if (o.nullSeparated && o.filesFrom.isEmpty())
+    Usage(
+        QStringLiteral("--null says how --files-from's list is separated: it needs --files-from"));
+  if (o.paths.isEmpty() && o.filesFrom.isEmpty())
     Usage(o.command == Command::Import
               ? QStringLiteral("import needs the CSV file to read")
               : QStringLiteral("%1 needs at least one file or folder").arg(name));
   if (o.command == Command::Import && o.paths.size() > 1)
     Usage(QStringLiteral("import reads one CSV file, not %1").arg(o.paths.size()));
+  if (!o.exportTo.isEmpty() && o.json)
+    Usage(
+        QStringLiteral("--output writes the table as .ods or CSV; --json goes to standard output"));
   if (o.command != Command::Set && o.command != Command::Import) return;
   if (o.inPlace && !o.outputFolder.isEmpty())
     Usage(QStringLiteral("--output and --in-place exclude each other"));
   if (!o.inPlace && o.outputFolder.isEmpty() && !o.dryRun)
     Usage(QStringLiteral("say where the results go: --output DIR or --in-place"));
+  if (o.noClobber && o.outputFolder.isEmpty())
+    Usage(QStringLiteral("--no-clobber keeps outputs that exist: it needs --output"));
   if (o.keepMtime && !o.inPlace)
     Usage(QStringLiteral("--keep-mtime keeps a replaced file's time: it needs --in-place"));
   if (o.command == Command::Import) return;
@@ -163,10 +223,10 @@ void Validate(Options& o) {
     Usage(QStringLiteral(
         "--keywords replaces them all: use it without --add-keywords and --remove-keywords"));
   if (!o.fromSettings && !o.title.Changes() && !o.subject.Changes() && !o.ChangesKeywords() &&
-      !o.comments.Changes())
+      !o.comments.Changes() && o.custom.empty())
     Usage(
-        QStringLiteral("nothing to change: give --title, --subject, --keywords, --comments or one "
-                       "of their variants"));
+        QStringLiteral("nothing to change: give --title, --subject, --keywords, --comments, --set, "
+                       "--unset or one of their variants"));
 }
 
 Options OnlyCommand(Command command) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/CustomProperties.h"
+
 namespace vm::cli {
 
 enum class Command { Help, Version, Show, Set, Export, Import };
@@ -23,11 +25,16 @@ struct PropertyRule {
 
 struct Options {
   Command command = Command::Help;
-  QStringList paths;  // files and folders; for import the one CSV file
+  QStringList paths;           // files and folders; for import the one CSV file
+  QString filesFrom;           // --files-from: more paths from this list ("-": stdin)
+  bool nullSeparated = false;  // --null: that list is NUL-separated
+  QStringList extensions;  // --include, --include-templates: what folder scans take besides .ods
   PropertyRule title, subject, keywords, comments;
   QString addKeywords, removeKeywords;
+  engine::CustomChanges custom;  // --set NAME=VALUE[:TYPE], --unset NAME
   bool fromSettings = false;
-  QString outputFolder;  // empty unless --output
+  QString outputFolder;  // empty unless --output (set, import)
+  QString exportTo;      // export's --output FILE: .ods for the table as a spreadsheet, else CSV
   bool inPlace = false;
   std::optional<EngineChoice> engine;  // none: the program's own choice
   bool dryRun = false;
@@ -37,6 +44,7 @@ struct Options {
   bool quiet = false;
   bool keepMtime = false;
   bool refuseSigned = false;
+  bool noClobber = false;  // --no-clobber: an output that exists is left alone
 
   bool ChangesKeywords() const {
     return keywords.Changes() || !addKeywords.isEmpty() || !removeKeywords.isEmpty();

@@ -1,6 +1,9 @@
 #include "cli/Results.h"
 
 #include <QJsonDocument>
+#include <QLocale>
+
+#include "engine/Keywords.h"
 
 namespace vm::cli {
 namespace {
@@ -30,11 +33,39 @@ QString Quoted(QString text) {
   return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+QString CustomText(const std::optional<engine::CustomValue>& value) {
+  if (!value) return QStringLiteral("(none)");
+  return Quoted(value->text) + QStringLiteral(" (%1)").arg(engine::CustomTypeName(value->type));
+}
+
 }  // namespace
 
 QString NotDoneText(int count) {
   return count == 1 ? QStringLiteral("1 file was not done.")
                     : QStringLiteral("%1 files were not done.").arg(count);
+}
+
+QJsonValue CustomJson(const std::optional<engine::CustomValue>& value) {
+  if (!value) return QJsonValue::Null;
+  QJsonValue typed = value->text;
+  if (value->type == engine::CustomType::Number) {
+    bool ok = false;
+    const double number = QLocale::c().toDouble(value->text, &ok);
+    if (ok) typed = number;
+  } else if (value->type == engine::CustomType::Boolean) {
+    typed = value->text == QLatin1String("true");
+  }
+  return QJsonObject{{"type", engine::CustomTypeName(value->type)}, {"value", typed}};
+}
+
+QJsonObject CustomJson(const engine::CustomProperties& custom) {
+  QJsonObject object;
+  for (const auto& [name, value] : custom) object.insert(name, CustomJson(value));
+  return object;
+}
+
+QJsonArray KeywordsJson(const QString& keywords) {
+  return QJsonArray::fromStringList(engine::SplitKeywords(keywords));
 }
 
 QString PropertyKey(engine::Property property) {
@@ -58,6 +89,13 @@ QJsonObject ResultRecord(const FileResult& result, bool dryRun) {
   for (const PropertyChange& change : result.changes)
     changes.insert(PropertyKey(change.property),
                    QJsonObject{{"old", change.before}, {"new", change.after}});
+  if (!result.customChanges.empty()) {
+    QJsonObject custom;
+    for (const CustomChange& change : result.customChanges)
+      custom.insert(change.name, QJsonObject{{"old", CustomJson(change.before)},
+                                             {"new", CustomJson(change.after)}});
+    changes.insert("custom", custom);
+  }
   record.insert("changes", changes);
   record.insert("signed", result.isSigned);
   // A signature goes only when the file is rewritten with changes.
@@ -68,11 +106,13 @@ QJsonObject ResultRecord(const FileResult& result, bool dryRun) {
 }
 
 QJsonObject ShowRecord(const QString& path, const engine::Properties& properties,
-                       const engine::History& history, bool isTemplate, bool isSigned) {
+                       const engine::History& history, const engine::CustomProperties& custom,
+                       bool isTemplate, bool isSigned) {
   return QJsonObject{{"path", path},
                      {"title", properties.title},
                      {"subject", properties.subject},
-                     {"keywords", properties.keywords},
+                     {"keywords", KeywordsJson(properties.keywords)},
+                     {"custom", CustomJson(custom)},
                      {"comments", properties.comments},
                      {"author", history.author},
                      {"created", history.created},
@@ -98,11 +138,14 @@ QString DryRunText(const FileResult& result) {
     return text + QStringLiteral(": skipped: ") + result.error + u'\n';
   if (!result.output.isEmpty() && result.output != result.source)
     text += QStringLiteral(" -> ") + result.output;
-  if (result.changes.empty()) return text + QStringLiteral(": no change\n");
+  if (!result.Changes()) return text + QStringLiteral(": no change\n");
   text += u'\n';
   for (const PropertyChange& change : result.changes)
     text += QStringLiteral("  %1: %2 → %3\n")
                 .arg(PropertyKey(change.property), Quoted(change.before), Quoted(change.after));
+  for (const CustomChange& change : result.customChanges)
+    text += QStringLiteral("  custom %1: %2 → %3\n")
+                .arg(change.name, CustomText(change.before), CustomText(change.after));
   if (result.isSigned) text += QStringLiteral("  signed: the signature would be removed\n");
   return text;
 }

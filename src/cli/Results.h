@@ -1,9 +1,12 @@
 #pragma once
 // What happened to each file, as JSON records and as the closing summary.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <optional>
 #include <vector>
 
+#include "engine/CustomProperties.h"
 #include "engine/Engine.h"
 
 namespace vm::cli {
@@ -17,11 +20,19 @@ struct PropertyChange {
   QString before, after;
 };
 
+// A custom property set (after), removed (no after) or added (no before).
+struct CustomChange {
+  QString name;
+  std::optional<engine::CustomValue> before, after;
+};
+
 struct FileResult {
   QString source;
   QString output;  // where the result was (or would be) saved; empty if none
   Status status = Status::Failed;
   std::vector<PropertyChange> changes;
+  std::vector<CustomChange> customChanges;
+  bool Changes() const { return !changes.empty() || !customChanges.empty(); }
   bool isSigned = false;  // the source carries a signature
   QString error;          // why it failed or was skipped
 };
@@ -35,7 +46,15 @@ QString PropertyKey(engine::Property property);
 QJsonObject ResultRecord(const FileResult& result, bool dryRun);
 // What `show` prints of one file; error is empty when it was read.
 QJsonObject ShowRecord(const QString& path, const engine::Properties& properties,
-                       const engine::History& history, bool isTemplate, bool isSigned);
+                       const engine::History& history, const engine::CustomProperties& custom,
+                       bool isTemplate, bool isSigned);
+// A custom value as JSON: {"type": "number", "value": 3}; numbers and
+// booleans as JSON's own, dates and durations as their texts.
+QJsonValue CustomJson(const std::optional<engine::CustomValue>& value);
+// Each custom property by name.
+QJsonObject CustomJson(const engine::CustomProperties& custom);
+// The keywords as a JSON array, split by the keyword rule.
+QJsonArray KeywordsJson(const QString& keywords);
 QJsonObject FailureRecord(const QString& path, const QString& error);
 QByteArray JsonLine(const QJsonObject& record);
 

@@ -60,36 +60,76 @@ QString ScanRoot(QString folder) {
   return folder;
 }
 
+// A document the built-in engine changes in its own kind (another
+// OpenDocument kind, a flat file, Office Open XML) keeps its extension; a
+// spreadsheet package (and anything the office converts) is saved as .ods,
+// as the windows save it. The batch refuses a result the office would have
+// to save under another extension.
+QString OutputFor(const QString& source, const QString& outputFolder) {
+  static const QSet<QString> kept = [] {
+    QSet<QString> suffixes;
+    for (const char* suffix :
+         {"odt",  "ott",  "odm",  "oth",  "odp",  "otp",  "odg",  "otg",  "odf",  "otf",  "odc",
+          "otc",  "odi",  "oti",  "fods", "fodt", "fodp", "fodg", "docx", "docm", "dotx", "dotm",
+          "xlsx", "xlsm", "xltx", "xltm", "pptx", "pptm", "potx", "potm", "ppsx", "ppsm"})
+      suffixes.insert(QLatin1String(suffix));
+    return suffixes;
+  }();
+  QString output = OutputPathFor(source, outputFolder, QLatin1Char('/'));
+  const QString suffix = QFileInfo(source).suffix();
+  if (!kept.contains(suffix.toLower())) return output;
+  output.chop(3);  // "ods"
+  return output + suffix;
+}
+
 }  // namespace
 
-QStringList GatherFiles(const QStringList& arguments) {
-  QStringList files;
+QStringList GatherFiles(const QStringList& arguments) { return GatherTree(arguments, {}).files; }
+
+Gathered GatherTree(const QStringList& arguments, const QStringList& extensions) {
+  Gathered gathered;
   QSet<QString> seen;
   Identities identity;
   const auto add = [&](const QString& path) {
     const QString id = identity(path);
-    if (!seen.contains(id)) {
-      seen.insert(id);
-      files << path;
-    }
+    if (seen.contains(id)) return false;
+    seen.insert(id);
+    gathered.files << path;
+    return true;
   };
+  const QSet<QString> wanted(extensions.begin(), extensions.end());
   for (const QString& argument : arguments) {
-    if (QFileInfo(argument).isDir())
-      AddFolderFiles(ScanRoot(argument), QStringLiteral("*.ods"), add);
-    else
+    if (!QFileInfo(argument).isDir()) {
       add(argument);
+      continue;
+    }
+    const QString root = ScanRoot(argument);
+    // The folder's own name leads its tree: two folders' a.ods stay apart.
+    const QDir top(QFileInfo(root).absoluteFilePath());
+    const QString name = top.isRoot() ? QString() : top.dirName();
+    const auto found = [&](const QString& path) {
+      if (!wanted.isEmpty() && !wanted.contains(QFileInfo(path).suffix().toLower())) return;
+      if (!add(path)) return;
+      const QString below = top.relativeFilePath(QFileInfo(path).absolutePath());
+      gathered.subFolders.insert(
+          path, QDir::cleanPath(name + QLatin1Char('/') + (below == u"." ? QString() : below)));
+    };
+    // Without extensions the window's own scan, with them every file, picked here.
+    AddFolderFiles(root, wanted.isEmpty() ? QStringLiteral("*.ods") : QStringLiteral("*"), found);
   }
-  return files;
+  return gathered;
 }
 
 std::vector<Target> PlanTargets(const QStringList& sources, const QString& outputFolder,
-                                bool inPlace) {
+                                bool inPlace, const QHash<QString, QString>& subFolders) {
   std::vector<Target> targets;
   targets.reserve(sources.size());
   Identities identity;
   for (const QString& source : sources) {
-    const QString output =
-        inPlace ? identity(source) : OutputPathFor(source, outputFolder, QLatin1Char('/'));
+    const QString sub = subFolders.value(source);
+    const QString folder =
+        sub.isEmpty() || sub == u"/" ? outputFolder : outputFolder + QLatin1Char('/') + sub;
+    const QString output = inPlace ? identity(source) : OutputFor(source, folder);
     targets.push_back({source, output});
   }
   return targets;

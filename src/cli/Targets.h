@@ -2,6 +2,7 @@
 // Which files a command works on and where each result goes. Everything here
 // is decided before the first file is opened, so a clash or a bad output
 // folder stops the run while nothing has been written.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -14,16 +15,28 @@ namespace vm::cli {
 // opening them reports the reason like any other failing file.
 QStringList GatherFiles(const QStringList& arguments);
 
+struct Gathered {
+  QStringList files;
+  // For each file a folder scan found: the folder's own name and the
+  // sub-folders down to the file ("Reports/2021" for Reports/2021/a.ods),
+  // where -o puts its result.
+  QHash<QString, QString> subFolders;
+};
+// The same, scanning folders for the files with any of extensions (lower
+// case, without the dot; none: .ods only, as the window scans).
+Gathered GatherTree(const QStringList& arguments, const QStringList& extensions);
+
 struct Target {
   QString source;
   QString output;  // where the result is saved
 };
 
 // Each source with the path it is saved to: the output folder's rule of the
-// windows (base name + ".ods"), or the source itself, links resolved, so a link
+// windows (base name + ".ods"; other OpenDocument kinds and flat files keep
+// their own extension), or the source itself, links resolved, so a link
 // stays a link and the file it points at is replaced.
 std::vector<Target> PlanTargets(const QStringList& sources, const QString& outputFolder,
-                                bool inPlace);
+                                bool inPlace, const QHash<QString, QString>& subFolders = {});
 
 // One line per result that two sources would share, or that would overwrite a
 // source of the run; empty when the plan is safe.

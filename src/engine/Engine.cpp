@@ -1,5 +1,8 @@
 #include "engine/Engine.h"
 
+#include "engine/FailureTexts.h"
+#include "shell/Failure.h"
+
 namespace vm::engine {
 namespace {
 
@@ -30,6 +33,10 @@ std::optional<QString>& Changes::operator[](Property property) {
 }
 const std::optional<QString>& Changes::operator[](Property property) const {
   return Member<const std::optional<QString>>(*this, property);
+}
+
+void Document::ApplyCustom(const CustomChanges& changes) {
+  if (!changes.empty()) throw Failure(NoCustomPropertiesText());
 }
 
 bool Changes::empty() const { return !title && !subject && !keywords && !comments; }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/CustomProperties.h"
 #include "engine/EngineFailures.h"
 
 namespace vm::engine {
@@ -46,7 +47,9 @@ struct History {
 
 // How a save names the package's kind.
 enum class SaveKind {
-  Spreadsheet,  // always a spreadsheet (.ods), also for a template source
+  Spreadsheet,  // a spreadsheet (.ods), also for a template source; a document
+                // of another kind, which only an engine opening every kind
+                // opens, keeps its kind
   SameKind,     // a template stays a template (replacing a file in place)
 };
 
@@ -56,12 +59,21 @@ class Document {
 
   virtual Properties Read() const = 0;
   virtual History ReadHistory() const { return {}; }
+  // The custom (user-defined) properties, in the document's order.
+  virtual CustomProperties ReadCustom() const { return {}; }
   virtual bool IsTemplate() const { return false; }
+  // What kind of document this is, as a media type
+  // ("application/vnd.oasis.opendocument.text"); empty where the engine does
+  // not say. A caller that works on spreadsheets only decides by it.
+  virtual QString MediaType() const { return {}; }
   // A signed package loses its signatures when it is saved with changes.
   virtual bool IsSigned() const { return false; }
 
   // Throws and changes nothing when any of the texts cannot be stored.
   virtual void Apply(const Changes& changes) = 0;
+  // The same for custom properties: all or nothing. An engine that cannot
+  // store them throws for any change.
+  virtual void ApplyCustom(const CustomChanges& changes);
   // Writes the document to target, all or nothing, replacing a link at target
   // rather than writing through it. target may be the source itself. When it
   // returns the new content is complete; the engine may still be making it

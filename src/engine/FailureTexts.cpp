@@ -17,6 +17,11 @@ QString NeedsOfficeText(const QString& fileName, const QString& whatItIs) {
       .arg(fileName, whatItIs);
 }
 
+QString NoCustomPropertiesText() {
+  return QStringLiteral(
+      "This engine cannot change custom properties; the built-in engine can (--engine builtin).");
+}
+
 QString NoOfficeInBuildText() {
   return QStringLiteral("This build of the program has no office engine.");
 }

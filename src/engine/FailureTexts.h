@@ -13,6 +13,8 @@ QString NotLocalText(const QString& location);
 // A file that no engine of this build can convert: what stands after
 // "The file "name" " and what it would need.
 QString NeedsOfficeText(const QString& fileName, const QString& whatItIs);
+// Custom properties asked of an engine that cannot store them.
+QString NoCustomPropertiesText();
 // The office engine was asked for but this build has none.
 QString NoOfficeInBuildText();
 

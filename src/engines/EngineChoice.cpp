@@ -48,10 +48,12 @@ EngineKind ChosenEngineKind() {
   return EngineKind::Auto;
 }
 
-std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind) {
+std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind, Documents documents) {
   switch (kind) {
     case EngineKind::Builtin:
-      return builtin::MakeBuiltinEngine();
+      return builtin::MakeBuiltinEngine(documents == Documents::EveryKind
+                                            ? builtin::DocumentKinds::Every
+                                            : builtin::DocumentKinds::Spreadsheets);
     case EngineKind::Office:
       return MakeOfficeEngine();
     case EngineKind::Auto:

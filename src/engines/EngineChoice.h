@@ -13,9 +13,15 @@
 namespace vm::engines {
 
 enum class EngineKind { Auto, Builtin, Office };
+// What the built-in engine takes: the windows keep to spreadsheets; the
+// command line also changes every other OpenDocument kind, packaged or flat.
+enum class Documents { Spreadsheets, EveryKind };
 
 EngineKind ChosenEngineKind();
-std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind);
+// With EveryKind, builtin is the engine for every kind; auto's own built-in
+// engine keeps to spreadsheets and hands everything else to the office.
+std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind,
+                                           Documents documents = Documents::Spreadsheets);
 
 // The engine the windows use, made from the choice on first use; tests
 // install their own (tests/support keeps the scope that restores it).

@@ -13,6 +13,7 @@ class FakeDocument final : public engine::Document {
   engine::Properties Read() const override { return file_.properties; }
   bool IsSigned() const override { return file_.isSigned; }
   bool IsTemplate() const override { return file_.isTemplate; }
+  QString MediaType() const override { return engine_.mediaTypes.value(path_); }
   void Apply(const engine::Changes& changes) override {
     engine_.Record("apply " + path_);
     if (changes.title) file_.properties.title = *changes.title;

@@ -22,6 +22,9 @@ class FakeEngine final : public engine::Engine {
  public:
   QHash<QString, FakeFile> files;  // what Open finds
   QSet<QString> refuseSave;        // SaveAs to these paths fails
+  // What kind each document says it is; none: the engine does not say, as
+  // the office does not.
+  QHash<QString, QString> mediaTypes;
   QSet<QString> failLate;          // FinishSaves reports these
   QStringList log;                 // "open p", "apply p", "save p -> t kind", "close p"
   QHash<QString, FakeFile> saved;  // by target

@@ -1,14 +1,13 @@
 #include "engines/builtin/BuiltinEngine.h"
 
 #include <QFileInfo>
-#include <optional>
 #include <utility>
 
 #include "engine/FailureTexts.h"
 #include "engine/LocalPath.h"
 #include "engine/SaveQueue.h"
+#include "engines/builtin/DocumentForms.h"
 #include "engines/builtin/MetaXml.h"
-#include "engines/builtin/OdfPackage.h"
 #include "engines/builtin/XmlTree.h"
 #include "shell/Failure.h"
 
@@ -33,84 +32,81 @@ MetaProperty MetaPropertyOf(engine::Property property) {
 // returns, on disk once the queue has flushed it.
 using Saves = std::shared_ptr<engine::SaveQueue>;
 
+// One document in whichever form it came.
 class BuiltinDocument final : public engine::Document {
  public:
-  BuiltinDocument(const QString& path, Saves saves) : saves_(std::move(saves)) {
-    package_ = OdfPackage::OpenFile(path);
-    const std::optional<QByteArray>& meta = package_->metaXml();
-    try {
-      meta_ = meta ? MetaXml::Parse(*meta) : MetaXml::Empty(package_->odfVersion());
-    } catch (const Failure& failure) {
-      throw Failure(QStringLiteral("The file \"%1\" cannot be opened: %2.")
-                        .arg(QFileInfo(path).fileName(), Inner(failure.description())));
-    }
-  }
+  BuiltinDocument(const QString& path, DocumentKinds kinds, Saves saves)
+      : saves_(std::move(saves)), form_(OpenDocumentForm(path, kinds)) {}
 
   engine::Properties Read() const override {
     engine::Properties properties;
     for (engine::Property property : engine::kProperties)
-      properties[property] = meta().value(MetaPropertyOf(property));
+      properties[property] = form().value(MetaPropertyOf(property));
     return properties;
   }
 
   engine::History ReadHistory() const override {
-    const MetaXml& m = meta();
-    return {m.history(HistoryItem::InitialCreator), m.history(HistoryItem::CreationDate),
-            m.history(HistoryItem::Creator), m.history(HistoryItem::Date)};
+    const DocumentForm& f = form();
+    return {f.history(HistoryItem::InitialCreator), f.history(HistoryItem::CreationDate),
+            f.history(HistoryItem::Creator), f.history(HistoryItem::Date)};
   }
 
-  bool IsTemplate() const override { return package().isTemplate(); }
-  bool IsSigned() const override { return package().isSigned(); }
+  engine::CustomProperties ReadCustom() const override { return form().custom(); }
+  bool IsTemplate() const override { return form().isTemplate(); }
+  bool IsSigned() const override { return form().isSigned(); }
+  QString MediaType() const override { return form().mediaType(); }
 
   void Apply(const engine::Changes& changes) override {
-    MetaXml& m = meta();
+    DocumentForm& f = form();
     // Every text is checked before the first one is set: all or nothing.
     for (engine::Property property : engine::kProperties)
       if (changes[property]) MetaXml::CheckStorable(MetaPropertyOf(property), *changes[property]);
     for (engine::Property property : engine::kProperties)
-      if (changes[property]) m.set(MetaPropertyOf(property), *changes[property]);
+      if (changes[property]) f.set(MetaPropertyOf(property), *changes[property]);
+  }
+
+  void ApplyCustom(const engine::CustomChanges& changes) override {
+    DocumentForm& f = form();
+    // Every change is checked before the first one is made: all or nothing.
+    for (const auto& [name, value] : changes)
+      if (value && (name.trimmed().isEmpty() || FindUnstorableCharacter(name) >= 0 ||
+                    FindUnstorableCharacter(value->text) >= 0))
+        throw Failure(QStringLiteral("The custom property \"%1\" cannot be stored: its name is "
+                                     "empty, or it holds a character a document cannot store.")
+                          .arg(name));
+    for (const auto& [name, value] : changes) f.setCustom(name, value);
   }
 
   void SaveAs(const QString& targetPath, engine::SaveKind kind) override {
-    const MetaXml& m = meta();
     // The caller's own spelling of the target: a failure after this returns
     // comes back under it.
-    package().SaveFile(targetPath, m.changed() ? std::optional(m.Serialize()) : std::nullopt,
-                       kind == engine::SaveKind::SameKind, *saves_);
+    form().Save(targetPath, kind == engine::SaveKind::SameKind, *saves_);
   }
 
   void Close() override {
-    if (!package_) throw Failure(engine::AlreadyClosedText());
-    package_.reset();
-    meta_.reset();
+    if (!form_) throw Failure(engine::AlreadyClosedText());
+    form_.reset();
   }
 
  private:
-  const OdfPackage& package() const {
-    if (!package_) throw Failure(engine::DocumentClosedText());
-    return *package_;
-  }
-  MetaXml& meta() {
-    package();
-    return *meta_;
-  }
-  const MetaXml& meta() const {
-    package();
-    return *meta_;
+  DocumentForm& form() const {
+    if (!form_) throw Failure(engine::DocumentClosedText());
+    return *form_;
   }
 
   Saves saves_;
-  std::unique_ptr<OdfPackage> package_;
-  std::optional<MetaXml> meta_;
+  std::unique_ptr<DocumentForm> form_;
 };
 
 class BuiltinEngine final : public engine::Engine {
  public:
+  explicit BuiltinEngine(DocumentKinds kinds) : kinds_(kinds) {}
+
   std::unique_ptr<engine::Document> Open(const QString& path) override {
     const QString local = engine::LocalPath(path);
     // A file this run saved is read as it was saved, not as it was before.
     saves_->WaitFor(local);
-    return std::make_unique<BuiltinDocument>(local, saves_);
+    return std::make_unique<BuiltinDocument>(local, kinds_, saves_);
   }
   // Each document owns its package and XML tree; the save queue takes saves
   // from any thread.
@@ -118,11 +114,14 @@ class BuiltinEngine final : public engine::Engine {
   std::vector<engine::LateFailure> FinishSaves() override { return saves_->Finish(); }
 
  private:
+  DocumentKinds kinds_;
   Saves saves_ = std::make_shared<engine::SaveQueue>();
 };
 
 }  // namespace
 
-std::unique_ptr<engine::Engine> MakeBuiltinEngine() { return std::make_unique<BuiltinEngine>(); }
+std::unique_ptr<engine::Engine> MakeBuiltinEngine(DocumentKinds kinds) {
+  return std::make_unique<BuiltinEngine>(kinds);
+}
 
 }  // namespace vm::engines::builtin

@@ -33,16 +33,34 @@ std::optional<QString> FlatXmlType(const QByteArray& head) {
   return mimetype.match(QString::fromUtf8(xml)).captured(1);
 }
 
-bool IsSpreadsheetType(const QString& type) {
-  return type == QLatin1String(kSpreadsheetType) ||
-         type == QLatin1String(kSpreadsheetTemplateType);
-}
+constexpr QLatin1StringView kOdfTypePrefix("application/vnd.oasis.opendocument.");
 
 }  // namespace
 
 bool IsFlatXmlOfAnotherKind(const QByteArray& head) {
   const std::optional<QString> type = FlatXmlType(head);
   return type && !type->isEmpty() && !IsSpreadsheetType(*type);
+}
+
+bool IsSpreadsheetType(const QString& mediaType) {
+  return mediaType == QLatin1String(kSpreadsheetType) ||
+         mediaType == QLatin1String(kSpreadsheetTemplateType);
+}
+
+bool IsTemplateType(const QString& mediaType) {
+  return mediaType.startsWith(kOdfTypePrefix) && mediaType.endsWith(QLatin1String("-template"));
+}
+
+bool IsAccepted(const QString& mediaType, DocumentKinds kinds) {
+  if (IsSpreadsheetType(mediaType)) return true;
+  if (kinds == DocumentKinds::Spreadsheets || !mediaType.startsWith(kOdfTypePrefix)) return false;
+  static const char* const kOthers[] = {"text",     "text-master", "text-web", "presentation",
+                                        "graphics", "chart",       "formula",  "image"};
+  QStringView kind = QStringView(mediaType).mid(kOdfTypePrefix.size());
+  if (kind.endsWith(QLatin1String("-template"))) kind.chop(9);
+  for (const char* other : kOthers)
+    if (kind == QLatin1String(other)) return true;
+  return false;
 }
 
 QString WhatIsNotAZip(const QByteArray& head) {
@@ -68,6 +86,8 @@ QString WhatIsNotAZip(const QByteArray& head) {
   if (LooksLikeText(head)) return QStringLiteral("is not a ZIP package (it looks like plain text)");
   return QStringLiteral("is not a ZIP package");
 }
+
+bool LooksLikeXml(const QByteArray& head) { return !XmlStart(head).isEmpty(); }
 
 QString DocumentKindName(const QString& mediaType) {
   static const QLatin1String odf("application/vnd.oasis.opendocument.");

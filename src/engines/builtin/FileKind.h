@@ -10,6 +10,18 @@ inline constexpr char kSpreadsheetType[] = "application/vnd.oasis.opendocument.s
 inline constexpr char kSpreadsheetTemplateType[] =
     "application/vnd.oasis.opendocument.spreadsheet-template";
 
+// Which documents the engine takes: the windows work on spreadsheets only;
+// the command line on every OpenDocument kind.
+enum class DocumentKinds { Spreadsheets, Every };
+
+// True for an OpenDocument media type the engine takes under kinds: a
+// spreadsheet or its template, and with every kind also text, master, web,
+// presentation, drawing, chart, formula and image documents and their
+// templates (not databases, whose properties live elsewhere).
+bool IsAccepted(const QString& mediaType, DocumentKinds kinds);
+bool IsSpreadsheetType(const QString& mediaType);
+bool IsTemplateType(const QString& mediaType);
+
 // Completes "The file "x" ..." for a file that no ZIP reader accepts, judged
 // by its first bytes ("is a flat XML spreadsheet (.fods), which ...").
 QString WhatIsNotAZip(const QByteArray& head);
@@ -17,6 +29,8 @@ QString WhatIsNotAZip(const QByteArray& head);
 // A flat OpenDocument file that declares another kind of document than a
 // spreadsheet, judged by its first bytes.
 bool IsFlatXmlOfAnotherKind(const QByteArray& head);
+// True when head (a file's first bytes) begins like an XML document.
+bool LooksLikeXml(const QByteArray& head);
 
 // "an OpenDocument text document (application/vnd.oasis.opendocument.text)".
 QString DocumentKindName(const QString& mediaType);

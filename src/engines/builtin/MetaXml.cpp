@@ -46,6 +46,39 @@ pugi::xml_node NewElement(pugi::xml_node parent, const ElementName& name, pugi::
   return element;
 }
 
+// OpenDocument's value types for each custom type.
+constexpr std::pair<engine::CustomType, const char*> kValueTypes[] = {
+    {engine::CustomType::Text, "string"},
+    {engine::CustomType::Number, "float"},
+    {engine::CustomType::Date, "date"},
+    {engine::CustomType::Boolean, "boolean"},
+    {engine::CustomType::Duration, "time"}};
+
+engine::CustomType TypeOfValueType(const QByteArray& valueType) {
+  for (const auto& [type, name] : kValueTypes)
+    if (valueType == name) return type;
+  return engine::CustomType::Text;
+}
+
+const char* ValueTypeOf(engine::CustomType type) {
+  for (const auto& [each, name] : kValueTypes)
+    if (each == type) return name;
+  return "string";
+}
+
+QString UserDefinedName(const pugi::xml_node& element) {
+  return QString::fromUtf8(FindAttribute(element, kMetaNs, "name").value());
+}
+
+void CheckCustomStorable(const QString& name, const QString& text) {
+  for (const QString& each : {name, text})
+    if (FindUnstorableCharacter(each) >= 0)
+      throw Failure(QStringLiteral("The custom property \"%1\" holds a character that a "
+                                   "document cannot store.")
+                        .arg(name));
+  if (name.trimmed().isEmpty()) throw Failure(QStringLiteral("A custom property needs a name."));
+}
+
 }  // namespace
 
 QString MetaPropertyName(MetaProperty property) {
@@ -77,6 +110,18 @@ MetaXml MetaXml::Parse(const QByteArray& bytes) {
   meta.meta_ = FindChild(meta.file_->root(), kOfficeNs, "meta");
   return meta;
 }
+
+MetaXml MetaXml::ParseFlat(const QByteArray& bytes) {
+  MetaXml meta;
+  const QString what = QStringLiteral("The flat OpenDocument file");
+  meta.file_->Parse(bytes, what);
+  if (!IsElement(meta.file_->root(), kOfficeNs, "document"))
+    throw Failure(QStringLiteral("%1 does not begin with an office:document element.").arg(what));
+  meta.meta_ = FindChild(meta.file_->root(), kOfficeNs, "meta");
+  return meta;
+}
+
+pugi::xml_node MetaXml::root() const { return file_->root(); }
 
 MetaXml MetaXml::Empty(const QString& version) {
   MetaXml meta;
@@ -152,6 +197,44 @@ void MetaXml::set(MetaProperty property, const QString& text) {
     SetElementText(element, text);
     for (size_t i = 1; i < old.size(); ++i) meta.remove_child(old[i]);
   }
+  changed_ = true;
+}
+
+engine::CustomProperties MetaXml::custom() const {
+  engine::CustomProperties properties;
+  for (const pugi::xml_node& element : Children(meta_, {kMetaNs, "meta", "user-defined"}))
+    properties.emplace_back(
+        UserDefinedName(element),
+        engine::CustomValue{TypeOfValueType(FindAttribute(element, kMetaNs, "value-type").value()),
+                            ElementText(element)});
+  return properties;
+}
+
+void MetaXml::setCustom(const QString& name, const std::optional<engine::CustomValue>& value) {
+  if (value) CheckCustomStorable(name, value->text);
+  const std::optional<engine::CustomValue> old = engine::FindCustom(custom(), name);
+  if (old == value) return;
+  pugi::xml_node meta = ensureMetaElement();
+  const ElementName userDefined{kMetaNs, "meta", "user-defined"};
+  std::vector<pugi::xml_node> same;
+  for (const pugi::xml_node& element : Children(meta, userDefined))
+    if (UserDefinedName(element) == name) same.push_back(element);
+  if (value) {
+    pugi::xml_node element = same.empty() ? NewElement(meta, userDefined, {}) : same.front();
+    if (same.empty()) {
+      const QByteArray prefix = PrefixFor(element, kMetaNs, "meta");
+      element.append_attribute((prefix + ":name").constData()) = name.toUtf8().constData();
+    }
+    pugi::xml_attribute type = FindAttribute(element, kMetaNs, "value-type");
+    if (!type) {
+      const QByteArray prefix = PrefixFor(element, kMetaNs, "meta");
+      type = element.append_attribute((prefix + ":value-type").constData());
+    }
+    type.set_value(ValueTypeOf(value->type));
+    SetElementText(element, value->text);
+    if (!same.empty()) same.erase(same.begin());
+  }
+  for (const pugi::xml_node& element : same) meta.remove_child(element);
   changed_ = true;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <pugixml.hpp>
 
+#include "engine/CustomProperties.h"
+
 namespace vm::engines::builtin {
 
 class XmlFile;
@@ -20,6 +22,9 @@ class MetaXml {
  public:
   // Throws vm::Failure when the bytes are not a readable meta.xml.
   static MetaXml Parse(const QByteArray& bytes);
+  // The whole of a flat OpenDocument file (office:document), whose office:meta
+  // holds the properties. Throws vm::Failure as Parse does.
+  static MetaXml ParseFlat(const QByteArray& bytes);
   // The meta.xml of a package that had none; version is the package's ODF
   // version (empty when it names none).
   static MetaXml Empty(const QString& version);
@@ -38,13 +43,22 @@ class MetaXml {
   void set(MetaProperty property, const QString& text);
   // Throws vm::Failure when text holds a character XML cannot carry.
   static void CheckStorable(MetaProperty property, const QString& text);
+  // The meta:user-defined properties, in their order; an unknown value type
+  // reads as text.
+  engine::CustomProperties custom() const;
+  // Sets (adding where missing, at the end) or, with none, removes the
+  // property of that name. Throws vm::Failure for a name or text XML cannot
+  // carry, and then changes nothing.
+  void setCustom(const QString& name, const std::optional<engine::CustomValue>& value);
   // True once a set changed something (always for an Empty one).
   bool changed() const { return changed_; }
   QByteArray Serialize() const;
+  // The root element and the office:meta element (null when there is none).
+  pugi::xml_node root() const;
+  pugi::xml_node metaElement() const;
 
  private:
   MetaXml();
-  pugi::xml_node metaElement() const;
   pugi::xml_node ensureMetaElement();
 
   std::unique_ptr<XmlFile> file_;

@@ -24,6 +24,7 @@
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/Manifest.h"
 #include "engines/builtin/XmlTree.h"
+#include "engines/builtin/ZipEdits.h"
 #include "engines/builtin/ZipSources.h"
 #include "shell/Failure.h"
 
@@ -46,9 +47,6 @@ QString ZipErrorText(zip_error_t* error) {
 // Libzip's description of what went wrong with an archive.
 QString ArchiveErrorText(zip_t* archive) { return QString::fromLocal8Bit(zip_strerror(archive)); }
 
-// Holds the buffers that new entries read from until the archive is written.
-using Buffers = std::list<QByteArray>;
-
 // Files up to this size are read into memory whole; larger ones are read
 // where they lie, so that what an open package holds stays small.
 std::atomic<qint64> readWholeUpTo{1024 * 1024};
@@ -66,72 +64,6 @@ std::optional<QByteArray> ReadWhole(int fd, qint64 size) {
   }
   bytes.truncate(done);
   return bytes;
-}
-
-// An entry's time, or now when it has none.
-std::time_t TimeOf(zip_t* archive, qint64 index) {
-  zip_stat_t stat;
-  if (index >= 0 && zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
-      (stat.valid & ZIP_STAT_MTIME))
-    return stat.mtime;
-  return std::time(nullptr);
-}
-
-// A new entry's data: stored, or deflated here.
-zip_source_t* NewEntrySource(zip_t* archive, const QByteArray& bytes, bool store,
-                             std::time_t modified, Buffers& buffers) {
-  if (store) {
-    buffers.push_back(bytes);
-    return zip_source_buffer(archive, buffers.back().constData(),
-                             static_cast<zip_uint64_t>(buffers.back().size()), 0);
-  }
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = MakeDeflatedSource(bytes, modified, &error);
-  zip_error_fini(&error);
-  return source;
-}
-
-// Stored entries must say so; libzip would deflate them otherwise.
-bool SetStoredAndTime(zip_t* archive, zip_uint64_t index, bool store, std::time_t modified) {
-  if (store && zip_set_file_compression(archive, index, ZIP_CM_STORE, 0) != 0) return false;
-  return zip_file_set_mtime(archive, index, modified, 0) == 0;
-}
-
-// A new entry, at the end. False (the archive's error set) on failure.
-bool AddEntry(zip_t* archive, const char* name, const QByteArray& bytes, Buffers& buffers,
-              std::time_t modified) {
-  const bool store = bytes.size() <= kStoreXmlUpTo;
-  zip_source_t* source = NewEntrySource(archive, bytes, store, modified, buffers);
-  const zip_int64_t added = source ? zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) : -1;
-  if (added < 0) {
-    if (source) zip_source_free(source);
-    return false;
-  }
-  return SetStoredAndTime(archive, static_cast<zip_uint64_t>(added), store, modified);
-}
-
-// New data for an entry, in its place and with its name; it keeps its time
-// unless given one. False (the archive's error set) on failure.
-bool ReplaceEntry(zip_t* archive, qint64 index, const QByteArray& bytes, Buffers& buffers,
-                  std::optional<std::time_t> modified = std::nullopt) {
-  const auto at = static_cast<zip_uint64_t>(index);
-  const std::time_t time = modified.value_or(TimeOf(archive, index));
-  // libzip 1.7 cannot store new data in place of stored data: a replaced
-  // entry is marked for its default compression, and asking for storing,
-  // which the entry had, takes back only the mark. Such data is deflated.
-  zip_stat_t stat;
-  const bool wasStored = zip_stat_index(archive, at, 0, &stat) == 0 &&
-                         (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
-  const bool store = bytes.size() <= kStoreXmlUpTo && !wasStored;
-  zip_source_t* source = NewEntrySource(archive, bytes, store, time, buffers);
-  if (!source || zip_file_replace(archive, at, source, 0) != 0) {
-    if (source) zip_source_free(source);
-    return false;
-  }
-  // Extra fields may hold the old data's time stamps.
-  zip_file_extra_field_delete(archive, at, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
-  return SetStoredAndTime(archive, at, store, time);
 }
 
 // Attributes, extra fields and comment of an entry copied into another archive.
@@ -168,7 +100,7 @@ OdfPackage::~OdfPackage() {
   if (reopenFrom_ >= 0) ::close(reopenFrom_);
 }
 
-std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
+std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKinds kinds) {
   const QString name = QFileInfo(path).fileName();
   const QByteArray encoded = QFile::encodeName(path);
   auto fail = [&](const QString& why) {
@@ -196,13 +128,13 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
     std::optional<QByteArray> bytes = ReadWhole(fd, info.st_size);
     ::close(fd);
     if (!bytes) fail(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
-    std::unique_ptr<OdfPackage> package = OpenBytes(*bytes, name);
+    std::unique_ptr<OdfPackage> package = OpenBytes(*bytes, name, kinds);
     package->source_ = identity;
     return package;
   }
   // A large plain package stays where it is: a save copies its entries from
   // the file, with no copy through this process where the kernel can.
-  if (std::unique_ptr<OdfPackage> package = OpenPlainFile(fd, info.st_size, name)) {
+  if (std::unique_ptr<OdfPackage> package = OpenPlainFile(fd, info.st_size, name, kinds)) {
     package->source_ = identity;
     return package;
   }
@@ -231,16 +163,18 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path) {
         std::max<qsizetype>(0, ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
     return bytes;
   };
-  std::unique_ptr<OdfPackage> package = Open(source, head, name);
+  std::unique_ptr<OdfPackage> package = Open(source, head, name, kinds);
   package->reopenFrom_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   package->source_ = identity;
   return package;
 }
 
-std::unique_ptr<OdfPackage> OdfPackage::OpenPlainFile(int fd, qint64 size, const QString& name) {
+std::unique_ptr<OdfPackage> OdfPackage::OpenPlainFile(int fd, qint64 size, const QString& name,
+                                                      DocumentKinds kinds) {
   std::optional<PlainZip> plain = PlainZip::ReadFile(fd, size);
   if (!plain) return nullptr;
   std::unique_ptr<OdfPackage> package(new OdfPackage(nullptr, nullptr, name));
+  package->kinds_ = kinds;
   package->plain_ = std::move(plain);
   package->reopenFrom_ = fd;  // the package's own now, for libzip too should a save need it
   if (package->CheckPlain()) return package;
@@ -248,7 +182,8 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenPlainFile(int fd, qint64 size, const
   return nullptr;
 }
 
-std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const QString& name) {
+std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const QString& name,
+                                                  DocumentKinds kinds) {
   if (bytes.isEmpty())
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name, WhatIsNotAZip(bytes)));
   const QByteArray held = bytes;  // shares the data; the source reads it in place
@@ -256,6 +191,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
     std::unique_ptr<OdfPackage> package(new OdfPackage(nullptr, nullptr, name));
     package->bytes_ = held;
     package->plain_ = std::move(plain);
+    package->kinds_ = kinds;
     if (package->CheckPlain()) return package;
   }
   zip_error_t error;
@@ -265,14 +201,14 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
   zip_error_fini(&error);
   if (!source) throw Failure(QStringLiteral("Out of memory."));
   std::unique_ptr<OdfPackage> package = Open(
-      source, [&] { return held.left(kHeadSize); }, name);
+      source, [&] { return held.left(kHeadSize); }, name, kinds);
   package->bytes_ = held;
   return package;
 }
 
 std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* input,
                                              const std::function<QByteArray()>& head,
-                                             const QString& name) {
+                                             const QString& name, DocumentKinds kinds) {
   zip_error_t error;
   zip_error_init(&error);
   // Opened for writing, though only ever written to another file: libzip then
@@ -312,6 +248,7 @@ std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* input,
   }
   zip_error_fini(&error);
   std::unique_ptr<OdfPackage> package(new OdfPackage(archive, rewritable, name));
+  package->kinds_ = kinds;
   package->Check();
   return package;
 }
@@ -482,19 +419,21 @@ void OdfPackage::Understand(const std::optional<QByteArray>& mimetype, bool offi
   auto otherFormat = [&](const QString& what) { throw engine::OtherFormatFailure(name_, what); };
   if (mediaType.isEmpty()) {
     if (officeOpenXml)
-      otherFormat(
-          QStringLiteral("is an Office Open XML document (.xlsx, .docx or .pptx), not an "
-                         "OpenDocument spreadsheet"));
+      throw OfficeOpenXmlFound(
+          name_, QStringLiteral("is an Office Open XML document (.xlsx, .docx or .pptx), not an "
+                                "OpenDocument spreadsheet"));
     otherFormat(QStringLiteral("is a ZIP package but not an OpenDocument document"));
   }
-  if (mediaType != QLatin1String(kSpreadsheetType) &&
-      mediaType != QLatin1String(kSpreadsheetTemplateType))
+  // What declares itself another kind never goes to an office to become a
+  // spreadsheet.
+  if (!IsAccepted(mediaType, kinds_))
     throw engine::OtherFormatFailure(
         name_,
         QStringLiteral("is another kind of document: %1, not an OpenDocument spreadsheet")
             .arg(DocumentKindName(mediaType)),
         false);
-  isTemplate_ = mediaType == QLatin1String(kSpreadsheetTemplateType);
+  mediaType_ = mediaType;
+  isTemplate_ = IsTemplateType(mediaType);
   if (manifest && manifest->encrypted())
     fail(
         QStringLiteral("is encrypted: its properties are encrypted too and cannot be read without "
@@ -505,9 +444,15 @@ void OdfPackage::Understand(const std::optional<QByteArray>& mimetype, bool offi
 OdfPackage::Edits OdfPackage::EditsFor(const std::optional<QByteArray>& newMeta,
                                        bool keepTemplate) const {
   Edits edits;
-  edits.mediaType = keepTemplate && isTemplate_ ? kSpreadsheetTemplateType : kSpreadsheetType;
+  // Only a spreadsheet can be saved as one; any other kind stays what it is.
+  const bool spreadsheet = IsSpreadsheetType(mediaType_);
+  if (!spreadsheet)
+    edits.mediaType = mediaType_.toUtf8();
+  else
+    edits.mediaType = keepTemplate && isTemplate_ ? kSpreadsheetTemplateType : kSpreadsheetType;
   edits.meta = newMeta;
-  edits.manifest = NewManifest(metaEntry_ < 0 && newMeta, manifestNamesTemplate_ && !keepTemplate);
+  edits.manifest = NewManifest(metaEntry_ < 0 && newMeta,
+                               spreadsheet && manifestNamesTemplate_ && !keepTemplate);
   return edits;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// An OpenDocument spreadsheet package (.ods, .ots) opened for reading, and
-// written back out with a new meta.xml. Every other entry is copied raw: same
-// compressed bytes, CRC and order.
+// An OpenDocument package (.ods, .ots, and with every kind allowed .odt, .odp,
+// .odg and the others) opened for reading, and written back out with a new
+// meta.xml. Every other entry is copied raw: same compressed bytes, CRC and
+// order.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -9,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "engine/EngineFailures.h"
 #include "engine/SourceIdentity.h"
+#include "engines/builtin/FileKind.h"
 #include "engines/builtin/PlainZip.h"
 #include "shell/Failure.h"
 
@@ -24,17 +27,26 @@ namespace vm::engines::builtin {
 
 class RewritableSource;
 
+// What opening a package throws when it is an Office Open XML package (which
+// the engine opens as one where it takes every kind).
+class OfficeOpenXmlFound : public engine::OtherFormatFailure {
+ public:
+  using OtherFormatFailure::OtherFormatFailure;
+};
+
 // meta.xml and the manifest are read into memory; no real document comes near
 // this, a ZIP bomb does.
 inline constexpr qint64 kMaxInflatedXml = 16 * 1024 * 1024;
 
 class OdfPackage {
  public:
-  // Opens and checks a package. Anything but a readable spreadsheet or
-  // spreadsheet template fails with vm::Failure saying what the file is.
-  static std::unique_ptr<OdfPackage> OpenFile(const QString& path);
+  // Opens and checks a package. Anything but a readable package of a kind
+  // that kinds allows fails with vm::Failure saying what the file is.
+  static std::unique_ptr<OdfPackage> OpenFile(const QString& path,
+                                              DocumentKinds kinds = DocumentKinds::Spreadsheets);
   // The same for a package in memory; name stands for the file in messages.
-  static std::unique_ptr<OdfPackage> OpenBytes(const QByteArray& bytes, const QString& name);
+  static std::unique_ptr<OdfPackage> OpenBytes(const QByteArray& bytes, const QString& name,
+                                               DocumentKinds kinds = DocumentKinds::Spreadsheets);
   ~OdfPackage();
 
   // Files up to this size (1 MiB) are read into memory whole, larger ones
@@ -45,6 +57,8 @@ class OdfPackage {
   // Read as a plain ZIP by the engine itself, not by libzip.
   bool isPlain() const { return plain_.has_value(); }
   bool isTemplate() const { return isTemplate_; }
+  // The package's kind as its mimetype entry (or manifest) names it.
+  const QString& mediaType() const { return mediaType_; }
   // The package carries document signatures (which a new meta.xml breaks).
   bool isSigned() const { return signatures_ >= 0 || manifestListsSignatures_; }
   // meta.xml as stored; none when the package has no meta.xml.
@@ -54,9 +68,10 @@ class OdfPackage {
 
   // Writes the package as a spreadsheet to target (which may be the file it
   // was opened from) with meta.xml replaced by newMeta, or kept as it is when
-  // newMeta is none; with keepTemplate a template stays a template. The write
-  // is durable and all-or-nothing, and fails when the file it was opened from
-  // has changed since.
+  // newMeta is none; with keepTemplate a template stays a template. A package
+  // of another kind keeps its kind either way. The write is durable and
+  // all-or-nothing, and fails when the file it was opened from has changed
+  // since.
   void SaveFile(const QString& target, const std::optional<QByteArray>& newMeta,
                 bool keepTemplate = false) const;
   // The same, durable once queue has flushed it; it is complete on return.
@@ -79,10 +94,11 @@ class OdfPackage {
   // ZIP reader accepts.
   // A package in the open file fd when it is a plain ZIP, which then owns
   // fd; null (fd still the caller's) otherwise.
-  static std::unique_ptr<OdfPackage> OpenPlainFile(int fd, qint64 size, const QString& name);
+  static std::unique_ptr<OdfPackage> OpenPlainFile(int fd, qint64 size, const QString& name,
+                                                   DocumentKinds kinds);
   static std::unique_ptr<OdfPackage> Open(zip_source* input,
                                           const std::function<QByteArray()>& head,
-                                          const QString& name);
+                                          const QString& name, DocumentKinds kinds);
   // Finds the entries that matter and reads what they say. Check reads
   // through libzip; CheckPlain reads a plain ZIP itself and returns false
   // for anything it leaves to libzip.
@@ -122,6 +138,8 @@ class OdfPackage {
   // and written without libzip (archive_ stays null until a save needs
   // libzip after all).
   std::optional<PlainZip> plain_;
+  DocumentKinds kinds_ = DocumentKinds::Spreadsheets;
+  QString mediaType_;
   bool isTemplate_ = false;
   qint64 mimetype_ = -1;
   qint64 metaEntry_ = -1;

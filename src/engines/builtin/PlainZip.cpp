@@ -163,6 +163,8 @@ Packed Pack(const QByteArray& data, const QString& name) {
   return packed;
 }
 
+}  // namespace
+
 [[noreturn]] void FailWriting(const QString& name, int error) {
   throw Failure(
       QStringLiteral("The file \"%1\" cannot be written: %2.").arg(name, qt_error_string(error)));
@@ -178,6 +180,8 @@ void WriteAllAt(int fd, const char* data, qint64 length, qint64 offset, const QS
     offset += wrote;
   }
 }
+
+namespace {
 
 // Part of one file copied into another where it lies, by the kernel where it
 // can (no copy through this process, and on some file systems no copy at

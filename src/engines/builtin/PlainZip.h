@@ -91,4 +91,9 @@ class PlainZip {
   QByteArray comment_;
 };
 
+// Writes all of data at offset in fd; throws vm::Failure naming name when it
+// cannot.
+void WriteAllAt(int fd, const char* data, qint64 length, qint64 offset, const QString& name);
+[[noreturn]] void FailWriting(const QString& name, int error);
+
 }  // namespace vm::engines::builtin

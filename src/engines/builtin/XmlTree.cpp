@@ -129,6 +129,12 @@ QByteArray XmlFile::Serialize() const {
   return writer.out;
 }
 
+QByteArray SerializeElement(const pugi::xml_node& element) {
+  CarriageReturnKeepingWriter writer;
+  element.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return writer.out;
+}
+
 QByteArray LocalName(const char* qualifiedName) {
   const char* colon = std::strchr(qualifiedName, ':');
   return QByteArray(colon ? colon + 1 : qualifiedName);

@@ -33,6 +33,10 @@ class XmlFile {
   QByteArray prolog_;  // empty when the tree's own prolog is to be written
 };
 
+// One element and everything in it as XML text (UTF-8, no declaration), for
+// putting it back among bytes that are kept as they are.
+QByteArray SerializeElement(const pugi::xml_node& element);
+
 // The namespace an element's name is in (its prefix, or the default
 // namespace), following the declarations in scope.
 QByteArray ElementNamespace(const pugi::xml_node& element);

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -86,7 +88,7 @@ QJsonObject OfficeReading(const QString& fods) {
           (xml.namespaceUri().contains(u"purl.org/dc") || xml.namespaceUri().contains(u":meta:")))
         reading.insert(key, xml.readElementText());
   }
-  reading.insert("keywords", keywords.join(", "));
+  reading.insert("keywords", QJsonArray::fromStringList(keywords));
   return reading;
 }
 
@@ -112,9 +114,11 @@ TEST(CliCorpus, ShowAgreesWithWhatTheOfficeReads) {
     const QJsonObject office =
         OfficeReading(dir.filePath(QFileInfo(real[i]).completeBaseName() + ".fods"));
     ASSERT_FALSE(office.isEmpty()) << real[i].toStdString();
+    const auto json = [](const QJsonValue& value) {
+      return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+    };
     for (const QString& key : office.keys())
-      EXPECT_EQ(records[size_t(i)][key].toString().toStdString(),
-                office[key].toString().toStdString())
+      EXPECT_EQ(json(records[size_t(i)][key]), json(office[key]))
           << real[i].toStdString() << " " << key.toStdString();
   }
 }

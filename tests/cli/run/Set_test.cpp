@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include "CliProcess.h"
@@ -21,6 +22,14 @@ const QJsonObject kFixture{
     {"subject", "Sales by region"},
     {"keywords", "sales, regions"},
     {"comments", "Units and revenue per region and quarter.\nMade for the tests."}};
+
+// A shown property as one text: keywords come as a list.
+QString Text(const QJsonValue& value) {
+  if (!value.isArray()) return value.toString();
+  QStringList items;
+  for (const QJsonValue& item : value.toArray()) items << item.toString();
+  return items.join(", ");
+}
 
 struct OptionCase {
   const char* name;
@@ -45,7 +54,7 @@ TEST_P(CliSetOption, ChangesThatPropertyOnlyAndLeavesTheSource) {
   expected.insert(GetParam().property, QString::fromUtf8(GetParam().expected));
   const QJsonObject shown = ShowOne(dir.filePath("out/Report.ods"));
   for (const QString& key : expected.keys())
-    EXPECT_EQ(shown[key].toString(), expected[key].toString()) << key.toStdString();
+    EXPECT_EQ(Text(shown[key]), expected[key].toString()) << key.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,10 +199,11 @@ TEST(CliSet, FromSettingsTakesTheWindowsSavedChoices) {
                                    "Typed", "-o", dir.filePath("out"), dir.filePath("in")},
                                   {}, {{"XDG_CONFIG_HOME", config.path()}});
   ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-  const QJsonObject shown = ShowOne(dir.filePath("out/Budget.ods"));
+  // A folder argument's tree is kept under the output folder.
+  const QJsonObject shown = ShowOne(dir.filePath("out/in/Budget.ods"));
   EXPECT_EQ(shown["title"].toString(), "Budget.ods");
   EXPECT_EQ(shown["subject"].toString(), "Saved subject");
-  EXPECT_EQ(shown["keywords"].toString(), "sales, regions");  // "Do not change"
+  EXPECT_EQ(shown["keywords"], (QJsonArray{"sales", "regions"}));  // "Do not change"
   EXPECT_EQ(shown["comments"].toString(), "Typed");
 }
 

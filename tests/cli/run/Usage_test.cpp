@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"set", "--title", "T", "-o", "OUT", "--keep-mtime", "FILE"},
                   "needs --in-place"},
         UsageCase{"NameClash",
-                  {"set", "--title", "T", "-o", "OUT", "DIR/in", "DIR/in2"},
+                  {"set", "--title", "T", "-o", "OUT", "DIR/in/Budget.ods", "DIR/in2/Budget.ods"},
                   "would both be saved as"},
         UsageCase{
             "OverASource", {"set", "--title", "T", "-o", "DIR/in", "FILE"}, "over the source"},

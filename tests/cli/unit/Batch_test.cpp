@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "CliTestFiles.h"
 #include "FakeEngine.h"
 
 namespace vm::cli {
@@ -49,6 +52,36 @@ TEST_F(BatchTest, OutputModeSavesEveryFileAsSpreadsheetAndReportsFailures) {
   EXPECT_TRUE(engine.log.contains("save /in/b.ots -> /out/b.ods ods"));
   EXPECT_EQ(engine.saved["/out/b.ods"].properties.title, "A");
   EXPECT_EQ(ExitCodeOf(results), 1);
+}
+
+// A result named other than .ods is saved only by an engine that says what
+// kind of document it opened; the office would write a spreadsheet there.
+TEST_F(BatchTest, AResultKeepingItsExtensionNeedsAnEngineThatKeepsTheKind) {
+  engine.files["/in/known.odt"] = {{"", "", "", ""}};
+  engine.mediaTypes["/in/known.odt"] = "application/vnd.oasis.opendocument.text";
+  engine.files["/in/unknown.docx"] = {{"", "", "", ""}};
+  std::vector<Job> jobs{{{"/in/known.odt", "/out/known.odt"}, Title("A")},
+                        {{"/in/unknown.docx", "/out/unknown.docx"}, Title("A")}};
+  ProgressLine progress(jobs.size(), false);
+  const auto results = RunBatch({engine, nullptr, {}}, jobs, {}, progress);
+  EXPECT_EQ(results[0].status, Status::Changed);
+  EXPECT_EQ(results[1].status, Status::Failed);
+  EXPECT_TRUE(results[1].error.contains("saved as an .ods spreadsheet named /out/unknown.docx"));
+  EXPECT_FALSE(engine.saved.contains("/out/unknown.docx"));
+}
+
+TEST_F(BatchTest, NoClobberLeavesAnOutputThatExists) {
+  QTemporaryDir dir;
+  const QString taken = dir.filePath("a.ods");
+  test::WriteFile(taken, "mine");
+  std::vector<Job> jobs{{{"/in/a.ods", taken}, Title("New")},
+                        {{"/in/b.ots", dir.filePath("b.ods")}, Title("New")}};
+  ProgressLine progress(jobs.size(), false);
+  const auto results = RunBatch({engine, nullptr, {}}, jobs, {.noClobber = true}, progress);
+  EXPECT_EQ(results[0].status, Status::Skipped);
+  EXPECT_TRUE(results[0].error.contains("exists (--no-clobber)"));
+  EXPECT_FALSE(engine.saved.contains(taken));
+  EXPECT_EQ(results[1].status, Status::Changed);
 }
 
 TEST_F(BatchTest, InPlaceKeepsTheKindAndLeavesUnchangedFilesAlone) {

@@ -49,6 +49,60 @@ TEST(ParseOptions, ReadsASetCommand) {
   EXPECT_EQ(o.paths, (QStringList{"x.ods", "--odd.ods"}));
 }
 
+// --set NAME=VALUE[:TYPE] and --unset NAME: a type only where the last ':'
+// names one, each value checked against its type.
+TEST(ParseOptions, CustomPropertiesWithTheirTypes) {
+  using engine::CustomType;
+  using engine::CustomValue;
+  struct Case {
+    const char* given;
+    const char* name;
+    CustomType type;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"Count=3:number", "Count", CustomType::Number, "3"},
+      {"Time=10:30", "Time", CustomType::Text, "10:30"},
+      {"Url=http://x:text", "Url", CustomType::Text, "http://x"},
+      {"Due=2024-05-01:date", "Due", CustomType::Date, "2024-05-01"},
+      {"At=2024-05-01T09:30:00:date", "At", CustomType::Date, "2024-05-01T09:30:00"},
+      {"Done=yes:boolean", "Done", CustomType::Boolean, "true"},
+      {"Done=0:boolean", "Done", CustomType::Boolean, "false"},
+      {"Spent=PT1H30M:duration", "Spent", CustomType::Duration, "PT1H30M"},
+      {"Empty=", "Empty", CustomType::Text, ""},
+      {"Eq=a=b", "Eq", CustomType::Text, "a=b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const Options o = Parse({"set", "--set", c.given, "--in-place", "x.odt"});
+    ASSERT_EQ(o.custom.size(), 1u);
+    EXPECT_EQ(o.custom.begin()->first, c.name);
+    EXPECT_EQ(o.custom.begin()->second, (CustomValue{c.type, c.value}));
+  }
+  const Options unset = Parse({"set", "--unset", "Old", "--in-place", "x.odt"});
+  EXPECT_EQ(unset.custom.at("Old"), std::nullopt);
+  for (const char* wrong :
+       {"NoValue", "=x", "N=abc:number", "D=May 1:date", "B=maybe:boolean", "S=1 hour:duration"})
+    EXPECT_THROW(Parse({"set", "--set", wrong, "--in-place", "x.odt"}), UsageError) << wrong;
+  EXPECT_THROW(Parse({"set", "--set", "A=1", "--unset", "A", "--in-place", "x"}), UsageError);
+  EXPECT_THROW(Parse({"show", "--set", "A=1", "x"}), UsageError);
+}
+
+TEST(ParseOptions, ListsExtensionsAndOutputsForScripts) {
+  const Options o = Parse({"set", "--title", "T", "--files-from", "-", "--null", "--include",
+                           ".OTS, odt", "--include-templates", "--no-clobber", "-o", "out"});
+  EXPECT_EQ(o.filesFrom, "-");
+  EXPECT_TRUE(o.nullSeparated && o.noClobber);
+  EXPECT_EQ(o.extensions, (QStringList{"ods", "ots", "odt"}));
+  EXPECT_TRUE(o.paths.isEmpty());  // the list names them
+  EXPECT_THROW(Parse({"show", "--null", "x"}), UsageError);
+  EXPECT_THROW(Parse({"set", "--title", "T", "--no-clobber", "--in-place", "x"}), UsageError);
+  EXPECT_THROW(Parse({"show", "--include", "*.ods", "x"}), UsageError);
+  EXPECT_THROW(Parse({"show"}), UsageError);
+  EXPECT_EQ(Parse({"export", "-o", "t.ods", "x"}).exportTo, "t.ods");
+  EXPECT_THROW(Parse({"export", "--json", "-o", "t.ods", "x"}), UsageError);
+}
+
 TEST(ParseOptions, HelpAndVersionWinAnywhere) {
   EXPECT_EQ(Parse({"--help"}).command, Command::Help);
   EXPECT_EQ(Parse({"set", "--bogus", "-h"}).command, Command::Help);

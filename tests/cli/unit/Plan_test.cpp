@@ -7,6 +7,7 @@
 
 #include "CliTestFiles.h"
 #include "cli/Edits.h"
+#include "cli/FilesFrom.h"
 #include "cli/ImportTable.h"
 #include "cli/Progress.h"
 #include "cli/SavedChoices.h"
@@ -72,6 +73,49 @@ TEST(Targets, OutputNamesFollowTheWindowsRule) {
                                   "/out/noext.ods"}));
 }
 
+// Documents the built-in engine changes in their own kind keep their
+// extension, whatever its case; spreadsheets and what the office converts
+// become .ods.
+TEST(Targets, OtherKindsKeepTheirExtension) {
+  const auto targets = PlanTargets({"/d/notes.odt", "/d/Deck.OTP", "/d/flat.fods", "/d/a.docx",
+                                    "/d/b.xlsm", "/d/c.potx", "/d/old.xls", "/d/list.csv"},
+                                   "/out", false);
+  QStringList outputs;
+  for (const Target& t : targets) outputs << t.output;
+  EXPECT_EQ(outputs,
+            (QStringList{"/out/notes.odt", "/out/Deck.OTP", "/out/flat.fods", "/out/a.docx",
+                         "/out/b.xlsm", "/out/c.potx", "/out/old.ods", "/out/list.ods"}));
+}
+
+// Folders given to -o keep their tree, led by each folder's own name, so two
+// folders' files of one name stay apart; --include picks more extensions.
+TEST(Targets, FolderTreesKeepTheirShapeUnderTheOutputFolder) {
+  QTemporaryDir dir;
+  const QString d = dir.path();
+  for (const char* name : {"A/x.ods", "A/sub/y.ods", "A/t.OTS", "B/x.ods", "B/n.odt"})
+    test::WriteFile(d + "/" + name, "x");
+  const Gathered odsOnly = GatherTree({d + "/A", d + "/B/"}, {});
+  EXPECT_EQ(odsOnly.files, (QStringList{d + "/A/x.ods", d + "/A/sub/y.ods", d + "/B/x.ods"}));
+  QStringList outputs;
+  for (const Target& t : PlanTargets(odsOnly.files, "/out", false, odsOnly.subFolders))
+    outputs << t.output;
+  EXPECT_EQ(outputs, (QStringList{"/out/A/x.ods", "/out/A/sub/y.ods", "/out/B/x.ods"}));
+  EXPECT_TRUE(FindClashes(PlanTargets(odsOnly.files, d + "/out", false, odsOnly.subFolders), false)
+                  .isEmpty());
+
+  const Gathered more = GatherTree({d + "/A", d + "/B", d + "/B/n.odt"}, {"ods", "ots", "odt"});
+  EXPECT_EQ(more.files.size(), 5);
+  EXPECT_TRUE(more.files.contains(d + "/A/t.OTS"));
+  EXPECT_EQ(more.subFolders.value(d + "/B/n.odt"), "B");  // found by the scan first
+}
+
+TEST(FilesFrom, SplitsLinesOrNulsAndDropsEmptyEntries) {
+  EXPECT_EQ(SplitFileList("a\nb c\n\n./d\n", false), (QStringList{"a", "b c", "./d"}));
+  EXPECT_EQ(SplitFileList(QByteArray("a b\0c\nd\0\0", 9), true), (QStringList{"a b", "c\nd"}));
+  EXPECT_EQ(SplitFileList("", false), QStringList());
+  EXPECT_THROW(ReadFileList("/nonexistent/list", false), UsageError);
+}
+
 TEST(Targets, ClashesAreFoundBeforeAnythingIsWritten) {
   QTemporaryDir dir;
   const QString d = dir.path();
@@ -132,6 +176,30 @@ TEST(ImportTable, ColumnsPresentBecomeTexts) {
   EXPECT_FALSE(a.subject.Changes() || a.comments.Changes());
 }
 
+// Custom properties go out as "custom:NAME" columns, typed, and come back as
+// they went; an empty cell removes one.
+TEST(ImportTable, CustomColumnsComeBackAsTheyWent) {
+  using engine::CustomType;
+  using engine::CustomValue;
+  const std::vector<engine::CustomProperties> custom{
+      {{"Count", CustomValue{CustomType::Number, "3"}},
+       {"Note", CustomValue{CustomType::Text, "10:30"}}},
+      {{"Note", CustomValue{CustomType::Text, "ends in :number"}},
+       {"Empty", CustomValue{CustomType::Text, ""}},
+       {"Due", CustomValue{CustomType::Date, "2024-05-01"}}}};
+  const std::vector<CsvRow> rows =
+      ExportTable({{"/a.ods", {"A", "", "", ""}}, {"/b.odt", {"B", "", "", ""}}}, custom);
+  EXPECT_EQ(rows[0], (CsvRow{"path", "title", "subject", "keywords", "comments", "custom:Count",
+                             "custom:Note", "custom:Empty", "custom:Due"}));
+  const ImportTable table = ParseImportTable(rows);
+  for (size_t i = 0; i < custom.size(); ++i) {
+    const engine::CustomChanges& changes = table.edits.value(table.paths[qsizetype(i)]).custom;
+    for (const auto& [name, value] : custom[i]) EXPECT_EQ(changes.at(name), value) << name.toStdString();
+  }
+  // A file without the property: its cell is empty, which removes nothing there.
+  EXPECT_EQ(table.edits.value("/a.ods").custom.at("Due"), std::nullopt);
+}
+
 TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
   const std::pair<std::vector<CsvRow>, const char*> cases[] = {
       {{}, "header row"},
@@ -140,7 +208,10 @@ TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
       {{{"path", "title", "TITLE"}}, "twice"},
       {{{"path", "title"}, {"/a.ods"}}, "row 2 has 1 fields"},
       {{{"path", "title"}, {"/a.ods", "x"}, {"/a.ods", "y"}}, "row 3 names"},
-      {{{"path", "title"}, {"", "x"}}, "no path"}};
+      {{{"path", "title"}, {"", "x"}}, "no path"},
+      {{{"path", "custom:"}}, "unknown column"},
+      {{{"path", "custom:A", "custom:A"}}, "twice"},
+      {{{"path", "custom:N"}, {"/a.ods", "x:number"}}, "row 2: \"x:number\" is no value"}};
   for (const auto& [rows, message] : cases) {
     try {
       ParseImportTable(rows);

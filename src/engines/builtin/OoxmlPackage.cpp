@@ -1,0 +1,405 @@
+#include "engines/builtin/OoxmlPackage.h"
+
+#include <sys/stat.h>
+
+#include <zip.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <ctime>
+#include <utility>
+
+#include "engine/EngineFailures.h"
+#include "engine/LocalPath.h"
+#include "engine/SaveQueue.h"
+#include "engines/builtin/OdfPackage.h"
+#include "engines/builtin/PlainZip.h"
+#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/ZipEdits.h"
+#include "engines/builtin/ZipSources.h"
+#include "shell/Failure.h"
+
+namespace vm::engines::builtin {
+namespace {
+
+constexpr char kContentTypes[] = "[Content_Types].xml";
+constexpr char kRelationships[] = "_rels/.rels";
+constexpr char kRelationshipsNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr char kContentTypesNs[] = "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr char kCoreRelationship[] =
+    "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+constexpr char kCoreContentType[] = "application/vnd.openxmlformats-package.core-properties+xml";
+constexpr char kCustomRelationship[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties";
+constexpr char kCustomContentType[] =
+    "application/vnd.openxmlformats-officedocument.custom-properties+xml";
+
+// The entry a relationship's target names (relative to the package root).
+QByteArray EntryOf(QByteArray target) {
+  while (target.startsWith('/')) target.remove(0, 1);
+  return target;
+}
+
+// The target of the package relationship whose type ends in suffix
+// (transitional and strict types differ before it).
+QByteArray TargetOf(const XmlFile& relationships, const char* suffix) {
+  for (pugi::xml_node r = relationships.root().first_child(); r; r = r.next_sibling())
+    if (IsElement(r, kRelationshipsNs, "Relationship") &&
+        QByteArray(r.attribute("Type").value()).endsWith(suffix))
+      return r.attribute("Target").value();
+  return {};
+}
+
+}  // namespace
+
+// The entry reader a package was opened with: the engine's own for a plain
+// ZIP, libzip for anything else.
+class Entries {
+ public:
+  virtual ~Entries() = default;
+  virtual qint64 count() const = 0;
+  virtual QByteArray name(qint64 index) const = 0;
+  virtual bool encrypted(qint64 index) const = 0;
+  // None when the entry is larger than limit or cannot be read.
+  virtual std::optional<QByteArray> read(qint64 index, qint64 limit) const = 0;
+  qint64 locate(const QByteArray& wanted) const {
+    for (qint64 i = 0; i < count(); ++i)
+      if (name(i) == wanted) return i;
+    return -1;
+  }
+};
+
+namespace {
+
+// Thrown where the plain reader gives up on an entry: libzip reads the
+// package again and says what is wrong.
+struct LeaveToLibzip {};
+
+class PlainEntries final : public Entries {
+ public:
+  explicit PlainEntries(const PlainZip& zip) : zip_(zip) {}
+  qint64 count() const override { return qint64(zip_.entries().size()); }
+  QByteArray name(qint64 i) const override { return entry(i).name.toByteArray(); }
+  bool encrypted(qint64 i) const override { return entry(i).flags & 1; }
+  std::optional<QByteArray> read(qint64 i, qint64 limit) const override {
+    std::optional<QByteArray> data = zip_.Content(entry(i), limit);
+    if (!data) throw LeaveToLibzip();
+    return data;
+  }
+
+ private:
+  const PlainZipEntry& entry(qint64 i) const { return zip_.entries()[std::size_t(i)]; }
+  const PlainZip& zip_;
+};
+
+class LibzipEntries final : public Entries {
+ public:
+  explicit LibzipEntries(zip_t* archive) : archive_(archive) {}
+  qint64 count() const override { return zip_get_num_entries(archive_, 0); }
+  QByteArray name(qint64 i) const override {
+    const char* name = zip_get_name(archive_, zip_uint64_t(i), 0);
+    return name ? QByteArray(name) : QByteArray();
+  }
+  bool encrypted(qint64 i) const override {
+    zip_stat_t stat;
+    return zip_stat_index(archive_, zip_uint64_t(i), 0, &stat) == 0 &&
+           (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+  }
+  std::optional<QByteArray> read(qint64 index, qint64 limit) const override {
+    zip_stat_t stat;
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE) || stat.size > zip_uint64_t(limit))
+      return std::nullopt;
+    zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
+    QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
+    const zip_int64_t got = file ? zip_fread(file, data.data(), stat.size) : -1;
+    if (file) zip_fclose(file);
+    if (got != zip_int64_t(stat.size)) return std::nullopt;
+    return data;
+  }
+
+ private:
+  zip_t* archive_;
+};
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+}  // namespace
+
+OoxmlPackage::OoxmlPackage(QByteArray bytes, QString name)
+    : bytes_(std::move(bytes)),
+      name_(std::move(name)),
+      core_(CoreXml::Empty()),
+      custom_(CustomXml::Empty()) {}
+OoxmlPackage::~OoxmlPackage() = default;
+
+void OoxmlPackage::Fail(const QString& why) const {
+  throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name_, why));
+}
+
+std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenFile(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name, file.errorString()));
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString()));
+  std::unique_ptr<OoxmlPackage> opened = OpenBytes(bytes, name);
+  // What a save checks that the file is still; read whole, the package
+  // cannot be damaged by a change, but in place the change would be lost.
+  struct stat info {};
+  if (::fstat(file.handle(), &info) == 0)
+    opened->source_ = engine::SourceIdentity(QFile::encodeName(engine::LocalPath(path)), info);
+  return opened;
+}
+
+std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenBytes(const QByteArray& bytes,
+                                                      const QString& name) {
+  // Most packages are plain ZIPs, which the engine reads itself: libzip's
+  // opening and its inflating of each entry cost more than the rest.
+  if (std::optional<PlainZip> plain = PlainZip::Read(bytes)) {
+    std::unique_ptr<OoxmlPackage> package(new OoxmlPackage(bytes, name));
+    package->plain_ = std::move(plain);
+    try {
+      package->Check(PlainEntries(*package->plain_));
+      return package;
+    } catch (const LeaveToLibzip&) {
+    }
+  }
+  std::unique_ptr<OoxmlPackage> package(new OoxmlPackage(bytes, name));
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(
+      package->bytes_.constData(), static_cast<zip_uint64_t>(package->bytes_.size()), 0, &error);
+  Archive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+  const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+  zip_error_fini(&error);
+  if (!archive) {
+    if (source) zip_source_free(source);
+    package->Fail(QStringLiteral("is a damaged package: %1").arg(text));
+  }
+  package->Check(LibzipEntries(archive.get()));
+  return package;
+}
+
+QByteArray OoxmlPackage::Read(const Entries& entries, qint64 index, const QString& what) const {
+  std::optional<QByteArray> data = entries.read(index, kMaxInflatedXml);
+  if (!data)
+    Fail(QStringLiteral("cannot be opened: %1 is damaged or larger than %2 MiB")
+             .arg(what)
+             .arg(kMaxInflatedXml / (1024 * 1024)));
+  return *std::move(data);
+}
+
+void OoxmlPackage::Check(const Entries& entries) {
+  const qint64 count = entries.count();
+  for (qint64 i = 0; i < count; ++i) {
+    const QByteArray name = entries.name(i);
+    if (entries.encrypted(i))
+      Fail(QStringLiteral("is encrypted: its properties cannot be read without the password"));
+    if (name == kContentTypes) contentTypesEntry_ = i;
+    if (name == kRelationships) relationshipsEntry_ = i;
+    if (name.startsWith("_xmlsignatures/")) signed_ = true;
+  }
+  if (contentTypesEntry_ < 0)
+    throw engine::OtherFormatFailure(
+        name_, QStringLiteral("is a ZIP package but neither an OpenDocument nor an Office Open XML "
+                              "document"));
+  if (relationshipsEntry_ < 0)
+    Fail(QStringLiteral("is a damaged Office Open XML package: it has no %1")
+             .arg(QLatin1String(kRelationships)));
+  contentTypes_ = Read(entries, contentTypesEntry_, QLatin1String(kContentTypes));
+  relationships_ = Read(entries, relationshipsEntry_, QLatin1String(kRelationships));
+  XmlFile relationships;
+  try {
+    relationships.Parse(relationships_, QLatin1String(kRelationships));
+  } catch (const Failure& failure) {
+    Fail(QStringLiteral("is a damaged Office Open XML package: %1")
+             .arg(Inner(failure.description())));
+  }
+  mainPart_ = "/" + EntryOf(TargetOf(relationships, "/officeDocument"));
+  FindPart(entries, relationships, "/metadata/core-properties", corePart_);
+  FindPart(entries, relationships, "/custom-properties", customPart_);
+  try {
+    if (corePart_.entry >= 0)
+      core_ = CoreXml::Parse(Read(entries, corePart_.entry, QString::fromUtf8(corePart_.name)));
+    if (customPart_.entry >= 0)
+      custom_ =
+          CustomXml::Parse(Read(entries, customPart_.entry, QString::fromUtf8(customPart_.name)));
+  } catch (const Failure& failure) {
+    Fail(QStringLiteral("cannot be opened: %1").arg(Inner(failure.description())));
+  }
+}
+
+// Where the relationships put a part, and whether the package holds it; a
+// part that is missing is made at its usual place on the first change.
+void OoxmlPackage::FindPart(const Entries& entries, const XmlFile& relationships,
+                            const char* suffix, Part& part) {
+  const QByteArray target = TargetOf(relationships, suffix);
+  part.listed = !target.isEmpty();
+  if (part.listed) part.name = EntryOf(target);
+  part.entry = entries.locate(part.name);
+}
+
+// The content types are read when first asked for: showing properties needs
+// none of them. Unreadable ones name no type; a save that must add to them
+// says what is wrong.
+void OoxmlPackage::ReadContentTypes() const {
+  if (typesRead_) return;
+  typesRead_ = true;
+  XmlFile types;
+  try {
+    types.Parse(contentTypes_, QLatin1String(kContentTypes));
+  } catch (const Failure&) {
+    return;
+  }
+  for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling()) {
+    if (!IsElement(o, kContentTypesNs, "Override")) continue;
+    const QByteArray part = o.attribute("PartName").value();
+    if (part.compare(mainPart_, Qt::CaseInsensitive) == 0)
+      mediaType_ = QString::fromUtf8(o.attribute("ContentType").value());
+    for (const Part* each : {&corePart_, &customPart_})
+      if (part.compare("/" + each->name, Qt::CaseInsensitive) == 0) each->typed = true;
+  }
+}
+
+const QString& OoxmlPackage::mediaType() const {
+  ReadContentTypes();
+  return mediaType_;
+}
+
+bool OoxmlPackage::isTemplate() const {
+  return mediaType().contains(QLatin1String(".template"), Qt::CaseInsensitive);
+}
+
+std::vector<OoxmlPackage::Edit> OoxmlPackage::Edits() const {
+  std::vector<Edit> edits;
+  if (core_.changed())
+    edits.push_back({&corePart_, core_.Serialize(), kCoreRelationship, kCoreContentType});
+  if (custom_.changed())
+    edits.push_back({&customPart_, custom_.Serialize(), kCustomRelationship, kCustomContentType});
+  return edits;
+}
+
+std::optional<QByteArray> OoxmlPackage::NewContentTypes(const std::vector<Edit>& edits) const {
+  ReadContentTypes();
+  XmlFile types;
+  try {
+    types.Parse(contentTypes_, QLatin1String(kContentTypes));
+  } catch (const Failure& failure) {
+    Fail(QStringLiteral("cannot be written: %1").arg(Inner(failure.description())));
+  }
+  bool changed = false;
+  for (const Edit& edit : edits) {
+    if (edit.part->typed) continue;
+    pugi::xml_node override = types.root().append_child("_");
+    const QByteArray prefix = PrefixFor(override, kContentTypesNs, "");
+    override.set_name(prefix.isEmpty() ? "Override" : (prefix + ":Override").constData());
+    override.append_attribute("PartName") = ("/" + edit.part->name).constData();
+    override.append_attribute("ContentType") = edit.contentType;
+    changed = true;
+  }
+  return changed ? std::optional(types.Serialize()) : std::nullopt;
+}
+
+std::optional<QByteArray> OoxmlPackage::NewRelationships(const std::vector<Edit>& edits) const {
+  XmlFile relationships;
+  relationships.Parse(relationships_, QLatin1String(kRelationships));
+  pugi::xml_node root = relationships.root();
+  const auto taken = [&](const QByteArray& id) {
+    for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling())
+      if (id == r.attribute("Id").value()) return true;
+    return false;
+  };
+  bool changed = false;
+  for (const Edit& edit : edits) {
+    if (edit.part->listed) continue;
+    // The first rIdN no relationship has.
+    int n = 1;
+    while (taken("rId" + QByteArray::number(n))) ++n;
+    pugi::xml_node relationship = root.append_child("_");
+    const QByteArray prefix = PrefixFor(relationship, kRelationshipsNs, "");
+    relationship.set_name(prefix.isEmpty() ? "Relationship"
+                                           : (prefix + ":Relationship").constData());
+    relationship.append_attribute("Id") = ("rId" + QByteArray::number(n)).constData();
+    relationship.append_attribute("Type") = edit.relationshipType;
+    relationship.append_attribute("Target") = edit.part->name.constData();
+    changed = true;
+  }
+  return changed ? std::optional(relationships.Serialize()) : std::nullopt;
+}
+
+void OoxmlPackage::Write(int fd, QByteArray* memory) const {
+  const std::vector<Edit> edits = Edits();
+  if (edits.empty()) {
+    if (memory)
+      *memory = bytes_;
+    else
+      WriteAllAt(fd, bytes_.constData(), bytes_.size(), 0, name_);
+    return;
+  }
+  const std::optional<QByteArray> types = NewContentTypes(edits);
+  const std::optional<QByteArray> relationships = NewRelationships(edits);
+  if (plain_) {
+    // The package's own bytes around the entries that change.
+    PlainZip::Edits splice;
+    for (const Edit& edit : edits)
+      splice.entries.push_back(
+          {qsizetype(edit.part->entry), edit.part->name, edit.bytes, std::time(nullptr)});
+    if (types) splice.entries.push_back({qsizetype(contentTypesEntry_), {}, *types, std::nullopt});
+    if (relationships)
+      splice.entries.push_back({qsizetype(relationshipsEntry_), {}, *relationships, std::nullopt});
+    plain_->Write(splice, fd, memory, name_);
+    return;
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* input = zip_source_buffer_create(
+      bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
+  // Opened for writing over our own source: libzip then copies every entry
+  // the save leaves alone as it is stored.
+  RewritableSource* rewritable = nullptr;
+  zip_source_t* source = input ? MakeRewritableSource(input, &rewritable, &error) : nullptr;
+  zip_t* archive = source ? zip_open_from_source(source, 0, &error) : nullptr;
+  const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+  zip_error_fini(&error);
+  if (!archive) {
+    if (source) zip_source_free(source);
+    Fail(QStringLiteral("cannot be written: %1").arg(text));
+  }
+  Buffers buffers;
+  const std::time_t now = std::time(nullptr);
+  bool ok = true;
+  for (const Edit& edit : edits)
+    ok = ok && (edit.part->entry >= 0
+                    ? ReplaceEntry(archive, edit.part->entry, edit.bytes, buffers, now)
+                    : AddEntry(archive, edit.part->name.constData(), edit.bytes, buffers, now));
+  ok = ok && (!types || ReplaceEntry(archive, contentTypesEntry_, *types, buffers)) &&
+       (!relationships || ReplaceEntry(archive, relationshipsEntry_, *relationships, buffers));
+  try {
+    if (!ok) throw Failure(QString::fromLocal8Bit(zip_strerror(archive)));
+    WriteTo(rewritable, fd, memory);
+    if (zip_close(archive) != 0) throw Failure(QString::fromLocal8Bit(zip_strerror(archive)));
+  } catch (const Failure& failure) {
+    zip_discard(archive);
+    Fail(QStringLiteral("cannot be written: %1").arg(Inner(failure.description())));
+  }
+}
+
+QByteArray OoxmlPackage::SaveBytes() const {
+  QByteArray bytes;
+  Write(-1, &bytes);
+  return bytes;
+}
+
+void OoxmlPackage::SaveFile(const QString& target, engine::SaveQueue& queue) const {
+  queue.Replace(target, [&](int fd) { Write(fd, nullptr); }, source_);
+}
+
+}  // namespace vm::engines::builtin

@@ -1,0 +1,67 @@
+// The properties table edited in LibreOffice and read back: exported as a
+// text-cell spreadsheet, saved again by LibreOffice, imported with nothing
+// altered.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "CliProcess.h"
+#include "CliTestFiles.h"
+
+namespace vm::cli::test {
+namespace {
+
+TEST(CliTable, ASpreadsheetTableSurvivesLibreOffice) {
+  const QString office = QStandardPaths::findExecutable("soffice");
+  if (office.isEmpty()) GTEST_SKIP() << "no LibreOffice installed";
+  QTemporaryDir dir, profile;
+  // Texts a CSV round trip through a spreadsheet program alters.
+  const QStringList titles{"0012",      "1/2", "=SUM(1;2)", "1e5", "1234567890123456789012",
+                           "  blanks  "};
+  QStringList files;
+  for (int i = 0; i < titles.size(); ++i) {
+    files << dir.filePath(QStringLiteral("in/%1.ods").arg(i));
+    MakeSpreadsheet(files.back());
+    ASSERT_EQ(RunCli({"set", "--engine", "builtin", "--in-place", "--title", titles[i],
+                      "--comments", QString(70000, QLatin1Char('c')), files.back()})
+                  .exitCode,
+              0);
+  }
+  const QString table = dir.filePath("table.ods");
+  const CliResult exported =
+      RunCli({"export", "--engine", "builtin", "-o", table, dir.filePath("in")});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+
+  // LibreOffice opens the table and saves it again, as an edit would.
+  QProcess resave;
+  resave.start(office,
+               {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
+                "--headless", "--convert-to", "ods", "--outdir", dir.filePath("edited"), table});
+  ASSERT_TRUE(resave.waitForFinished(300'000));
+  const QString edited = dir.filePath("edited/table.ods");
+  ASSERT_TRUE(QFileInfo::exists(edited)) << resave.readAll().toStdString();
+
+  const CliResult imported =
+      RunCli({"import", "--engine", "builtin", "--dry-run", "--json", edited});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+  ASSERT_EQ(imported.Records().size(), size_t(titles.size()));
+  for (const QJsonObject& record : imported.Records())
+    EXPECT_EQ(record["status"], "unchanged") << record["path"].toString().toStdString();
+}
+
+TEST(CliTable, ACsvCellCutBySpreadsheetProgramIsRefused) {
+  QTemporaryDir dir;
+  MakeSpreadsheet(dir.filePath("a.ods"));
+  WriteFile(dir.filePath("t.csv"), "path,comments\r\n" + dir.filePath("a.ods").toUtf8() + "," +
+                                       QByteArray(65535, 'x') + "\r\n");
+  const CliResult result = RunCli({"import", "--in-place", dir.filePath("t.csv")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(result.err.contains("export -o table.ods")) << result.err.toStdString();
+}
+
+}  // namespace
+}  // namespace vm::cli::test

@@ -1,0 +1,56 @@
+// The properties table as a spreadsheet: what goes in comes back, cell for
+// cell; and a CSV cut by a spreadsheet program is found.
+#include "cli/OdsTable.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/ImportTable.h"
+
+namespace vm::cli {
+namespace {
+
+// The cells a spreadsheet program would turn into numbers, dates, formulas
+// or cut, and blanks the format would collapse.
+const CsvRow kTricky{"0012",
+                     "1/2",
+                     "=SUM(1;2)",
+                     "1e5",
+                     "1234567890123456789012",
+                     QString(102389, QLatin1Char('x')),
+                     "  two leading, two inner  blanks and one trailing ",
+                     "tab\there",
+                     "line one\nline two\n",
+                     "Ünïcødé – ∑",
+                     "<&\"'>"};
+
+TEST(OdsTable, EveryCellComesBackAsItWent) {
+  const std::vector<CsvRow> rows{ExportHeader(), kTricky, {"/a b/c.ods", "", "", "x"}};
+  const std::vector<CsvRow> back = ReadOdsTable(WriteOdsTable(rows));
+  ASSERT_EQ(back.size(), rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    CsvRow expected = rows[r];
+    while (!expected.isEmpty() && expected.back().isEmpty()) expected.removeLast();
+    EXPECT_EQ(back[r], expected) << r;
+  }
+  EXPECT_THROW(ReadOdsTable("not a package"), CsvError);
+}
+
+TEST(CutCells, FindsCellsASpreadsheetProgramCut) {
+  const std::vector<CsvRow> rows{
+      {"path", "comments"},
+      {"a", QString(65535, QLatin1Char('x'))},
+      {"b", QString(32767, QLatin1Char('y'))},
+      {"c", "1234567890123460000000"},
+      {"d", "1234567890123456789012"},  // whole: not rounded
+      {"e", "0012"},
+      {"f", QString(65534, QLatin1Char('z'))},
+  };
+  const QStringList cut = CutCells(rows);
+  ASSERT_EQ(cut.size(), 3);
+  EXPECT_TRUE(cut[0].startsWith("row 2, column 2 holds exactly 65535 characters"));
+  EXPECT_TRUE(cut[1].startsWith("row 3, column 2 holds exactly 32767 characters"));
+  EXPECT_TRUE(cut[2].startsWith("row 4, column 2 holds a 22-digit number ending in zeros"));
+}
+
+}  // namespace
+}  // namespace vm::cli

@@ -1,0 +1,256 @@
+// Office Open XML packages through the built-in engine, as the command line
+// opens them: core.xml changed (or made), every other entry kept as stored.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "engine/EngineFailures.h"
+#include "engines/builtin/BuiltinEngine.h"
+#include "engines/builtin/EngineCalls.h"
+#include "engines/builtin/OoxmlPackage.h"
+#include "engines/builtin/Packages.h"
+#include "engines/builtin/XmlTree.h"
+#include "shell/Failure.h"
+#include "support/TestEnvironment.h"
+
+namespace vm::engines {
+namespace {
+
+using builtin::DocumentKinds;
+using test::FourValues;
+
+struct Kind {
+  const char* fixture;
+  const char* mainType;  // the main part's content type
+  bool isTemplate;
+  FourValues stored;
+};
+
+const FourValues kNotes{"Field notes", "Site visits", "notes visits", "Two lines\nof notes."};
+const FourValues kDeck{"Quarterly review", "Site visits", "notes visits", "Two lines\nof notes."};
+const FourValues kSales{"Quarterly sales", "Sales by region", "sales regions",
+                        "Units and revenue per region and quarter.\nMade for the tests."};
+
+// LibreOffice wrote each, from the flat sources; it separates keywords with
+// blanks.
+const Kind kKinds[] = {
+    {"notes.docx",
+     "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", false,
+     kNotes},
+    {"notes.dotx",
+     "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml", true,
+     kNotes},
+    {"notes.docm", "application/vnd.ms-word.document.macroEnabled.main+xml", false, kNotes},
+    {"deck.pptx",
+     "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml", false,
+     kDeck},
+    {"deck.potx", "application/vnd.openxmlformats-officedocument.presentationml.template.main+xml",
+     true, kDeck},
+    {"deck.pptm", "application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml", false, kDeck},
+    {"sales.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+     false, kSales},
+    {"sales.xltx", "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml",
+     true, kSales},
+    {"sales.xlsm", "application/vnd.ms-excel.sheet.macroEnabled.main+xml", false, kSales},
+};
+
+const test::EngineChoices kChoices{QStringLiteral("Neu – Überschrift"), std::nullopt,
+                                   QStringLiteral("alpha, beta"),
+                                   QStringLiteral("Tab\there & <there>")};
+
+std::vector<test::RawEntry> Without(std::vector<test::RawEntry> entries, const QByteArray& name) {
+  std::erase_if(entries, [&](const test::RawEntry& e) { return e.name == name; });
+  return entries;
+}
+
+class OfficeOpenXml : public ::testing::Test {
+ protected:
+  QString Write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+    return path;
+  }
+  std::unique_ptr<engine::Engine> every = builtin::MakeBuiltinEngine(DocumentKinds::Every);
+  QTemporaryDir dir;
+};
+
+TEST_F(OfficeOpenXml, ChangesCoreXmlInPlaceKeepingEveryOtherEntry) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.fixture);
+    const QByteArray before = test::ReadAll(test::FixturePath(kind.fixture));
+    const QString path = Write(kind.fixture, before);
+    {
+      const auto document = every->Open(path);
+      EXPECT_EQ(document->MediaType(), kind.mainType);
+      EXPECT_EQ(document->IsTemplate(), kind.isTemplate);
+      EXPECT_FALSE(document->IsSigned());
+      EXPECT_EQ(document->ReadHistory().author, QStringLiteral("Vellumark tests"));
+    }
+    EXPECT_EQ(test::ReadProperties(*every, path), kind.stored);
+    test::ChangeProperties(*every, path, path, kChoices);
+    const QByteArray after = test::ReadAll(path);
+    FourValues changed = kind.stored;
+    changed.title = *kChoices.title;
+    changed.keywords = *kChoices.keywords;
+    changed.description = *kChoices.description;
+    EXPECT_EQ(test::ReadProperties(*every, path), changed);
+    EXPECT_EQ(Without(test::RawEntries(after), "docProps/core.xml"),
+              Without(test::RawEntries(before), "docProps/core.xml"));
+    EXPECT_TRUE(test::IsConsistentZip(after));
+    // Who made it and when stay as they were.
+    const QByteArray core = test::Inflated(after, "docProps/core.xml").value_or("");
+    EXPECT_TRUE(core.contains("<dc:creator>Vellumark tests</dc:creator>"));
+    EXPECT_TRUE(core.contains("2024-03-01T09:30:00Z</dcterms:created>"));
+  }
+}
+
+// A package without core.xml gets one, with its content type and a
+// relationship of its own.
+TEST_F(OfficeOpenXml, MakesCoreXmlWhereThereIsNone) {
+  const QByteArray types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Types "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+      "Extension=\"xml\" ContentType=\"application/xml\"/><Override "
+      "PartName=\"/word/document.xml\" "
+      "ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+  const QByteArray rels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+      "Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"word/document.xml\"/></Relationships>";
+  const QByteArray document =
+      test::Inflated(test::ReadAll(test::FixturePath("notes.docx")), "word/document.xml").value();
+  const QByteArray source = test::MakeZip(
+      {{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", document}});
+  const QString path = Write("bare.docx", source);
+  EXPECT_EQ(test::ReadProperties(*every, path), FourValues{});
+  const QString unchanged = dir.filePath("unchanged.docx");
+  test::ChangeProperties(*every, path, unchanged, {});
+  EXPECT_EQ(test::ReadAll(unchanged), source);
+
+  test::ChangeProperties(*every, path, path, kChoices);
+  const QByteArray saved = test::ReadAll(path);
+  EXPECT_EQ(test::ReadProperties(*every, path).title, *kChoices.title);
+  EXPECT_TRUE(test::Inflated(saved, "[Content_Types].xml")
+                  ->contains("<Override PartName=\"/docProps/core.xml\" ContentType=\"application/"
+                             "vnd.openxmlformats-package.core-properties+xml\"/>"));
+  EXPECT_TRUE(test::Inflated(saved, "_rels/.rels")
+                  ->contains("<Relationship Id=\"rId2\" "
+                             "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+                             "metadata/core-properties\" Target=\"docProps/core.xml\"/>"));
+  EXPECT_EQ(test::Inflated(saved, "word/document.xml"), document);
+}
+
+// A package the engine's own reader leaves to libzip (a record's signature
+// in its comment) reads and changes alike.
+TEST_F(OfficeOpenXml, APackageLeftToLibzipChangesAlike) {
+  std::vector<test::ZipEntry> entries;
+  const QByteArray notes = test::ReadAll(test::FixturePath("notes.docx"));
+  for (const test::RawEntry& entry : test::RawEntries(notes))
+    entries.push_back({entry.name, *test::Inflated(notes, entry.name)});
+  const QByteArray source = test::MakeZip(entries, QByteArray("PK\x05\x06 made here", 16));
+  const QString path = Write("comment.docx", source);
+  EXPECT_EQ(test::ReadProperties(*every, path), kNotes);
+  test::ChangeProperties(*every, path, path, kChoices);
+  const QByteArray saved = test::ReadAll(path);
+  EXPECT_EQ(test::ReadProperties(*every, path).title, *kChoices.title);
+  EXPECT_EQ(Without(test::RawEntries(saved), "docProps/core.xml"),
+            Without(test::RawEntries(source), "docProps/core.xml"));
+  EXPECT_TRUE(test::IsConsistentZip(saved));
+}
+
+TEST_F(OfficeOpenXml, SignedPackagesSaySo) {
+  std::vector<test::ZipEntry> entries;
+  const QByteArray notes = test::ReadAll(test::FixturePath("notes.docx"));
+  for (const test::RawEntry& entry : test::RawEntries(notes))
+    entries.push_back({entry.name, *test::Inflated(notes, entry.name)});
+  entries.push_back({"_xmlsignatures/sig1.xml", "<Signature/>"});
+  EXPECT_TRUE(every->Open(Write("signed.docx", test::MakeZip(entries)))->IsSigned());
+}
+
+TEST_F(OfficeOpenXml, RefusesWhatItCannotRead) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no relationships",
+       test::MakeZip({{"[Content_Types].xml",
+                       "<Types xmlns=\"http://schemas.openxmlformats.org/"
+                       "package/2006/content-types\"/>"}}),
+       "has no _rels/.rels"},
+      {"broken core.xml",
+       test::MakeZip({{"[Content_Types].xml", "<Types/>"},
+                      {"_rels/.rels", "<Relationships/>"},
+                      {"docProps/core.xml", "<cp:coreProperties"}}),
+       "is not well-formed XML"},
+      {"core.xml of another kind",
+       test::MakeZip({{"[Content_Types].xml", "<Types/>"},
+                      {"_rels/.rels", "<Relationships/>"},
+                      {"docProps/core.xml", "<x/>"}}),
+       "does not begin with a cp:coreProperties element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString failure = test::FailureOf([&] { every->Open(Write("x.docx", c.bytes)); });
+    EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << failure.toStdString();
+  }
+  // The windows' engine keeps calling them another format.
+  EXPECT_THROW(builtin::MakeBuiltinEngine()->Open(test::FixturePath("notes.docx")),
+               engine::OtherFormatFailure);
+}
+
+#ifdef VELLUMARK_LIBREOFFICE_CHECKS
+// LibreOffice opens each changed package and reads its new title.
+TEST_F(OfficeOpenXml, LibreOfficeReadsTheNewTitle) {
+  const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+  for (const char* flatKind : {"fodt", "fodp", "fods"}) {
+    QStringList outputs;
+    for (const Kind& kind : kKinds) {
+      const QString main = kind.mainType;
+      const bool ofKind = (QByteArray(flatKind) == "fodt" && main.contains("word")) ||
+                          (QByteArray(flatKind) == "fodp" && main.contains("presentation")) ||
+                          (QByteArray(flatKind) == "fods" &&
+                           (main.contains("spreadsheet") || main.contains("excel")));
+      if (!ofKind) continue;
+      const QString output = dir.filePath(QStringLiteral("changed-") + kind.fixture);
+      test::ChangeProperties(*every, test::FixturePath(kind.fixture), output, kChoices);
+      outputs << output;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(office, QStringList{QStringLiteral("-env:UserInstallation=") +
+                                          QUrl::fromLocalFile(dir.filePath("profile")).toString(),
+                                      "--headless", "--norestore", "--convert-to", flatKind,
+                                      "--outdir", dir.filePath("read")} +
+                              outputs);
+    ASSERT_TRUE(process.waitForFinished(5 * 60 * 1000)) << "LibreOffice did not finish";
+    const QString log = QString::fromLocal8Bit(process.readAll());
+    for (const QString& output : outputs) {
+      SCOPED_TRACE(output.toStdString());
+      const QString read =
+          dir.filePath("read/" + QFileInfo(output).completeBaseName() + '.' + flatKind);
+      ASSERT_TRUE(QFileInfo::exists(read)) << log.toStdString();
+      builtin::XmlFile file;
+      file.Parse(test::ReadAll(read), read);
+      const pugi::xml_node meta = builtin::FindChild(file.root(), builtin::kOfficeNs, "meta");
+      EXPECT_EQ(builtin::ElementText(builtin::FindChild(meta, builtin::kDcNs, "title")),
+                *kChoices.title);
+    }
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace vm::engines
