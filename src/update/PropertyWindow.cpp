@@ -76,6 +76,7 @@ PropertyWindow::PropertyWindow(FileSource& files, QWidget* mainWindow)
   ShowFirstChoices();
   ConnectSaving();
   SetFocusOrder();
+  for (QGroupBox* frame : frames_) OrderControlsAsRead(frame);
   InstallWindowLook(this, pointer_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -177,6 +178,35 @@ TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
   EXPECT_EQ(test::TabOrder(Box(*propertyWindow, "Text1"), 18),
             (QStringList{"Text1", "Text2", "Option2", "Option5", "Text7", "Option14", "Text8",
                          "Option16", "PushButton2", "PushButton1", "Text13", "PushButton4"}));
+}
+
+// A screen reader reads each frame's controls in the order they stand on the
+// screen, top to bottom; Tab among a group's options follows the same order.
+TEST_F(PropertyWindowTest, ScreenReadersReadEachFrameInScreenOrder) {
+  auto propertyWindow = Loaded();
+  const std::pair<const char*, QStringList> frames[] = {
+      {"Frame1", {"Change to:", "Title", "Do not change", "Use filename as title"}},
+      {"Frame2", {"Change to:", "Subject", "Do not change"}},
+      {"Frame7", {"Change to:", "Keywords", "Do not change"}},
+      {"Frame8", {"Change to:", "Comments", "Do not change"}},
+      {"Frame9", {"Output folder", "..."}},
+  };
+  for (const auto& [name, expected] : frames) {
+    auto* frame = propertyWindow->findChild<QWidget*>(QLatin1String(name));
+    ASSERT_NE(frame, nullptr) << name;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(frame);
+    ASSERT_NE(accessible, nullptr) << name;
+    QStringList read;
+    for (int i = 0; i < accessible->childCount(); ++i)
+      read << accessible->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(read, expected) << name;
+  }
+  // With every option a stop, Tab goes through each group from the top.
+  for (QRadioButton* option : propertyWindow->findChildren<QRadioButton*>())
+    option->setFocusPolicy(Qt::StrongFocus);
+  EXPECT_EQ(test::TabOrder(Box(*propertyWindow, "Text2"), 12),
+            (QStringList{"Text2", "Option3", "Option2", "Option1", "Option4", "Option5", "Text7",
+                         "Option15", "Option14", "Text8", "Option17", "Option16"}));
 }
 
 TEST_F(PropertyWindowTest, TabLandsOnTheSelectedOptionAndTheArrowsStillChoose) {
