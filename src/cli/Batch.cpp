@@ -12,6 +12,7 @@
 
 #include "engine/LocalPath.h"
 #include "shell/Failure.h"
+#include "undo/RunJournal.h"
 
 namespace vm::cli {
 namespace {
@@ -63,6 +64,7 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       result.changes = ChangesFor(job.edits, job.target.source, document->Read());
       const bool write = !settings.dryRun && !(settings.inPlace && result.changes.empty());
       if (write && !result.changes.empty()) document->Apply(ToEngineChanges(result.changes));
+      if (write) undo::RecordBeforeSave(job.target.output);
       if (write)
         document->SaveAs(job.target.output, settings.inPlace ? engine::SaveKind::SameKind
                                                              : engine::SaveKind::Spreadsheet);

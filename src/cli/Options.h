@@ -9,7 +9,7 @@
 
 namespace vm::cli {
 
-enum class Command { Help, Version, Show, Set, Export, Import };
+enum class Command { Help, Version, Show, Set, Export, Import, Undo };
 enum class EngineChoice { Auto, Builtin, Office };
 enum class ExportFormat { Csv, Json };
 
@@ -23,7 +23,7 @@ struct PropertyRule {
 
 struct Options {
   Command command = Command::Help;
-  QStringList paths;  // files and folders; for import the one CSV file
+  QStringList paths;  // files and folders; for import the one CSV file; for undo the run
   PropertyRule title, subject, keywords, comments;
   QString addKeywords, removeKeywords;
   bool fromSettings = false;
@@ -37,6 +37,8 @@ struct Options {
   bool quiet = false;
   bool keepMtime = false;
   bool refuseSigned = false;
+  bool noUndo = false;    // set, import: keep no undo journal
+  bool listRuns = false;  // undo --list
 
   bool ChangesKeywords() const {
     return keywords.Changes() || !addKeywords.isEmpty() || !removeKeywords.isEmpty();

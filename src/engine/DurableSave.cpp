@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "engine/BeforeReplace.h"
 #include "engine/LocalPath.h"
 #include "engine/StaleTemporaries.h"
 #include "shell/Failure.h"
@@ -187,7 +188,9 @@ void WrittenFile::Rename() {
 void WrittenFile::Commit() {
   try {
     SetFinalMode();
+    const std::uint64_t mark = MarkBeforeFlush();
     Flush();
+    MakeGuardDurable(mark, {});
     Rename();
   } catch (...) {
     Discard();

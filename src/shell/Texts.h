@@ -44,6 +44,20 @@ inline const QString kOutputFolderMissing =
 // The end of a run, once every output is on disk.
 inline const QString kDone = QStringLiteral("Done.");
 
+// Undo. %1 says why the journal cannot be written.
+inline const QString kJournalUnwritable =
+    QStringLiteral("%1\r\rNothing has been changed yet. Go on without a way to undo this run?");
+// "Undo Last Run" with no run kept, or every kept run undone already.
+inline const QString kNothingToUndo = QStringLiteral("There is no run to undo.");
+// What undo did: the run, the files put back and the files removed; then
+// the lists that follow, each under its heading.
+inline const QString kUndoDone =
+    QStringLiteral("Run %1 undone: %2 file(s) put back, %3 file(s) removed.");
+inline const QString kUndoLeftAlone = QStringLiteral("Left alone, changed since the run:");
+inline const QString kUndoFailed = QStringLiteral("Not put back:");
+// The command that made a run, as the list of runs shows it.
+inline const QString kWindowsRun = QStringLiteral("Start Changing Properties");
+
 // The error box: its caption and the line after the step label, followed by
 // the support address.
 inline const QString kErrorBoxCaption = QStringLiteral("Application Error");

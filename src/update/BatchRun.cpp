@@ -16,6 +16,7 @@
 #include "shell/Yield.h"
 #include "update/OfficeBridge.h"
 #include "update/OutputGuard.h"
+#include "update/UndoLastRun.h"
 #include "update/Writer.h"
 
 namespace vm {
@@ -71,13 +72,18 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     return;
   }
   if (!steps.Test(106, [&] { return IsFolder(choices.OutputFolder()); })) {
-    steps.Run(252, [&] {
-      ShowMessageBox(owner, Text::kOutputFolderMissing);
-    });
+    steps.Run(252, [&] { ShowMessageBox(owner, Text::kOutputFolderMissing); });
     steps.Run(256, [&] { busy = false; });
     return;
   }
 
+  // Every file the run replaces is kept first, so the run can be taken back.
+  std::unique_ptr<undo::RunJournal> journal;
+  if (!StartRunJournal(journal, owner)) {
+    steps.Run(256, [&] { busy = false; });
+    return;
+  }
+  const undo::JournalScope journalInForce(journal.get());
   const QChar separator = QDir::separator();
   OfficeObjects office;
   // Slots 10 to 17 are never filled and go along as empty references.
@@ -219,6 +225,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   steps.Run(246, [&] { lateFailures = bridge::bridge().FinishSaves(); });
   for (const QString& description : lateFailures)
     steps.Run(246, [&] { throw Failure(description); });
+  if (journal) steps.Run(248, [&] { journal->Finish(); });
   steps.Run(250, [&] { ShowMessageBox(owner, Text::kDone); });
   steps.Run(256, [&] { busy = false; });
 }

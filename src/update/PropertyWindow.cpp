@@ -28,6 +28,7 @@
 #include "shell/Texts.h"
 #include "update/BatchRun.h"
 #include "update/FrameRateProgress.h"
+#include "update/UndoLastRun.h"
 
 namespace vm {
 namespace {
@@ -67,7 +68,9 @@ QString DesktopFolderPath() {
 
 PropertyWindow::PropertyWindow(FileSource& files, QWidget* mainWindow)
     : files_(files), mainWindow_(mainWindow) {
-  SetUpDesignedWindow(this, kWindowName, 9240, 4980);
+  // The first release's window was 4980 twips high; the row of this program's
+  // own buttons adds 510.
+  SetUpDesignedWindow(this, kWindowName, 9240, 5490);
   BuildFrames();
   BuildOptions();
   BuildTexts();
@@ -251,6 +254,12 @@ void PropertyWindow::load() {
 }
 
 void PropertyWindow::onStartClicked() { RunBatch(runInProgress_, files_, *this, *this, this); }
+
+void PropertyWindow::onUndoLastRunClicked() {
+  Steps steps(ErrorTag::kUndoLastRun);
+  if (runInProgress_) return;  // a run in progress is not taken back under its feet
+  steps.Run(100, [this] { UndoLastRun(this); });
+}
 
 void PropertyWindow::onBackClicked() {
   Steps steps(ErrorTag::kBack);

@@ -31,6 +31,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   void onStartClicked();               // Start Changing Properties
   void onBackClicked();                // < Back
   void onBrowseOutputFolderClicked();  // ... (output folder)
+  void onUndoLastRunClicked();         // Undo Last Run
 
   // PropertyChoices
   bool UseFileNameAsTitle() const override;
@@ -110,7 +111,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   static const OptionRow kOptionRows[9];      // in each frame, in the order its buttons are saved
   static const TextRow kPropertyTextRows[4];  // in the order they are restored
   static const TextRow kOutputFolderRow;
-  static const ButtonRow kButtonRows[3];
+  static const ButtonRow kButtonRows[4];
   static const ProgressBarRow kProgressBarRow;
 
   // The constructor's parts, in order.
@@ -142,7 +143,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   QLineEdit *titleText_, *subjectText_, *keywordsText_, *commentsText_, *outputFolderText_;
   QProgressBar* progressBar_;
   FrameRateProgress* progress_;  // shows on progressBar_, a frame at a time
-  QPushButton *startButton_, *backButton_, *browseOutputFolderButton_;
+  QPushButton *startButton_, *backButton_, *browseOutputFolderButton_, *undoButton_;
 };
 
 // The user's desktop folder followed by a separator: the output folder when

@@ -66,13 +66,18 @@ const PropertyWindow::TextRow PropertyWindow::kOutputFolderRow = {
     Container::OutputFolderFrame, {240, 300, 7800, 345}, 21};
 
 // member, handler, objectName, caption, container, place, tab index.
-const PropertyWindow::ButtonRow PropertyWindow::kButtonRows[3] = {
+// "Undo Last Run" is this program's own, in a row of its own under the
+// first release's controls, which keep their places; it comes last in the
+// focus order.
+const PropertyWindow::ButtonRow PropertyWindow::kButtonRows[4] = {
     {&PW::backButton_, &PW::onBackClicked, "PushButton2", "< Back",
      Container::Window, {120, 4530, 4440, 405}, 18},
     {&PW::startButton_, &PW::onStartClicked, "PushButton1", "Start Changing Properties",
      Container::Window, {4680, 4530, 4440, 405}, 19},
     {&PW::browseOutputFolderButton_, &PW::onBrowseOutputFolderClicked, "PushButton4", "...",
      Container::OutputFolderFrame, {8160, 300, 600, 345}, 22},
+    {&PW::undoButton_, &PW::onUndoLastRunClicked, "PushButton6", "Undo Last Run",
+     Container::Window, {4680, 5040, 4440, 405}, 24},
 };
 
 const PropertyWindow::ProgressBarRow PropertyWindow::kProgressBarRow = {

@@ -45,6 +45,7 @@ const Placed kControls[] = {
     {"ProgressBar1", "Form2", ""},
     {"PushButton2", "Form2", "< Back"},
     {"PushButton1", "Form2", "Start Changing Properties"},
+    {"PushButton6", "Form2", "Undo Last Run"},
 };
 
 // Each control is in its frame with its caption, whole inside it, clear of

@@ -161,7 +161,8 @@ TEST_F(PropertyWindowTest, PickingAFolderFillsTheBoxWithASeparator) {
 
 TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
   auto propertyWindow = Loaded();
-  EXPECT_EQ(propertyWindow->size(), QSize(616, 332));
+  // The first release's 332 pixels and a row for "Undo Last Run".
+  EXPECT_EQ(propertyWindow->size(), QSize(616, 366));
   EXPECT_EQ(propertyWindow->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->text(),
             QStringLiteral("Progress Bar"));
   const std::pair<const char*, const char*> names[] = {{"Text1", "Title"},
@@ -175,9 +176,12 @@ TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
             QStringLiteral("Start Changing Properties"));
   // Focus starts at the Title box and ends at the output folder's button; of
   // each option group only the selected option is a stop.
-  EXPECT_EQ(test::TabOrder(Box(*propertyWindow, "Text1"), 18),
-            (QStringList{"Text1", "Text2", "Option2", "Option5", "Text7", "Option14", "Text8",
-                         "Option16", "PushButton2", "PushButton1", "Text13", "PushButton4"}));
+  EXPECT_EQ(
+      test::TabOrder(Box(*propertyWindow, "Text1"), 18),
+      (QStringList{"Text1", "Text2", "Option2", "Option5", "Text7", "Option14", "Text8", "Option16",
+                   "PushButton2", "PushButton1", "Text13", "PushButton4", "PushButton6"}));
+  EXPECT_EQ(propertyWindow->findChild<QPushButton*>(QStringLiteral("PushButton6"))->text(),
+            QStringLiteral("Undo Last Run"));
 }
 
 // A screen reader reads each frame's controls in the order they stand on the
