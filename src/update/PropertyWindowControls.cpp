@@ -66,16 +66,18 @@ const PropertyWindow::TextRow PropertyWindow::kOutputFolderRow = {
     Container::OutputFolderFrame, {240, 300, 7800, 345}, 21};
 
 // member, handler, objectName, caption, container, place, tab index.
-// "Undo Last Run" is this program's own, in a row of its own under the
-// first release's controls, which keep their places; it comes last in the
-// focus order.
-const PropertyWindow::ButtonRow PropertyWindow::kButtonRows[4] = {
+// "Preview…" and "Undo Last Run" are this program's own, in a row of their
+// own under the first release's controls, which keep their places; they come
+// last in the focus order.
+const PropertyWindow::ButtonRow PropertyWindow::kButtonRows[5] = {
     {&PW::backButton_, &PW::onBackClicked, "PushButton2", "< Back",
      Container::Window, {120, 4530, 4440, 405}, 18},
     {&PW::startButton_, &PW::onStartClicked, "PushButton1", "Start Changing Properties",
      Container::Window, {4680, 4530, 4440, 405}, 19},
     {&PW::browseOutputFolderButton_, &PW::onBrowseOutputFolderClicked, "PushButton4", "...",
      Container::OutputFolderFrame, {8160, 300, 600, 345}, 22},
+    {&PW::previewButton_, &PW::onPreviewClicked, "PushButton5", "Preview…",
+     Container::Window, {120, 5040, 4440, 405}, 23},
     {&PW::undoButton_, &PW::onUndoLastRunClicked, "PushButton6", "Undo Last Run",
      Container::Window, {4680, 5040, 4440, 405}, 24},
 };

@@ -161,7 +161,7 @@ TEST_F(PropertyWindowTest, PickingAFolderFillsTheBoxWithASeparator) {
 
 TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
   auto propertyWindow = Loaded();
-  // The first release's 332 pixels and a row for "Undo Last Run".
+  // The first release's 332 pixels and a row for "Preview…" and "Undo Last Run".
   EXPECT_EQ(propertyWindow->size(), QSize(616, 366));
   EXPECT_EQ(propertyWindow->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->text(),
             QStringLiteral("Progress Bar"));
@@ -174,12 +174,13 @@ TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
     EXPECT_EQ(Box(*propertyWindow, box)->accessibleName(), QString::fromUtf8(accessible));
   EXPECT_EQ(propertyWindow->findChild<QPushButton*>(QStringLiteral("PushButton1"))->text(),
             QStringLiteral("Start Changing Properties"));
-  // Focus starts at the Title box and ends at the output folder's button; of
-  // each option group only the selected option is a stop.
-  EXPECT_EQ(
-      test::TabOrder(Box(*propertyWindow, "Text1"), 18),
-      (QStringList{"Text1", "Text2", "Option2", "Option5", "Text7", "Option14", "Text8", "Option16",
-                   "PushButton2", "PushButton1", "Text13", "PushButton4", "PushButton6"}));
+  // Focus starts at the Title box and goes through the output folder's button
+  // to "Preview…" and "Undo Last Run"; of each option group only the selected
+  // option is a stop.
+  EXPECT_EQ(test::TabOrder(Box(*propertyWindow, "Text1"), 18),
+            (QStringList{"Text1", "Text2", "Option2", "Option5", "Text7", "Option14", "Text8",
+                         "Option16", "PushButton2", "PushButton1", "Text13", "PushButton4",
+                         "PushButton5", "PushButton6"}));
   EXPECT_EQ(propertyWindow->findChild<QPushButton*>(QStringLiteral("PushButton6"))->text(),
             QStringLiteral("Undo Last Run"));
 }
