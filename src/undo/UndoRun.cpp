@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
 
@@ -45,8 +46,17 @@ std::optional<QString> ChangedSinceRun(const TargetRecord& record, const QString
   return std::nullopt;
 }
 
+// Undo flushes each folder it changed once, at the end, not once per file.
+QSet<QByteArray>& ChangedFolders() {
+  static QSet<QByteArray> folders;
+  return folders;
+}
 void FlushFolderOf(const QString& path) {
-  engine::FlushFolder(Native(QFileInfo(path).absolutePath()));
+  ChangedFolders().insert(Native(QFileInfo(path).absolutePath()));
+}
+void FlushChangedFolders() {
+  for (const QByteArray& folder : ChangedFolders()) engine::FlushFolder(folder);
+  ChangedFolders().clear();
 }
 
 // The kept file goes back under its old name: the very file, when it is a
@@ -141,6 +151,7 @@ UndoReport UndoRun(const QString& runId) {
       report.failed << failure.description();
     }
   }
+  FlushChangedFolders();
   QFile file(RunFolder(runId) + QStringLiteral("/records"));
   if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
     file.write(UndoneLine());

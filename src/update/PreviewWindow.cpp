@@ -52,7 +52,10 @@ void PreviewWindow::BuildControls() {
   // Fixed row heights and column widths: the view never measures 10,000 rows.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-  table_->horizontalHeader()->setDefaultSectionSize(160);
+  // Eleven columns of 110 pixels: a maximised window shows them all, the
+  // status included.
+  table_->horizontalHeader()->setDefaultSectionSize(110);
+  table_->setTextElideMode(Qt::ElideMiddle);
   table_->horizontalHeader()->setStretchLastSection(true);
 
   filter_ = new QComboBox(this);
