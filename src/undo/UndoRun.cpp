@@ -59,6 +59,17 @@ void FlushChangedFolders() {
   ChangedFolders().clear();
 }
 
+// The run's result gets a second name in the run's folder before undo takes
+// its place or removes it: its blocks are freed with the run when it is
+// pruned, not file by file now (a file system that discards freed blocks at
+// once makes that slow). Where no link can be made, it simply goes.
+void KeepResult(const TargetRecord& record, const QString& runFolder) {
+  const QString undone = runFolder + QStringLiteral("/undone");
+  ::mkdir(Native(undone).constData(), 0700);
+  ::link(Native(record.target).constData(),
+         Native(undone + QLatin1Char('/') + QString::number(record.number)).constData());
+}
+
 // The kept file goes back under its old name: the very file, when it is a
 // second name of it on the same file system; its bytes otherwise.
 void PutBack(const TargetRecord& record, const QString& kept) {
@@ -131,6 +142,7 @@ UndoReport UndoRun(const QString& runId) {
       continue;
     }
     try {
+      if (StateOf(record->target)) KeepResult(*record, RunFolder(runId));
       switch (record->before) {
         case Before::File:
           PutBack(*record, kept);
