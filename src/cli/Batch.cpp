@@ -14,6 +14,7 @@
 
 #include "engine/LocalPath.h"
 #include "shell/Failure.h"
+#include "undo/RunJournal.h"
 
 namespace vm::cli {
 namespace {
@@ -101,6 +102,7 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       if (write && !result.changes.empty()) document->Apply(ToEngineChanges(result.changes));
       if (write && !result.customChanges.empty())
         document->ApplyCustom(ToEngineChanges(result.customChanges));
+      if (write) undo::RecordBeforeSave(job.target.output);
       if (write)
         document->SaveAs(job.target.output, settings.inPlace ? engine::SaveKind::SameKind
                                                              : engine::SaveKind::Spreadsheet);

@@ -16,10 +16,16 @@
 #include "cli/SavedChoices.h"
 #include "cli/Targets.h"
 #include "engine/DurableSave.h"
+#include "shell/ErrorBox.h"
 #include "shell/Failure.h"
+#include "undo/RunJournal.h"
+#include "undo/UndoRun.h"
 
 namespace vm::cli {
 namespace {
+
+// The exit status of a run that could not set up its undo journal.
+constexpr int kJournalUnwritable = 3;
 
 void Write(std::FILE* stream, const QByteArray& bytes) {
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
@@ -98,6 +104,7 @@ QString ShowText(const QString& path, const Reading& r) {
 // (and as a JSON record when asked) and going on with the next.
 int ForEachReading(const Options& options, const EngineMaker& makeEngine, const Streams& streams,
                    const std::function<void(const QString&, const Reading&)>& each) {
+  // Reading changes nothing: no journal.
   const QStringList files = Gather(options).files;
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
@@ -162,6 +169,22 @@ int RunJobs(const Options& options, const Gathered& sources,
     jobs.push_back({target, editsFor(target.source)});
     if (options.outputFolder.isEmpty() && !options.inPlace) jobs.back().target.output.clear();
   }
+  // The journal is set up before anything is opened or made: a run that
+  // cannot keep one changes nothing unless told to go on without it.
+  std::unique_ptr<undo::RunJournal> journal;
+  if (!options.dryRun && !options.noUndo) {
+    try {
+      journal = undo::RunJournal::Begin(
+          QStringLiteral("vellumark-cli ") +
+          (options.command == Command::Import ? QStringLiteral("import") : QStringLiteral("set")));
+    } catch (const std::exception& e) {
+      Write(streams.err, QStringLiteral("vellumark-cli: %1 Nothing was written; run again with "
+                                        "--no-undo to go on without undo.\n")
+                             .arg(DescriptionOf(e)));
+      return kJournalUnwritable;
+    }
+  }
+  const undo::JournalScope journalInForce(journal.get());
   // The sub-folders a tree's results go to, once nothing stands in the way.
   if (!options.outputFolder.isEmpty() && !options.dryRun)
     for (const Target& target : targets) QDir().mkpath(QFileInfo(target.output).path());
@@ -179,6 +202,10 @@ int RunJobs(const Options& options, const Gathered& sources,
   }
   if (engines.parallel) engines.parallel->Shutdown();
   engines.whole->Shutdown();
+  if (journal) {
+    if (const auto failure = Attempt([&] { journal->Finish(); }))
+      Write(streams.err, QStringLiteral("vellumark-cli: %1\n").arg(*failure));
+  }
   return Finish(options, results, streams);
 }
 
@@ -267,6 +294,29 @@ int RunImport(const Options& options, const EngineMaker& makeEngine, const Strea
   return RunJobs(
       options, Gathered{table.paths, {}},
       [&](const QString& path) { return table.edits.value(path); }, makeEngine, streams);
+}
+
+int RunUndo(const Options& options, const Streams& streams) {
+  if (options.listRuns) {
+    for (const undo::RunSummary& run : undo::ListRuns())
+      Write(streams.out, QStringLiteral("%1\t%2\t%3\t%4 file(s)\t%5\n")
+                             .arg(run.runId, run.started, run.command)
+                             .arg(run.files)
+                             .arg(run.undone     ? QStringLiteral("undone")
+                                  : run.finished ? QStringLiteral("complete")
+                                                 : QStringLiteral("interrupted")));
+    return 0;
+  }
+  const QString runId = options.paths.isEmpty() ? undo::LastRunToUndo() : options.paths.front();
+  if (runId.isEmpty()) throw UsageError(QStringLiteral("there is no run to undo"));
+  undo::UndoReport report;
+  try {
+    report = undo::UndoRun(runId);
+  } catch (const Failure& failure) {
+    throw UsageError(failure.description());
+  }
+  Write(streams.err, undo::ReportText(runId, report) + QLatin1Char('\n'));
+  return report.failed.isEmpty() && report.leftAlone.isEmpty() ? 0 : 1;
 }
 
 }  // namespace vm::cli

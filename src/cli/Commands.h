@@ -1,5 +1,5 @@
 #pragma once
-// The four commands over an engine. Each returns the exit status; usage
+// The commands. Each returns the exit status; usage
 // mistakes found on the way (an output clash, an unreadable CSV) throw
 // UsageError before any file is written.
 #include <cstdio>
@@ -25,5 +25,7 @@ int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams
 int RunExport(const Options& options, const EngineMaker& makeEngine, const Streams& streams);
 int RunSet(const Options& options, const EngineMaker& makeEngine, const Streams& streams);
 int RunImport(const Options& options, const EngineMaker& makeEngine, const Streams& streams);
+// Takes back a run of set or import, or lists the kept runs.
+int RunUndo(const Options& options, const Streams& streams);
 
 }  // namespace vm::cli

@@ -8,7 +8,7 @@
 namespace vm::cli {
 namespace {
 
-enum Allowed : unsigned { kShow = 1, kSet = 2, kExport = 4, kImport = 8 };
+enum Allowed : unsigned { kShow = 1, kSet = 2, kExport = 4, kImport = 8, kUndo = 16 };
 
 struct OptionRule {
   bool takesValue;
@@ -137,6 +137,8 @@ const std::map<QString, OptionRule>& KnownOptions() {
       {"--include-templates",
        {false, kShow | kSet | kExport, [](Options& o, const QString&) { Include(o, "ots"); }}},
       {"--no-clobber", {false, kWrite, [](Options& o, const QString&) { o.noClobber = true; }}},
+      {"--no-undo", {false, kWrite, [](Options& o, const QString&) { o.noUndo = true; }}},
+      {"--list", {false, kUndo, [](Options& o, const QString&) { o.listRuns = true; }}},
       {"--refuse-signed",
        {false, kWrite, [](Options& o, const QString&) { o.refuseSigned = true; }}},
   };
@@ -154,7 +156,9 @@ Command ParseCommand(const QString& word) {
   if (word == u"set") return Command::Set;
   if (word == u"export") return Command::Export;
   if (word == u"import") return Command::Import;
-  Usage(QStringLiteral("unknown command \"%1\" (commands: show, set, export, import)").arg(word));
+  if (word == u"undo") return Command::Undo;
+  Usage(QStringLiteral("unknown command \"%1\" (commands: show, set, export, import, undo)")
+            .arg(word));
 }
 
 unsigned Bit(Command command) {
@@ -167,6 +171,8 @@ unsigned Bit(Command command) {
       return kExport;
     case Command::Import:
       return kImport;
+    case Command::Undo:
+      return kUndo;
     default:
       return 0;
   }
@@ -182,6 +188,8 @@ QString Name(Command command) {
       return QStringLiteral("export");
     case Command::Import:
       return QStringLiteral("import");
+    case Command::Undo:
+      return QStringLiteral("undo");
     default:
       return {};
   }
@@ -194,6 +202,12 @@ void CheckOneWay(const PropertyRule& rule, const QString& property) {
 
 void Validate(Options& o) {
   const QString name = Name(o.command);
+  if (o.command == Command::Undo) {
+    // The run to undo, or none for the last one.
+    if (o.paths.size() > 1) Usage(QStringLiteral("undo takes one run, not %1").arg(o.paths.size()));
+    if (o.listRuns && !o.paths.isEmpty()) Usage(QStringLiteral("undo --list takes no run"));
+    return;
+  }
   if (o.nullSeparated && o.filesFrom.isEmpty())
     Usage(
         QStringLiteral("--null says how --files-from's list is separated: it needs --files-from"));
@@ -271,7 +285,8 @@ Options ParseOptions(const QStringList& arguments) {
     const auto known = KnownOptions().find(word);
     if (known == KnownOptions().end()) Usage(QStringLiteral("unknown option %1").arg(word));
     if (!haveCommand)
-      Usage(QStringLiteral("give the command (show, set, export, import) before %1").arg(word));
+      Usage(
+          QStringLiteral("give the command (show, set, export, import, undo) before %1").arg(word));
     if (!(known->second.commands & Bit(o.command)))
       Usage(QStringLiteral("%1 does not apply to %2").arg(word, Name(o.command)));
     if (known->second.takesValue && !value) {

@@ -11,7 +11,7 @@
 
 namespace vm::cli {
 
-enum class Command { Help, Version, Show, Set, Export, Import };
+enum class Command { Help, Version, Show, Set, Export, Import, Undo };
 enum class EngineChoice { Auto, Builtin, Office };
 enum class ExportFormat { Csv, Json };
 
@@ -25,7 +25,7 @@ struct PropertyRule {
 
 struct Options {
   Command command = Command::Help;
-  QStringList paths;           // files and folders; for import the one CSV file
+  QStringList paths;           // files and folders; for import the table; for undo the run
   QString filesFrom;           // --files-from: more paths from this list ("-": stdin)
   bool nullSeparated = false;  // --null: that list is NUL-separated
   QStringList extensions;  // --include, --include-templates: what folder scans take besides .ods
@@ -45,6 +45,8 @@ struct Options {
   bool keepMtime = false;
   bool refuseSigned = false;
   bool noClobber = false;  // --no-clobber: an output that exists is left alone
+  bool noUndo = false;     // set, import: keep no undo journal
+  bool listRuns = false;   // undo --list
 
   bool ChangesKeywords() const {
     return keywords.Changes() || !addKeywords.isEmpty() || !removeKeywords.isEmpty();

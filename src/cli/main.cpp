@@ -40,6 +40,8 @@ int Run(const vm::cli::Options& options) {
       return RunExport(options, makeEngine, streams);
     case Command::Import:
       return RunImport(options, makeEngine, streams);
+    case Command::Undo:
+      return RunUndo(options, streams);
   }
   return kUsageError;
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "engine/BeforeReplace.h"
 #include "engine/EngineFailures.h"
 #include "engine/LocalPath.h"
 #include "engine/StaleTemporaries.h"
@@ -87,6 +88,13 @@ void ForgetSaveCaches() {
   ForgetResolvedFolders();
   std::lock_guard lock(umaskMutex);
   umaskRead = -1;
+}
+
+void FlushFolder(const QByteArray& folder) {
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 mode_t NewFileMode() {
@@ -173,7 +181,9 @@ void WrittenFile::Rename() {
 void WrittenFile::Commit() {
   try {
     SetFinalMode();
+    const std::uint64_t mark = MarkBeforeFlush();
     Flush();
+    MakeGuardDurable(mark, {});
     Rename();
   } catch (...) {
     Discard();

@@ -87,6 +87,10 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
 void ReplaceDurably(const QString& target, const std::function<void(int fd)>& write,
                     const SourceIdentity& source = {});
 
+// Makes renames in the folder at path durable; a folder that cannot be opened
+// for it is no failure, as each file is complete either way.
+void FlushFolder(const QByteArray& folder);
+
 // The mode a new file gets under this process's umask, as read at the first
 // save since ForgetSaveCaches.
 mode_t NewFileMode();

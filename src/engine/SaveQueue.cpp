@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/BeforeReplace.h"
 #include "engine/LocalPath.h"
 #include "shell/Failure.h"
 
@@ -55,17 +56,38 @@ class GroupCommit {
   // Makes every file durable: one flush of each file system they are on,
   // which lets it write them all in one go. A file system that reports a
   // fault is flushed again file by file, to tell which of them it was.
-  void FlushTogether() {
-    if (files_.size() == 1) return Attempt(0, &WrittenFile::Flush);
-    std::vector<dev_t> flushed;
+  // Returns the file systems flushed whole.
+  std::vector<dev_t> FlushTogether() {
+    if (files_.size() == 1) {
+      Attempt(0, &WrittenFile::Flush);
+      return {};
+    }
+    std::vector<dev_t> flushed, whole;
     for (std::size_t i = 0; i < files_.size(); ++i) {
       const dev_t device = files_[i]->device();
       if (failed_[i] || std::find(flushed.begin(), flushed.end(), device) != flushed.end())
         continue;
       flushed.push_back(device);
-      if (::syncfs(files_[i]->fd()) == 0) continue;
+      if (::syncfs(files_[i]->fd()) == 0) {
+        whole.push_back(device);
+        continue;
+      }
       for (std::size_t j = i; j < files_.size(); ++j)
         if (files_[j]->device() == device) Attempt(j, &WrittenFile::Flush);
+    }
+    return whole;
+  }
+
+  // A step all files depend on: when it fails, so do they all.
+  void ForAll(const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& caught) {
+      for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (failed_[i]) continue;
+        failed_[i] = true;
+        failures_.push_back({files_[i]->target(), DescriptionOf(caught)});
+      }
     }
   }
 
@@ -188,7 +210,9 @@ std::vector<LateFailure> SaveQueue::CommitGroup(std::vector<Queued>& group) {
   for (Queued& queued : group) files.push_back(&queued.file);
   GroupCommit commit(std::move(files));
   commit.Each(&WrittenFile::SetFinalMode);
-  commit.FlushTogether();
+  const std::uint64_t mark = MarkBeforeFlush();
+  const std::vector<dev_t> flushed = commit.FlushTogether();
+  commit.ForAll([&] { MakeGuardDurable(mark, flushed); });
   // Only now, with every new file on disk, does any of them take its place.
   commit.RenameAll();
   return commit.TakeFailures();

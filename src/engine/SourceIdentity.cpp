@@ -16,7 +16,7 @@ bool Same(const timespec& a, const timespec& b) {
 }  // namespace
 
 SourceIdentity::Facts SourceIdentity::FactsOf(const struct stat& info) {
-  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, info.st_nlink};
 }
 
 SourceIdentity::SourceIdentity(QByteArray path, const struct stat& opened)
@@ -30,9 +30,12 @@ bool SourceIdentity::Unchanged() const {
   if (::stat(path_.constData(), &now) != 0) return false;
   std::lock_guard lock(*mutex_);
   const Facts& then = *facts_;
-  // The change time catches a write that kept size and modification time.
+  // The change time catches a write that kept size and modification time,
+  // unless a new or removed link explains it (the undo journal links the
+  // file it keeps): a link leaves the content as it was.
   return now.st_dev == then.device && now.st_ino == then.inode && now.st_size == then.size &&
-         Same(now.st_mtim, then.modified) && Same(now.st_ctim, then.changed);
+         Same(now.st_mtim, then.modified) &&
+         (Same(now.st_ctim, then.changed) || now.st_nlink != then.links);
 }
 
 void SourceIdentity::Replaced(const QByteArray& target) const {

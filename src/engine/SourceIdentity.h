@@ -36,6 +36,7 @@ class SourceIdentity {
     off_t size = 0;
     timespec modified{};
     timespec changed{};
+    nlink_t links = 0;
   };
   static Facts FactsOf(const struct stat& info);
 

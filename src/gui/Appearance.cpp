@@ -62,6 +62,12 @@ QColor FaceColour() { return QGuiApplication::palette().color(QPalette::Button);
 
 QString SkinFile() { return ProgramFile(kSkinFile); }
 
+QString SkinStyleSheet() {
+  QFile file(SkinFile());
+  if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
 void ApplyMainWindowLook(QWidget* mainWindow) {
   const QString skin = SkinFile();
   // Only a file counts as the skin; a folder of that name is no skin.

@@ -16,6 +16,9 @@ QColor FaceColour();
 // The skin beside the program: a Qt style sheet for the main window.
 QString SkinFile();
 
+// The skin's style sheet; empty when there is no skin or it cannot be read.
+QString SkinStyleSheet();
+
 // With the skin file present: the face colours, then the skin. Without it the
 // main window keeps its own colours. Fails when the skin cannot be read.
 void ApplyMainWindowLook(QWidget* mainWindow);

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 namespace vm {
 
@@ -123,5 +125,16 @@ static QFont Arial(double points) {
 
 QFont WindowFont() { return Arial(9); }
 QFont ButtonFont() { return Arial(11.25); }
+
+void OrderControlsAsRead(QWidget* container) {
+  QList<QWidget*> controls = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  controls.removeIf([](const QWidget* control) { return control->isWindow(); });
+  std::ranges::stable_sort(controls, [](const QWidget* a, const QWidget* b) {
+    return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+  });
+  // Raising one moves it to the end of the container's list; none overlap, so
+  // nothing changes on the screen.
+  for (QWidget* control : controls) control->raise();
+}
 
 }  // namespace vm

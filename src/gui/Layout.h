@@ -29,6 +29,11 @@ QPoint CentredFrameTopLeft(const QRect& available, const QSize& frame);
 // framed it: the frame's size is known only then.
 void CentreOnScreen(QWidget* window);
 
+// Puts the container's controls in reading order, top to bottom and left to
+// right along a row: screen readers read a container's controls in the order
+// it holds them, which is otherwise the order they were made in.
+void OrderControlsAsRead(QWidget* container);
+
 // Arial bold 9 pt (Liberation Sans on Linux): the window font.
 QFont WindowFont();
 // Arial bold 11.25 pt: the push buttons' font.

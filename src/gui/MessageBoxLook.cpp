@@ -9,6 +9,7 @@
 #include <QSpacerItem>
 #include <algorithm>
 
+#include "gui/Appearance.h"
 #include "gui/ProgramIcon.h"
 
 namespace vm {
@@ -50,10 +51,34 @@ void FitToTextAndCaption(QMessageBox& box, const QString& text, const QString& c
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// Without an icon Qt still indents the text as if one stood before it (an
+// indent and a column's spacing), which leaves the left margin much wider than
+// the right: the indent goes and the text takes the icon's column too.
+void EvenMarginsWithoutIcon(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (!grid || !label || box.icon() != QMessageBox::NoIcon) return;
+  for (int i = grid->count() - 1; i >= 0; --i) {
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+    if (grid->itemAt(i)->spacerItem() && column == 0 && columnSpan == 1) delete grid->takeAt(i);
+  }
+  const int at = grid->indexOf(label);
+  if (at < 0) return;
+  int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+  grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+  grid->removeWidget(label);
+  grid->addWidget(label, row, 0, rowSpan, column + columnSpan);
+}
+
 }  // namespace
 
 void DressMessageBox(QMessageBox& box, const QString& text, const QString& caption) {
   box.setWindowIcon(ProgramIcon());
+  // Every box looks alike, also one that belongs to no window (the error box):
+  // the skin's buttons and focus ring.
+  box.setStyleSheet(SkinStyleSheet());
+  EvenMarginsWithoutIcon(box);
   FitToTextAndCaption(box, text, caption);
 }
 

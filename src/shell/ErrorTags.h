@@ -26,6 +26,10 @@ inline const QString kStart = QStringLiteral("in Tessary2021/08/31.Form2.PushBut
 inline const QString kBack = QStringLiteral("in Tessary2021/08/31.Form2.PushButton2_Click ");
 inline const QString kBrowseOutputFolder =
     QStringLiteral("in Tessary2021/08/31.Form2.PushButton4_Click ");
+// Our own, of the same form: the buttons this program added ("Preview…" is
+// PushButton5, "Undo Last Run" PushButton6).
+inline const QString kPreview = QStringLiteral("in Tessary2021/08/31.Form2.PushButton5_Click ");
+inline const QString kUndoLastRun = QStringLiteral("in Tessary2021/08/31.Form2.PushButton6_Click ");
 
 // The folder scan (ListSearchableFolders) is the one tag with another project
 // word and a module in place of a window.

@@ -5,6 +5,7 @@
 // is Title's box, "Option15" Keywords' "Change to:"), and its window still
 // gives its controls those names as objectNames.
 #include <QLatin1String>
+#include <QtGlobal>
 
 namespace vm::SettingsKey {
 
@@ -27,6 +28,16 @@ inline constexpr QLatin1String kSampleList{"Snapshot"};
 // Which engine does the work: "builtin", "office", anything else automatic.
 // The environment variable VELLUMARK_ENGINE comes first.
 inline constexpr QLatin1String kEngine{"Engine"};
+
+// A whole-number setting and what a missing or unreadable one reads as.
+struct Number {
+  QLatin1String key;
+  qint64 byDefault;
+};
+// The undo journal keeps this many runs, within this many megabytes of kept
+// files (the newest run always stays).
+inline constexpr Number kUndoRuns{QLatin1String("UndoRuns"), 10};
+inline constexpr Number kUndoMegabytes{QLatin1String("UndoMegabytes"), 2048};
 
 // The property window: each property's text box.
 inline constexpr QLatin1String kTitleText{"Text1"};

@@ -50,6 +50,45 @@ inline const QString kRunStoppedFilesNotDone =
 // The end of a run, once every output is on disk.
 inline const QString kDone = QStringLiteral("Done.");
 
+// Undo. %1 says why the journal cannot be written.
+inline const QString kJournalUnwritable =
+    QStringLiteral("%1\r\rNothing has been changed yet. Go on without a way to undo this run?");
+// "Undo Last Run" with no run kept, or every kept run undone already.
+inline const QString kNothingToUndo = QStringLiteral("There is no run to undo.");
+// What undo did: the run, the files put back and the files removed; then
+// the lists that follow, each under its heading.
+inline const QString kUndoDone =
+    QStringLiteral("Run %1 undone: %2 file(s) put back, %3 file(s) removed.");
+inline const QString kUndoLeftAlone = QStringLiteral("Left alone, changed since the run:");
+inline const QString kUndoFailed = QStringLiteral("Not put back:");
+// The command that made a run, as the list of runs shows it.
+inline const QString kWindowsRun = QStringLiteral("Start Changing Properties");
+
+// The preview of a run ("Preview…" in the property window).
+inline const QString kPreviewCaption = QStringLiteral("Preview");
+inline const QString kPreviewTable = QStringLiteral("Files and what the run does to them");
+inline const QString kPreviewFile = QStringLiteral("File");
+inline const QString kPreviewNow = QStringLiteral("%1 now");          // %1: Title, Subject, ...
+inline const QString kPreviewNew = QStringLiteral("%1 to be saved");  // %1: Title, Subject, ...
+inline const QString kPreviewOutput = QStringLiteral("Saved as");
+inline const QString kPreviewStatus = QStringLiteral("Status");
+inline const QString kPreviewReading = QStringLiteral("Reading…");
+inline const QString kPreviewWillChange = QStringLiteral("Will change");
+inline const QString kPreviewNoChange = QStringLiteral("No change");
+inline const QString kPreviewRefused = QStringLiteral("Will be refused");
+inline const QString kPreviewNeedsOffice = QStringLiteral("Needs the office");
+inline const QString kPreviewReplacesFile = QStringLiteral("Replaces an existing file");
+inline const QString kPreviewShowAll = QStringLiteral("All files");
+inline const QString kPreviewFilter = QStringLiteral("Show");
+inline const QString kPreviewProgress = QStringLiteral("Files read");
+inline const QString kPreviewCopy = QStringLiteral("Copy Table");
+inline const QString kPreviewStart = QStringLiteral("Start");
+inline const QString kPreviewClose = QStringLiteral("Close");
+// Start in the preview after the list or the choices changed since it was read.
+inline const QString kPreviewOutdated = QStringLiteral(
+    "The list or the choices have changed since this preview was made. It has been made again; "
+    "check it and press Start once more.");
+
 // The error box: its caption and the line after the step label, followed by
 // the support address.
 inline const QString kErrorBoxCaption = QStringLiteral("Application Error");

@@ -18,6 +18,7 @@
 #include "shell/Yield.h"
 #include "update/OfficeBridge.h"
 #include "update/OutputGuard.h"
+#include "update/UndoLastRun.h"
 #include "update/Writer.h"
 
 namespace vm {
@@ -73,13 +74,18 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     return;
   }
   if (!steps.Test(106, [&] { return IsFolder(choices.OutputFolder()); })) {
-    steps.Run(252, [&] {
-      ShowMessageBox(owner, Text::kOutputFolderMissing);
-    });
+    steps.Run(252, [&] { ShowMessageBox(owner, Text::kOutputFolderMissing); });
     steps.Run(256, [&] { busy = false; });
     return;
   }
 
+  // Every file the run replaces is kept first, so the run can be taken back.
+  std::unique_ptr<undo::RunJournal> journal;
+  if (!StartRunJournal(journal, owner)) {
+    steps.Run(256, [&] { busy = false; });
+    return;
+  }
+  const undo::JournalScope journalInForce(journal.get());
   const QChar separator = QDir::separator();
   OfficeObjects office;
   // Slots 10 to 17 are never filled and go along as empty references.
@@ -246,6 +252,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
                (notDone == 1 ? Text::kRunStoppedOneFileNotDone
                              : Text::kRunStoppedFilesNotDone.arg(notDone)));
   }
+  if (journal) steps.Run(248, [&] { journal->Finish(); });
   // A run that stopped is not done.
   if (!stoppedBy) steps.Run(250, [&] { ShowMessageBox(owner, Text::kDone); });
   steps.Run(256, [&] { busy = false; });

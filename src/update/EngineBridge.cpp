@@ -4,6 +4,7 @@
 #include "engine/LocalPath.h"
 #include "engines/EngineChoice.h"
 #include "shell/Failure.h"
+#include "undo/RunJournal.h"
 
 namespace vm::bridge {
 namespace {
@@ -75,7 +76,9 @@ void SaveAs(engine::Document& document, const PropertyValues& records) {
     throw Failure(
         QStringLiteral("Only spreadsheets are saved (filter calc8), not with the filter %1.")
             .arg(*filter));
-  document.SaveAs(engine::LocalPathOfUrl(*url), engine::SaveKind::Spreadsheet);
+  const QString target = engine::LocalPathOfUrl(*url);
+  undo::RecordBeforeSave(target);
+  document.SaveAs(target, engine::SaveKind::Spreadsheet);
 }
 
 class EngineFrame final : public Frame {
@@ -222,7 +225,8 @@ std::unique_ptr<OfficeBridge> MakeEngineBridge(std::function<engine::Engine&()> 
 }
 
 OfficeBridge& bridge() {
-  if (!Current()) Current() = MakeEngineBridge([]() -> engine::Engine& { return engines::CurrentEngine(); });
+  if (!Current())
+    Current() = MakeEngineBridge([]() -> engine::Engine& { return engines::CurrentEngine(); });
   return *Current();
 }
 

@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "engines/EngineChoice.h"
 #include "gather/BrowseForFolder.h"
 #include "gui/Appearance.h"
 #include "gui/Layout.h"
 #include "gui/OptionGroup.h"
 #include "gui/ProgramIcon.h"
+#include "shell/AppTitle.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
 #include "shell/ErrorTags.h"
@@ -28,6 +30,8 @@
 #include "shell/Texts.h"
 #include "update/BatchRun.h"
 #include "update/FrameRateProgress.h"
+#include "update/PreviewWindow.h"
+#include "update/UndoLastRun.h"
 
 namespace vm {
 namespace {
@@ -67,7 +71,9 @@ QString DesktopFolderPath() {
 
 PropertyWindow::PropertyWindow(FileSource& files, QWidget* mainWindow)
     : files_(files), mainWindow_(mainWindow) {
-  SetUpDesignedWindow(this, kWindowName, 9240, 4980);
+  // The first release's window was 4980 twips high; the row of this program's
+  // own buttons adds 510.
+  SetUpDesignedWindow(this, kWindowName, 9240, 5490);
   BuildFrames();
   BuildOptions();
   BuildTexts();
@@ -76,6 +82,7 @@ PropertyWindow::PropertyWindow(FileSource& files, QWidget* mainWindow)
   ShowFirstChoices();
   ConnectSaving();
   SetFocusOrder();
+  for (QGroupBox* frame : frames_) OrderControlsAsRead(frame);
   InstallWindowLook(this, pointer_);
 }
 
@@ -250,6 +257,45 @@ void PropertyWindow::load() {
 }
 
 void PropertyWindow::onStartClicked() { RunBatch(runInProgress_, files_, *this, *this, this); }
+
+void PropertyWindow::onPreviewClicked() {
+  Steps steps(ErrorTag::kPreview);
+  steps.Run(100, [this] { OpenPreview(); });
+}
+
+namespace {
+// Values are read by the built-in engine alone: previewing never starts an
+// office. Whether the run would send a file to one depends on the choice.
+bool RunMayUseOffice() { return engines::ChosenEngineKind() != engines::EngineKind::Builtin; }
+}  // namespace
+
+void PropertyWindow::OpenPreview() {
+  if (!preview_)
+    preview_ = new preview::PreviewWindow(
+        this, [this](const preview::Choices& shown) { StartFromPreview(shown); });
+  const preview::Choices choices = preview::SnapshotOf(*this, RunMayUseOffice());
+  previewedRevision_ = files_.Revision();
+  preview_->Show(preview::PlanRows(files_, choices), choices,
+                 [] { return engines::MakeEngine(engines::EngineKind::Builtin); });
+}
+
+// The run starts only with the list and the choices the table was made from.
+void PropertyWindow::StartFromPreview(const preview::Choices& shown) {
+  if (preview::SnapshotOf(*this, RunMayUseOffice()) != shown ||
+      files_.Revision() != previewedRevision_) {
+    ShowMessageBox(preview_, Text::kPreviewOutdated);
+    OpenPreview();
+    return;
+  }
+  preview_->hide();
+  onStartClicked();
+}
+
+void PropertyWindow::onUndoLastRunClicked() {
+  Steps steps(ErrorTag::kUndoLastRun);
+  if (runInProgress_) return;  // a run in progress is not taken back under its feet
+  steps.Run(100, [this] { UndoLastRun(this); });
+}
 
 void PropertyWindow::onBackClicked() {
   Steps steps(ErrorTag::kBack);

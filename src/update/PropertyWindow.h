@@ -18,6 +18,10 @@ class QRadioButton;
 namespace vm {
 
 class FrameRateProgress;
+namespace preview {
+class PreviewWindow;
+struct Choices;
+}  // namespace preview
 
 class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDisplay {
   Q_OBJECT
@@ -31,6 +35,10 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   void onStartClicked();               // Start Changing Properties
   void onBackClicked();                // < Back
   void onBrowseOutputFolderClicked();  // ... (output folder)
+  void onUndoLastRunClicked();         // Undo Last Run
+  void onPreviewClicked();             // Preview…
+
+  preview::PreviewWindow* previewWindow() const { return preview_; }
 
   // PropertyChoices
   bool UseFileNameAsTitle() const override;
@@ -110,7 +118,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   static const OptionRow kOptionRows[9];      // in each frame, in the order its buttons are saved
   static const TextRow kPropertyTextRows[4];  // in the order they are restored
   static const TextRow kOutputFolderRow;
-  static const ButtonRow kButtonRows[3];
+  static const ButtonRow kButtonRows[5];
   static const ProgressBarRow kProgressBarRow;
 
   // The constructor's parts, in order.
@@ -128,6 +136,8 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   QRadioButton* OptionIn(Container frame, Choice choice) const;
   QLineEdit* TextIn(Container frame) const;
   void WriteGroup(Container frame);
+  void OpenPreview();
+  void StartFromPreview(const preview::Choices& shown);
 
   FileSource& files_;
   QWidget* mainWindow_;
@@ -142,7 +152,10 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   QLineEdit *titleText_, *subjectText_, *keywordsText_, *commentsText_, *outputFolderText_;
   QProgressBar* progressBar_;
   FrameRateProgress* progress_;  // shows on progressBar_, a frame at a time
-  QPushButton *startButton_, *backButton_, *browseOutputFolderButton_;
+  QPushButton *startButton_, *backButton_, *browseOutputFolderButton_, *undoButton_,
+      *previewButton_;
+  preview::PreviewWindow* preview_ = nullptr;
+  std::uint64_t previewedRevision_ = 0;  // the list the preview shows
 };
 
 // The user's desktop folder followed by a separator: the output folder when

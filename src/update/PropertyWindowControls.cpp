@@ -22,14 +22,15 @@ const PropertyWindow::FrameRow PropertyWindow::kFrameRows[5] = {
 };
 
 // member, objectName, caption, setting, frame, choice, place, tab index, loading step.
+// Within a frame the tab indices run from top to bottom, as the options are read.
 // In the Comments frame "Do not change" sits at the bottom, under the tall box.
 const PropertyWindow::OptionRow PropertyWindow::kOptionRows[9] = {
     {&PW::titleUseFileName_, "Option1", "Use filename as title", SK::kTitleUseFileName,
-     Container::TitleFrame, Choice::UseFileName, {240, 720, 2415, 255}, 4, 124},
+     Container::TitleFrame, Choice::UseFileName, {240, 720, 2415, 255}, 6, 124},
     {&PW::titleDoNotChange_, "Option2", "Do not change", SK::kTitleDoNotChange,
      Container::TitleFrame, Choice::DoNotChange, {240, 480, 1575, 255}, 5, 122},
     {&PW::titleChangeTo_, "Option3", "Change to:", SK::kTitleChangeTo,
-     Container::TitleFrame, Choice::ChangeTo, {240, 240, 1575, 255}, 6, 126},
+     Container::TitleFrame, Choice::ChangeTo, {240, 240, 1575, 255}, 4, 126},
 
     {&PW::subjectChangeTo_, "Option4", "Change to:", SK::kSubjectChangeTo,
      Container::SubjectFrame, Choice::ChangeTo, {240, 240, 1575, 255}, 7, 128},
@@ -37,14 +38,14 @@ const PropertyWindow::OptionRow PropertyWindow::kOptionRows[9] = {
      Container::SubjectFrame, Choice::DoNotChange, {240, 480, 1575, 255}, 8, 130},
 
     {&PW::keywordsDoNotChange_, "Option14", "Do not change", SK::kKeywordsDoNotChange,
-     Container::KeywordsFrame, Choice::DoNotChange, {240, 480, 1575, 255}, 11, 132},
+     Container::KeywordsFrame, Choice::DoNotChange, {240, 480, 1575, 255}, 12, 132},
     {&PW::keywordsChangeTo_, "Option15", "Change to:", SK::kKeywordsChangeTo,
-     Container::KeywordsFrame, Choice::ChangeTo, {240, 240, 1575, 255}, 12, 134},
+     Container::KeywordsFrame, Choice::ChangeTo, {240, 240, 1575, 255}, 11, 134},
 
     {&PW::commentsDoNotChange_, "Option16", "Do not change", SK::kCommentsDoNotChange,
-     Container::CommentsFrame, Choice::DoNotChange, {240, 2520, 1575, 255}, 15, 136},
+     Container::CommentsFrame, Choice::DoNotChange, {240, 2520, 1575, 255}, 16, 136},
     {&PW::commentsChangeTo_, "Option17", "Change to:", SK::kCommentsChangeTo,
-     Container::CommentsFrame, Choice::ChangeTo, {240, 300, 1575, 255}, 16, 138},
+     Container::CommentsFrame, Choice::ChangeTo, {240, 300, 1575, 255}, 15, 138},
 };
 
 // member, objectName, setting, accessible name, frame, place, tab index. The
@@ -65,13 +66,20 @@ const PropertyWindow::TextRow PropertyWindow::kOutputFolderRow = {
     Container::OutputFolderFrame, {240, 300, 7800, 345}, 21};
 
 // member, handler, objectName, caption, container, place, tab index.
-const PropertyWindow::ButtonRow PropertyWindow::kButtonRows[3] = {
+// "Preview…" and "Undo Last Run" are this program's own, in a row of their
+// own under the first release's controls, which keep their places; they come
+// last in the focus order.
+const PropertyWindow::ButtonRow PropertyWindow::kButtonRows[5] = {
     {&PW::backButton_, &PW::onBackClicked, "PushButton2", "< Back",
      Container::Window, {120, 4530, 4440, 405}, 18},
     {&PW::startButton_, &PW::onStartClicked, "PushButton1", "Start Changing Properties",
      Container::Window, {4680, 4530, 4440, 405}, 19},
     {&PW::browseOutputFolderButton_, &PW::onBrowseOutputFolderClicked, "PushButton4", "...",
      Container::OutputFolderFrame, {8160, 300, 600, 345}, 22},
+    {&PW::previewButton_, &PW::onPreviewClicked, "PushButton5", "Preview…",
+     Container::Window, {120, 5040, 4440, 405}, 23},
+    {&PW::undoButton_, &PW::onUndoLastRunClicked, "PushButton6", "Undo Last Run",
+     Container::Window, {4680, 5040, 4440, 405}, 24},
 };
 
 const PropertyWindow::ProgressBarRow PropertyWindow::kProgressBarRow = {

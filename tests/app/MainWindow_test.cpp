@@ -4,13 +4,17 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
 #include "gui/Layout.h"
+#include "gui/ToolTip.h"
 #include "shell/Clock.h"
 #include "shell/Constants.h"
+#include "shell/Texts.h"
 #include "support/OfficeStandIn.h"
 #include "support/Scopes.h"
 #include "support/ScriptedUi.h"
@@ -65,6 +69,34 @@ TEST_F(MainWindowTest, IsLaidOutAsDesigned) {
   EXPECT_EQ(test::TabOrder(mainWindow.fileListView(), 7),
             (QStringList{"ListView1", "PushButton1", "PushButton4", "PushButton2", "PushButton8",
                          "PushButton9", "PushButton3"}));
+}
+
+// The list's hint shows its text exactly as given, wrapped by the label alone,
+// and whole on the window wherever the pointer rests on the list.
+TEST_F(MainWindowTest, ListHintShowsItsTextAsGivenAndStaysOnTheWindow) {
+  mainWindow.show();
+  QTreeView* list = mainWindow.fileListView();
+  EXPECT_EQ(list->toolTip(), Text::kFileListHint);
+  EXPECT_FALSE(Text::kFileListHint.contains(QLatin1Char('\n')));
+  const QRect window = mainWindow.frameGeometry();
+  for (const QPoint at : {QPoint(5, 5), QPoint(list->width() - 5, 5),
+                          QPoint(list->width() - 5, list->height() - 5)}) {
+    QHelpEvent hover(QEvent::ToolTip, at, list->mapToGlobal(at));
+    QApplication::sendEvent(list, &hover);
+    const QLabel* hint = ShownHint(list);
+    ASSERT_NE(hint, nullptr) << at.x() << "," << at.y();
+    EXPECT_EQ(hint->text(), Text::kFileListHint);
+    EXPECT_TRUE(hint->wordWrap());
+    EXPECT_TRUE(window.contains(hint->frameGeometry()))
+        << at.x() << "," << at.y() << " hint " << hint->geometry().x() << "," << hint->geometry().y()
+        << " " << hint->width() << "x" << hint->height() << " window " << window.x() << ","
+        << window.y() << " " << window.width() << "x" << window.height();
+    // Tall enough for every wrapped line.
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+  }
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(list, &leave);
+  EXPECT_EQ(ShownHint(list), nullptr);
 }
 
 TEST_F(MainWindowTest, StartUpSetsCaptionAndTheOneColumn) {

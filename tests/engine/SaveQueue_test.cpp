@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "engine/BeforeReplace.h"
 #include "engine/DurableSave.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
@@ -50,6 +51,46 @@ TEST_F(SaveQueueTest, FinishLeavesEverySaveInPlaceAndTheLastOfATarget) {
       EXPECT_EQ(test::ReadFile(Path(QStringLiteral("%1.ods").arg(i))), QByteArray::number(30 + i));
     EXPECT_EQ(Listing().size(), 10);
   }
+}
+
+// What must be durable before a save replaces its target (the undo
+// journal) is asked for once per group, after the group is flushed and before
+// any rename; when it cannot be made durable no target of the group is
+// replaced, in a group or a single save.
+TEST_F(SaveQueueTest, NothingIsReplacedThatTheGuardCannotMakeDurable) {
+  struct Guard final : ReplaceGuard {
+    std::uint64_t marks = 0;
+    int calls = 0;
+    bool fail = false;
+    std::uint64_t Mark() override { return ++marks; }
+    void MakeDurable(std::uint64_t mark, const std::vector<dev_t>&) override {
+      ++calls;
+      EXPECT_LE(mark, marks);
+      if (fail) throw Failure(QStringLiteral("journal full"));
+    }
+  } guard;
+  ReplaceGuard* const previous = SetReplaceGuard(&guard);
+  for (const bool fail : {false, true}) {
+    guard.fail = fail;
+    guard.calls = 0;
+    for (int i = 0; i < 5; ++i) test::WriteFile(Path(QStringLiteral("%1.ods").arg(i)), "old");
+    {
+      SaveQueue queue;
+      for (int i = 0; i < 5; ++i)
+        queue.Replace(Path(QStringLiteral("%1.ods").arg(i)), Writes("new"));
+      const std::vector<LateFailure> failures = queue.Finish();
+      EXPECT_EQ(failures.size(), fail ? 5u : 0u);
+    }
+    EXPECT_GE(guard.calls, 1);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(test::ReadFile(Path(QStringLiteral("%1.ods").arg(i))), fail ? "old" : "new") << i;
+    EXPECT_EQ(test::FailureOf([&] { ReplaceDurably(Path("single.ods"), Writes("one")); }).isEmpty(),
+              !fail);
+    EXPECT_EQ(QFile::exists(Path("single.ods")), !fail);
+    QFile::remove(Path("single.ods"));
+    EXPECT_EQ(Listing().size(), 5);  // no temporary file left behind
+  }
+  SetReplaceGuard(previous);
 }
 
 // Saves are flushed in groups, but saves that no more follow (the caller

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QToolTip>
 
+#include "gui/Appearance.h"
 #include "gui/Layout.h"
 #include "gui/MessageBoxLook.h"
 #include "gui/ProgramIcon.h"
@@ -56,38 +57,53 @@ TEST_F(BoxesTest, EveryBoxCarriesTheIconAndShowsCaptionAndLinesWhole) {
   }
 }
 
-TEST(WrapAtWords, BreaksAtBlanksWithinTheWidthAndKeepsEveryWord) {
-  const QFontMetrics metrics(QToolTip::font());
-  const QString hint = QStringLiteral(
-      "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
-      "window to reveal full names.");
-  const QString longWord = QStringLiteral("https://www.kelvarin.example/a/very/long/address");
+// The hint goes below the pointer and moves left or up only as far as it must
+// to stay inside the area; one larger than the area keeps its top left there.
+TEST(HintTopLeft, StaysInsideTheAreaNextToThePointer) {
+  const QRect window(100, 50, 540, 340);  // x 100..639, y 50..389
   struct Case {
-    QString text;
-    int width;
-    int lines;  // 0: more than one
+    QPoint at;
+    QSize hint;
+    QPoint topLeft;
   };
   const Case cases[] = {
-      {hint, 504, 0},
-      {hint, 100000, 1},
-      {QStringLiteral("one"), 1, 1},
-      {QStringLiteral("a ") + longWord + QStringLiteral(" b"),
-       metrics.horizontalAdvance(longWord) - 1, 3},
+      {{150, 80}, {200, 40}, {150, 80}},    // room enough: just where it points
+      {{600, 80}, {520, 40}, {120, 80}},    // runs past the right edge: moved left
+      {{600, 380}, {200, 40}, {440, 350}},  // past the bottom right: moved up and left
+      {{90, 40}, {100, 20}, {100, 50}},     // before the window: moved in
+      {{300, 80}, {700, 40}, {100, 80}},    // wider than the window: its left edge
   };
   for (const Case& c : cases) {
-    const QString wrapped = WrapAtWords(c.text, metrics, c.width);
-    const QStringList lines = wrapped.split(QLatin1Char('\n'));
-    if (c.lines == 0)
-      EXPECT_GT(lines.size(), 1) << wrapped.toStdString();
-    else
-      EXPECT_EQ(lines.size(), c.lines) << wrapped.toStdString();
-    EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
-    for (const QString& line : lines) {
-      if (line.contains(QLatin1Char(' '))) {
-        EXPECT_LE(metrics.horizontalAdvance(line), c.width) << line.toStdString();
-      }
+    EXPECT_EQ(HintTopLeft(c.at, c.hint, window), c.topLeft) << c.at.x() << "," << c.at.y();
+    if (c.hint.width() <= window.width()) {
+      EXPECT_TRUE(window.contains(QRect(c.topLeft, c.hint))) << c.at.x() << "," << c.at.y();
     }
   }
+}
+
+// Without an icon the text sits as far from the left edge as from the right;
+// every box takes the skin's look, owned by a window or not (the error box).
+TEST_F(BoxesTest, BoxesWithoutIconHaveEvenMarginsAndEveryBoxTheSkin) {
+  const QString skin = SkinStyleSheet();
+  ASSERT_TRUE(skin.contains(QStringLiteral("QPushButton:focus")));
+  for (const QString& text : {QStringLiteral("Questions? Please contact Team Kelvarin at ") +
+                                  kContactPage,
+                              QStringLiteral("No files added.")}) {
+    QMessageBox box(QMessageBox::NoIcon, kProductName, text, QMessageBox::Ok);
+    DressMessageBox(box, text, kProductName);
+    box.show();
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    const int left = label->x();
+    const int right = box.width() - (label->geometry().right() + 1);
+    EXPECT_LE(std::abs(left - right), 4) << "left " << left << " right " << right;
+    EXPECT_EQ(box.styleSheet(), skin);
+    box.hide();
+  }
+  QMessageBox errorBox(QMessageBox::Warning, QStringLiteral("Application Error"),
+                       QStringLiteral("Type mismatch"), QMessageBox::Ok);
+  DressMessageBox(errorBox, errorBox.text(), errorBox.windowTitle());
+  EXPECT_EQ(errorBox.styleSheet(), skin);
 }
 
 TEST(CentredFrameTopLeft, CentresTheWholeFrameInTheFreeArea) {

@@ -18,6 +18,7 @@
 #include "shell/Program.h"
 #include "shell/Settings.h"
 #include "shell/Yield.h"
+#include "undo/UndoStore.h"
 
 namespace vm::test {
 
@@ -56,6 +57,8 @@ using ListingFaultScope = OverrideScope<&SetListingFaultForTest>;
 using FileSystemTypeScope = OverrideScope<&SetFileSystemTypeForTest>;
 // EndProgram ends by calling the given function, which must throw.
 using ProgramExitScope = OverrideScope<&SetProgramExitForTest>;
+// The undo journal keeps its runs in the given folder.
+using UndoFolderScope = OverrideScope<&undo::SetUndoFolderForTest>;
 // The given function sees every settings write.
 using SettingsWriteObserverScope = OverrideScope<&SetSettingsWriteObserverForTest>;
 

@@ -45,6 +45,8 @@ const Placed kControls[] = {
     {"ProgressBar1", "Form2", ""},
     {"PushButton2", "Form2", "< Back"},
     {"PushButton1", "Form2", "Start Changing Properties"},
+    {"PushButton5", "Form2", "Preview…"},
+    {"PushButton6", "Form2", "Undo Last Run"},
 };
 
 // Each control is in its frame with its caption, whole inside it, clear of
@@ -66,7 +68,7 @@ TEST(PropertyWindowLayout, EveryControlSitsWholeAndApartInItsFrame) {
       caption = button->text();
       EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(caption)) << c.name;
     }
-    EXPECT_EQ(caption, QLatin1String(c.caption)) << c.name;
+    EXPECT_EQ(caption, QString::fromUtf8(c.caption)) << c.name;
     for (QWidget* other : placed) {
       if (other->parentWidget() != container) continue;
       // Twips round to pixels: neighbours may share an edge line.

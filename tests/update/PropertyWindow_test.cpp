@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -160,7 +161,8 @@ TEST_F(PropertyWindowTest, PickingAFolderFillsTheBoxWithASeparator) {
 
 TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
   auto propertyWindow = Loaded();
-  EXPECT_EQ(propertyWindow->size(), QSize(616, 332));
+  // The first release's 332 pixels and a row for "Preview…" and "Undo Last Run".
+  EXPECT_EQ(propertyWindow->size(), QSize(616, 366));
   EXPECT_EQ(propertyWindow->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->text(),
             QStringLiteral("Progress Bar"));
   const std::pair<const char*, const char*> names[] = {{"Text1", "Title"},
@@ -172,11 +174,44 @@ TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
     EXPECT_EQ(Box(*propertyWindow, box)->accessibleName(), QString::fromUtf8(accessible));
   EXPECT_EQ(propertyWindow->findChild<QPushButton*>(QStringLiteral("PushButton1"))->text(),
             QStringLiteral("Start Changing Properties"));
-  // Focus starts at the Title box and ends at the output folder's button; of
-  // each option group only the selected option is a stop.
+  // Focus starts at the Title box and goes through the output folder's button
+  // to "Preview…" and "Undo Last Run"; of each option group only the selected
+  // option is a stop.
   EXPECT_EQ(test::TabOrder(Box(*propertyWindow, "Text1"), 18),
             (QStringList{"Text1", "Text2", "Option2", "Option5", "Text7", "Option14", "Text8",
-                         "Option16", "PushButton2", "PushButton1", "Text13", "PushButton4"}));
+                         "Option16", "PushButton2", "PushButton1", "Text13", "PushButton4",
+                         "PushButton5", "PushButton6"}));
+  EXPECT_EQ(propertyWindow->findChild<QPushButton*>(QStringLiteral("PushButton6"))->text(),
+            QStringLiteral("Undo Last Run"));
+}
+
+// A screen reader reads each frame's controls in the order they stand on the
+// screen, top to bottom; Tab among a group's options follows the same order.
+TEST_F(PropertyWindowTest, ScreenReadersReadEachFrameInScreenOrder) {
+  auto propertyWindow = Loaded();
+  const std::pair<const char*, QStringList> frames[] = {
+      {"Frame1", {"Change to:", "Title", "Do not change", "Use filename as title"}},
+      {"Frame2", {"Change to:", "Subject", "Do not change"}},
+      {"Frame7", {"Change to:", "Keywords", "Do not change"}},
+      {"Frame8", {"Change to:", "Comments", "Do not change"}},
+      {"Frame9", {"Output folder", "..."}},
+  };
+  for (const auto& [name, expected] : frames) {
+    auto* frame = propertyWindow->findChild<QWidget*>(QLatin1String(name));
+    ASSERT_NE(frame, nullptr) << name;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(frame);
+    ASSERT_NE(accessible, nullptr) << name;
+    QStringList read;
+    for (int i = 0; i < accessible->childCount(); ++i)
+      read << accessible->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(read, expected) << name;
+  }
+  // With every option a stop, Tab goes through each group from the top.
+  for (QRadioButton* option : propertyWindow->findChildren<QRadioButton*>())
+    option->setFocusPolicy(Qt::StrongFocus);
+  EXPECT_EQ(test::TabOrder(Box(*propertyWindow, "Text2"), 12),
+            (QStringList{"Text2", "Option3", "Option2", "Option1", "Option4", "Option5", "Text7",
+                         "Option15", "Option14", "Text8", "Option17", "Option16"}));
 }
 
 TEST_F(PropertyWindowTest, TabLandsOnTheSelectedOptionAndTheArrowsStillChoose) {

@@ -1,0 +1,99 @@
+#include "undo/JournalRecords.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QUrl>
+
+namespace vm::undo {
+namespace {
+
+// Fields are separated by tabs; texts are percent-encoded, so no field holds
+// a tab or a line end.
+QByteArray Encoded(const QString& text) { return QUrl::toPercentEncoding(text); }
+QString Decoded(const QByteArray& field) { return QUrl::fromPercentEncoding(field); }
+
+QByteArray Line(const QList<QByteArray>& fields) { return fields.join('\t') + '\n'; }
+QByteArray Number(qint64 n) { return QByteArray::number(n); }
+
+const char* BeforeWord(Before before) {
+  switch (before) {
+    case Before::File:
+      return "file";
+    case Before::Link:
+      return "link";
+    case Before::Nothing:
+      break;
+  }
+  return "nothing";
+}
+
+std::optional<Before> BeforeOf(const QByteArray& word) {
+  if (word == "file") return Before::File;
+  if (word == "link") return Before::Link;
+  if (word == "nothing") return Before::Nothing;
+  return std::nullopt;
+}
+
+}  // namespace
+
+QByteArray HeaderLine(const QString& command, const QString& started) {
+  return Line({"run", Encoded(command), Encoded(started)});
+}
+
+QByteArray BeforeLine(const TargetRecord& r) {
+  return Line({"before", Number(r.number), BeforeWord(r.before), Number(r.mode), Encoded(r.target),
+               Encoded(r.linkText)});
+}
+
+QByteArray AfterLine(int number, const std::optional<FileState>& s) {
+  if (!s) return Line({"after", Number(number), "absent"});
+  return Line({"after", Number(number), "file", Number(qint64(s->device)), Number(qint64(s->inode)),
+               Number(s->size), Number(s->modifiedNs)});
+}
+
+QByteArray FinishedLine() { return Line({"finished"}); }
+QByteArray UndoneLine() { return Line({"undone"}); }
+
+RunRecords ParseRecords(const QByteArray& text) {
+  RunRecords run;
+  const qsizetype end = text.lastIndexOf('\n');
+  if (end < 0) return run;
+  for (const QByteArray& line : text.left(end).split('\n')) {
+    const QList<QByteArray> f = line.split('\t');
+    const QByteArray& kind = f.at(0);
+    if (kind == "run" && f.size() >= 3) {
+      run.command = Decoded(f.at(1));
+      run.started = Decoded(f.at(2));
+    } else if (kind == "before" && f.size() >= 6) {
+      const auto before = BeforeOf(f.at(2));
+      if (!before) continue;
+      run.targets.append({f.at(1).toInt(), Decoded(f.at(4)), *before, mode_t(f.at(3).toUInt()),
+                          Decoded(f.at(5)), std::nullopt});
+    } else if (kind == "after" && f.size() >= 3) {
+      const int number = f.at(1).toInt();
+      for (TargetRecord& record : run.targets) {
+        if (record.number != number) continue;
+        if (f.at(2) == "file" && f.size() >= 7)
+          record.after = FileState{dev_t(f.at(3).toULongLong()), ino_t(f.at(4).toULongLong()),
+                                   f.at(5).toLongLong(), f.at(6).toLongLong()};
+        else
+          record.after = FileState{};  // absent after the run: no device, no inode
+      }
+    } else if (kind == "finished") {
+      run.finished = true;
+    } else if (kind == "undone") {
+      run.undone = true;
+    }
+  }
+  return run;
+}
+
+std::optional<FileState> StateOf(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return FileState{st.st_dev, st.st_ino, qint64(st.st_size),
+                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace vm::undo

@@ -1,0 +1,52 @@
+#pragma once
+// The lines of a run's journal, written and read in one place.
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vm::undo {
+
+// What stood at a target before the run saved to it.
+enum class Before { File, Nothing, Link };
+
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  qint64 size = 0;
+  qint64 modifiedNs = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+struct TargetRecord {
+  int number = 0;  // its kept file is kept/<number>
+  QString target;
+  Before before = Before::Nothing;
+  mode_t mode = 0;
+  QString linkText;                // Before::Link: where the link pointed
+  std::optional<FileState> after;  // none: the run did not finish
+};
+
+struct RunRecords {
+  QString command;
+  QString started;  // ISO 8601, local time
+  QList<TargetRecord> targets;
+  bool finished = false;
+  bool undone = false;
+};
+
+QByteArray HeaderLine(const QString& command, const QString& started);
+QByteArray BeforeLine(const TargetRecord& record);
+QByteArray AfterLine(int number, const std::optional<FileState>& state);
+QByteArray FinishedLine();
+QByteArray UndoneLine();
+
+// Reads what a run's records say; a last line without its end is left out.
+RunRecords ParseRecords(const QByteArray& text);
+
+// The state of the file at path now, not following a link; none when absent.
+std::optional<FileState> StateOf(const QString& path);
+
+}  // namespace vm::undo

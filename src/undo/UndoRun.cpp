@@ -1,0 +1,187 @@
+#include "undo/UndoRun.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/DurableSave.h"
+#include "shell/Failure.h"
+#include "shell/Texts.h"
+#include "undo/JournalRecords.h"
+#include "undo/UndoStore.h"
+
+namespace vm::undo {
+namespace {
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+RunRecords ReadRun(const QString& runId) {
+  QFile file(RunFolder(runId) + QStringLiteral("/records"));
+  if (!file.open(QIODevice::ReadOnly))
+    throw Failure(QStringLiteral("There is no run %1 to undo.").arg(runId));
+  return ParseRecords(file.readAll());
+}
+
+// Whether the file at the target is still what the run left there. A run cut
+// short never noted that: then the file is taken as the run's unless it is
+// still the kept one (the run never got to replace it).
+std::optional<QString> ChangedSinceRun(const TargetRecord& record, const QString& kept) {
+  const std::optional<FileState> now = StateOf(record.target);
+  if (record.before == Before::File && now && StateOf(kept) == now)
+    return QStringLiteral("never replaced");
+  if (record.after) {
+    const bool absentAfter = record.after->device == 0 && record.after->inode == 0;
+    if (absentAfter ? !now : now == record.after) return std::nullopt;
+    return QStringLiteral("changed since the run");
+  }
+  return std::nullopt;
+}
+
+// Undo flushes each folder it changed once, at the end, not once per file.
+QSet<QByteArray>& ChangedFolders() {
+  static QSet<QByteArray> folders;
+  return folders;
+}
+void FlushFolderOf(const QString& path) {
+  ChangedFolders().insert(Native(QFileInfo(path).absolutePath()));
+}
+void FlushChangedFolders() {
+  for (const QByteArray& folder : ChangedFolders()) engine::FlushFolder(folder);
+  ChangedFolders().clear();
+}
+
+// The run's result gets a second name in the run's folder before undo takes
+// its place or removes it: its blocks are freed with the run when it is
+// pruned, not file by file now (a file system that discards freed blocks at
+// once makes that slow). Where no link can be made, it simply goes.
+void KeepResult(const TargetRecord& record, const QString& runFolder) {
+  const QString undone = runFolder + QStringLiteral("/undone");
+  ::mkdir(Native(undone).constData(), 0700);
+  ::link(Native(record.target).constData(),
+         Native(undone + QLatin1Char('/') + QString::number(record.number)).constData());
+}
+
+// The kept file goes back under its old name: the very file, when it is a
+// second name of it on the same file system; its bytes otherwise.
+void PutBack(const TargetRecord& record, const QString& kept) {
+  if (::rename(Native(kept).constData(), Native(record.target).constData()) == 0) {
+    FlushFolderOf(record.target);
+    return;
+  }
+  if (errno != EXDEV)
+    throw Failure(QStringLiteral("%1 cannot be put back: %2").arg(record.target, ErrorText(errno)));
+  QFile in(kept);
+  if (!in.open(QIODevice::ReadOnly))
+    throw Failure(QStringLiteral("the kept copy of %1 cannot be read").arg(record.target));
+  engine::ReplaceDurably(record.target, [&](int fd) {
+    while (!in.atEnd()) {
+      const QByteArray chunk = in.read(1 << 20);
+      if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
+        throw Failure(
+            QStringLiteral("%1 cannot be written: %2").arg(record.target, ErrorText(errno)));
+    }
+    ::fchmod(fd, record.mode);
+  });
+  ::chmod(Native(record.target).constData(), record.mode);
+}
+
+void RemoveMade(const TargetRecord& record) {
+  if (::unlink(Native(record.target).constData()) != 0 && errno != ENOENT)
+    throw Failure(QStringLiteral("%1 cannot be removed: %2").arg(record.target, ErrorText(errno)));
+  FlushFolderOf(record.target);
+}
+
+void PutBackLink(const TargetRecord& record) {
+  const QString beside = record.target + QStringLiteral(".vellumark-undo");
+  ::unlink(Native(beside).constData());
+  if (::symlink(Native(record.linkText).constData(), Native(beside).constData()) != 0 ||
+      ::rename(Native(beside).constData(), Native(record.target).constData()) != 0)
+    throw Failure(QStringLiteral("%1 cannot be put back: %2").arg(record.target, ErrorText(errno)));
+  FlushFolderOf(record.target);
+}
+
+}  // namespace
+
+QList<RunSummary> ListRuns() {
+  QList<RunSummary> runs;
+  for (const QString& runId : RunIds()) {
+    const RunRecords records = ReadRun(runId);
+    runs.append({runId, records.command, records.started, int(records.targets.size()),
+                 records.finished, records.undone});
+  }
+  return runs;
+}
+
+QString LastRunToUndo() {
+  const QList<RunSummary> runs = ListRuns();
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+    if (!run->undone) return run->runId;
+  return {};
+}
+
+UndoReport UndoRun(const QString& runId) {
+  const RunRecords records = ReadRun(runId);
+  if (records.undone) throw Failure(QStringLiteral("Run %1 was undone already.").arg(runId));
+  UndoReport report;
+  // Newest first, as the run made them.
+  for (auto record = records.targets.rbegin(); record != records.targets.rend(); ++record) {
+    const QString kept =
+        RunFolder(runId) + QStringLiteral("/kept/") + QString::number(record->number);
+    if (const auto why = ChangedSinceRun(*record, kept)) {
+      if (*why != u"never replaced")
+        report.leftAlone << record->target + QStringLiteral(": ") + *why;
+      continue;
+    }
+    try {
+      if (StateOf(record->target)) KeepResult(*record, RunFolder(runId));
+      switch (record->before) {
+        case Before::File:
+          PutBack(*record, kept);
+          ++report.restored;
+          break;
+        case Before::Nothing:
+          if (StateOf(record->target)) {
+            RemoveMade(*record);
+            ++report.removed;
+          }
+          break;
+        case Before::Link:
+          PutBackLink(*record);
+          ++report.restored;
+          break;
+      }
+    } catch (const Failure& failure) {
+      report.failed << failure.description();
+    }
+  }
+  FlushChangedFolders();
+  QFile file(RunFolder(runId) + QStringLiteral("/records"));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    file.write(UndoneLine());
+    file.flush();
+    ::fsync(file.handle());
+  }
+  return report;
+}
+
+QString ReportText(const QString& runId, const UndoReport& report) {
+  QString text = Text::kUndoDone.arg(runId).arg(report.restored).arg(report.removed);
+  if (!report.leftAlone.isEmpty())
+    text += QLatin1Char('\n') + Text::kUndoLeftAlone + QLatin1Char('\n') +
+            report.leftAlone.join(QLatin1Char('\n'));
+  if (!report.failed.isEmpty())
+    text += QLatin1Char('\n') + Text::kUndoFailed + QLatin1Char('\n') +
+            report.failed.join(QLatin1Char('\n'));
+  return text;
+}
+
+}  // namespace vm::undo

@@ -1,0 +1,167 @@
+#include "update/PreviewModel.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <chrono>
+
+#include "shell/Texts.h"
+
+namespace vm::preview {
+namespace {
+
+// Rows go to the table in batches, at most this far apart, so that the
+// window redraws a few times a second and never stalls on one row at a time.
+constexpr std::chrono::milliseconds kDeliverEvery{50};
+constexpr std::size_t kBatchRows = 200;
+
+const QString kPropertyNames[] = {QStringLiteral("Title"), QStringLiteral("Subject"),
+                                  QStringLiteral("Keywords"), QStringLiteral("Comments")};
+
+// The property a now/new column shows, and whether it is the new one.
+std::pair<engine::Property, bool> PropertyOf(int column) {
+  return {static_cast<engine::Property>((column - 1) / 2), (column - 1) % 2 == 1};
+}
+
+QString OneLine(QString text) {
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  return text;
+}
+
+}  // namespace
+
+PreviewModel::PreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+PreviewModel::~PreviewModel() { Stop(); }
+
+void PreviewModel::Stop() {
+  if (stop_) stop_->store(true);
+  if (reader_.joinable()) reader_.join();
+}
+
+void PreviewModel::Load(std::vector<Row> rows, Choices choices,
+                        std::function<std::unique_ptr<engine::Engine>()> makeReader) {
+  Stop();
+  beginResetModel();
+  rows_ = rows;
+  read_ = 0;
+  endResetModel();
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  emit progressed(0, int(rows_.size()));
+  reader_ = std::thread([this, rows = std::move(rows), choices = std::move(choices),
+                         makeReader = std::move(makeReader), stop = stop_]() mutable {
+    const std::unique_ptr<engine::Engine> reader = makeReader();
+    std::vector<Row> batch;
+    int first = 0;
+    auto last = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < rows.size() && !stop->load(); ++i) {
+      ReadRow(rows[i], *reader, choices);
+      batch.push_back(std::move(rows[i]));
+      const auto now = std::chrono::steady_clock::now();
+      if (batch.size() >= kBatchRows || now - last >= kDeliverEvery || i + 1 == rows.size()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, first, done = std::move(batch), stop]() mutable {
+              if (!stop->load()) Deliver(first, std::move(done));
+            },
+            Qt::QueuedConnection);
+        first = int(i) + 1;
+        batch = {};
+        last = now;
+      }
+    }
+  });
+}
+
+void PreviewModel::Deliver(int first, std::vector<Row> done) {
+  if (done.empty()) return;
+  for (std::size_t i = 0; i < done.size(); ++i) rows_[std::size_t(first) + i] = std::move(done[i]);
+  read_ = first + int(done.size());
+  emit dataChanged(index(first, 0), index(read_ - 1, kColumns - 1));
+  emit progressed(read_, int(rows_.size()));
+}
+
+int PreviewModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int PreviewModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant PreviewModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Row& row = rows_[std::size_t(index.row())];
+  const int column = index.column();
+  const bool valueColumn = column >= kTitleNow && column <= kCommentsNew;
+  const bool known = row.status == Status::WillChange || row.status == Status::NoChange;
+  bool changed = false;
+  if (valueColumn && known) {
+    const auto [property, isNew] = PropertyOf(column);
+    changed = isNew && row.next[property] != row.current[property];
+  }
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      if (column == kFile) return row.source;
+      if (column == kOutput) return row.output;
+      if (column == kStatus)
+        return row.reason.isEmpty() ? StatusText(row.status)
+                                    : StatusText(row.status) + QStringLiteral(": ") + row.reason;
+      if (!known) return {};
+      {
+        const auto [property, isNew] = PropertyOf(column);
+        return role == Qt::DisplayRole ? OneLine((isNew ? row.next : row.current)[property])
+                                       : (isNew ? row.next : row.current)[property];
+      }
+    case kStatusRole:
+      return StatusText(row.status);
+    case kChangedRole:
+      return changed;
+    case Qt::FontRole:
+      if (changed) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      return {};
+    case Qt::BackgroundRole:
+      if (changed) return QBrush(QColor(0xff, 0xf1, 0xb8));  // marked: the run writes it
+      if (column == kStatus && row.status == Status::Refused)
+        return QBrush(QColor(0xf8, 0xd7, 0xd3));
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant PreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section == kFile) return Text::kPreviewFile;
+  if (section == kOutput) return Text::kPreviewOutput;
+  if (section == kStatus) return Text::kPreviewStatus;
+  if (section > kFile && section < kOutput) {
+    const QString& name = kPropertyNames[(section - 1) / 2];
+    return ((section - 1) % 2 ? Text::kPreviewNew : Text::kPreviewNow).arg(name);
+  }
+  return {};
+}
+
+QString TabSeparated(const QAbstractItemModel& model) {
+  QStringList lines;
+  QStringList cells;
+  for (int column = 0; column < model.columnCount(); ++column)
+    cells << OneLine(model.headerData(column, Qt::Horizontal).toString());
+  lines << cells.join(QLatin1Char('\t'));
+  for (int row = 0; row < model.rowCount(); ++row) {
+    cells.clear();
+    for (int column = 0; column < model.columnCount(); ++column)
+      cells << OneLine(model.index(row, column).data().toString());
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+}  // namespace vm::preview

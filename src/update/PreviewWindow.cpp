@@ -1,0 +1,133 @@
+#include "update/PreviewWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "gui/ProgramIcon.h"
+#include "shell/Texts.h"
+
+namespace vm::preview {
+namespace {
+
+// The filter's choices after "All files", in this order.
+constexpr Status kFilterStatuses[] = {Status::WillChange, Status::NoChange, Status::Refused,
+                                      Status::NeedsOffice};
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(QWidget* owner, std::function<void(const Choices&)> start)
+    : QWidget(owner, Qt::Window), start_(std::move(start)) {
+  setObjectName(QStringLiteral("PreviewWindow"));
+  setWindowTitle(Text::kPreviewCaption);
+  setWindowIcon(ProgramIcon());
+  resize(900, 500);
+  BuildControls();
+}
+
+void PreviewWindow::BuildControls() {
+  proxy_ = new QSortFilterProxyModel(this);
+  proxy_->setSourceModel(&model_);
+  proxy_->setFilterRole(PreviewModel::kStatusRole);
+  proxy_->setFilterKeyColumn(PreviewModel::kStatus);
+  proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
+
+  table_ = new QTableView(this);
+  table_->setObjectName(QStringLiteral("PreviewTable"));
+  table_->setAccessibleName(Text::kPreviewTable);
+  table_->setModel(proxy_);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(-1, Qt::AscendingOrder);  // run order until a header is clicked
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setWordWrap(false);
+  // Fixed row heights and column widths: the view never measures 10,000 rows.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  // Eleven columns of 110 pixels: a maximised window shows them all, the
+  // status included.
+  table_->horizontalHeader()->setDefaultSectionSize(110);
+  table_->setTextElideMode(Qt::ElideMiddle);
+  table_->horizontalHeader()->setStretchLastSection(true);
+
+  filter_ = new QComboBox(this);
+  filter_->setObjectName(QStringLiteral("PreviewFilter"));
+  filter_->setAccessibleName(Text::kPreviewFilter);
+  filter_->addItem(Text::kPreviewShowAll);
+  for (const Status status : kFilterStatuses) filter_->addItem(StatusText(status));
+  connect(filter_, &QComboBox::currentIndexChanged, this, &PreviewWindow::onFilterChosen);
+  auto* filterLabel = new QLabel(Text::kPreviewFilter + QLatin1Char(':'), this);
+  filterLabel->setBuddy(filter_);
+
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("PreviewProgress"));
+  progress_->setAccessibleName(Text::kPreviewProgress);
+  progress_->setFormat(QStringLiteral("%v / %m"));
+  connect(&model_, &PreviewModel::progressed, this, [this](int read, int total) {
+    progress_->setRange(0, std::max(total, 1));
+    progress_->setValue(read);
+  });
+
+  auto button = [this](const QString& caption, const char* name,
+                       void (PreviewWindow::*onClicked)()) {
+    auto* pushButton = new QPushButton(caption, this);
+    pushButton->setObjectName(QLatin1String(name));
+    pushButton->setAccessibleName(caption);
+    connect(pushButton, &QPushButton::clicked, this, onClicked);
+    return pushButton;
+  };
+  copyButton_ = button(Text::kPreviewCopy, "PreviewCopy", &PreviewWindow::onCopyClicked);
+  startButton_ = button(Text::kPreviewStart, "PreviewStart", &PreviewWindow::onStartClicked);
+  closeButton_ = button(Text::kPreviewClose, "PreviewClose", &QWidget::hide);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(filterLabel);
+  top->addWidget(filter_);
+  top->addWidget(progress_, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(copyButton_);
+  bottom->addStretch(1);
+  bottom->addWidget(startButton_);
+  bottom->addWidget(closeButton_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(table_, 1);
+  layout->addLayout(bottom);
+  setTabOrder(filter_, table_);
+  setTabOrder(table_, copyButton_);
+  setTabOrder(copyButton_, startButton_);
+  setTabOrder(startButton_, closeButton_);
+}
+
+void PreviewWindow::Show(std::vector<Row> rows, const Choices& choices,
+                         std::function<std::unique_ptr<engine::Engine>()> makeReader) {
+  choices_ = choices;
+  model_.Load(std::move(rows), choices, std::move(makeReader));
+  show();
+  raise();
+  activateWindow();
+}
+
+void PreviewWindow::onFilterChosen(int choice) {
+  if (choice <= 0) {
+    proxy_->setFilterFixedString(QString());
+    return;
+  }
+  proxy_->setFilterRegularExpression(QRegularExpression(
+      QLatin1Char('^') + QRegularExpression::escape(StatusText(kFilterStatuses[choice - 1])) +
+      QLatin1Char('$')));
+}
+
+void PreviewWindow::onCopyClicked() { QApplication::clipboard()->setText(TabSeparated(*proxy_)); }
+
+void PreviewWindow::onStartClicked() { start_(choices_); }
+
+}  // namespace vm::preview

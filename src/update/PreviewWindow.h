@@ -1,0 +1,48 @@
+#pragma once
+// The preview window: a table of what the run would do to each listed file,
+// read in the background, to sort, filter by status and copy; "Start" runs
+// exactly what it shows.
+#include <QWidget>
+#include <functional>
+
+#include "update/PreviewModel.h"
+
+class QComboBox;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+
+namespace vm::preview {
+
+class PreviewWindow final : public QWidget {
+  Q_OBJECT
+ public:
+  // start is called by "Start" with the choices the table was made with.
+  PreviewWindow(QWidget* owner, std::function<void(const Choices&)> start);
+
+  // Shows the rows and starts reading them.
+  void Show(std::vector<Row> rows, const Choices& choices,
+            std::function<std::unique_ptr<engine::Engine>()> makeReader);
+
+  PreviewModel& model() { return model_; }
+  QTableView* table() const { return table_; }
+  QSortFilterProxyModel* shown() const { return proxy_; }
+  void onCopyClicked();
+  void onStartClicked();
+  void onFilterChosen(int choice);
+
+ private:
+  void BuildControls();
+
+  std::function<void(const Choices&)> start_;
+  Choices choices_;
+  PreviewModel model_;
+  QSortFilterProxyModel* proxy_;
+  QTableView* table_;
+  QComboBox* filter_;
+  QProgressBar* progress_;
+  QPushButton *copyButton_, *startButton_, *closeButton_;
+};
+
+}  // namespace vm::preview

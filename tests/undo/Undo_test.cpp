@@ -1,0 +1,217 @@
+// The undo journal: what a run keeps before it replaces or makes a file, and
+// undo putting every file back, also after a run cut short.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "engine/DurableSave.h"
+#include "shell/Failure.h"
+#include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "support/Scopes.h"
+#include "support/TestEnvironment.h"
+#include "undo/JournalRecords.h"
+#include "undo/RunJournal.h"
+#include "undo/UndoRun.h"
+#include "undo/UndoStore.h"
+
+namespace vm::undo {
+namespace {
+
+QByteArray Bytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+}
+
+void Put(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+  file.close();
+  ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  ::lstat(QFile::encodeName(path).constData(), &st);
+  return st.st_mode & 07777;
+}
+
+// A save as every engine makes one: a new file renamed over the target.
+void Save(const QString& target, const QByteArray& bytes) {
+  RecordBeforeSave(target);
+  engine::ReplaceDurably(target, [&](int fd) {
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+  });
+}
+
+class UndoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ClearSettings(); }
+  void TearDown() override { test::ClearSettings(); }
+  QString In(const QString& name) const { return work.filePath(name); }
+
+  // A run that replaces a.ods and b.ods and makes new.ods; it finishes
+  // unless told it was cut short.
+  QString Run(bool finished = true, const QString& folder = {}) {
+    const QString base = folder.isEmpty() ? work.path() : folder;
+    auto journal = RunJournal::Begin(QStringLiteral("test"));
+    {
+      JournalScope scope(journal.get());
+      Save(base + "/a.ods", "new a");
+      Save(base + "/b.ods", "new b");
+      Save(base + "/new.ods", "made");
+      Save(base + "/a.ods", "newer a");  // a second save keeps the first former bytes
+    }
+    if (finished) journal->Finish();
+    return journal->runId();
+  }
+  void PutSources(const QString& folder = {}) {
+    const QString base = folder.isEmpty() ? work.path() : folder;
+    Put(base + "/a.ods", "old a", 0640);
+    Put(base + "/b.ods", "old b", 0600);
+  }
+
+  QTemporaryDir state, work;
+  test::UndoFolderScope undoFolder{state.filePath("vellumark/undo")};
+};
+
+TEST_F(UndoTest, PutsBackFormerBytesAndModesAndRemovesMadeFiles) {
+  PutSources();
+  const QString runId = Run();
+  ASSERT_EQ(Bytes(In("a.ods")), "newer a");
+  // Private to the user, the kept runs and each run's folder.
+  EXPECT_EQ(ModeOf(UndoFolder()), 0700u);
+  EXPECT_EQ(ModeOf(RunFolder(runId)), 0700u);
+  EXPECT_EQ(ModeOf(RunFolder(runId) + "/kept"), 0700u);
+
+  const UndoReport report = UndoRun(runId);
+  EXPECT_EQ(report.restored, 2);
+  EXPECT_EQ(report.removed, 1);
+  EXPECT_TRUE(report.leftAlone.isEmpty());
+  EXPECT_TRUE(report.failed.isEmpty());
+  EXPECT_EQ(Bytes(In("a.ods")), "old a");
+  EXPECT_EQ(Bytes(In("b.ods")), "old b");
+  EXPECT_EQ(ModeOf(In("a.ods")), 0640u);
+  EXPECT_EQ(ModeOf(In("b.ods")), 0600u);
+  EXPECT_FALSE(QFile::exists(In("new.ods")));
+  // Once undone, a run is not undone again.
+  EXPECT_TRUE(ListRuns().back().undone);
+  EXPECT_EQ(LastRunToUndo(), QString());
+  EXPECT_FALSE(test::FailureOf([&] { UndoRun(runId); }).isEmpty());
+}
+
+TEST_F(UndoTest, FileChangedSinceTheRunIsLeftAloneAndReported) {
+  PutSources();
+  const QString runId = Run();
+  Put(In("b.ods"), "edited by hand");
+  Put(In("new.ods"), "edited too");
+  const UndoReport report = UndoRun(runId);
+  EXPECT_EQ(report.restored, 1);
+  EXPECT_EQ(report.removed, 0);
+  ASSERT_EQ(report.leftAlone.size(), 2);
+  EXPECT_TRUE(report.leftAlone.join(' ').contains(In("b.ods")));
+  EXPECT_EQ(Bytes(In("a.ods")), "old a");
+  EXPECT_EQ(Bytes(In("b.ods")), "edited by hand");
+  EXPECT_EQ(Bytes(In("new.ods")), "edited too");
+  EXPECT_TRUE(ReportText(runId, report).contains(In("new.ods")));
+}
+
+TEST_F(UndoTest, RunCutShortIsUndoneAndATornRecordIsNoRecord) {
+  PutSources();
+  const QString runId = Run(/*finished=*/false);
+  // A crash in the middle of a line leaves part of it at the end.
+  QFile records(RunFolder(runId) + "/records");
+  ASSERT_TRUE(records.open(QIODevice::Append));
+  records.write("before\t9\tfile\t420\t%2Fgone");
+  records.close();
+  const QList<RunSummary> runs = ListRuns();
+  ASSERT_EQ(runs.size(), 1);
+  EXPECT_FALSE(runs.front().finished);
+  EXPECT_EQ(runs.front().files, 3);
+  EXPECT_EQ(LastRunToUndo(), runId);
+  const UndoReport report = UndoRun(runId);
+  EXPECT_EQ(report.restored, 2);
+  EXPECT_EQ(report.removed, 1);
+  EXPECT_EQ(Bytes(In("a.ods")), "old a");
+  EXPECT_EQ(Bytes(In("b.ods")), "old b");
+  EXPECT_FALSE(QFile::exists(In("new.ods")));
+}
+
+TEST_F(UndoTest, FilesOnAnotherFileSystemAreKeptAsCopies) {
+  if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) GTEST_SKIP() << "no /dev/shm";
+  QTemporaryDir other(QStringLiteral("/dev/shm/vellumark-undo-XXXXXX"));
+  struct stat a {
+  }, b{};
+  ::stat(QFile::encodeName(other.path()).constData(), &a);
+  ::stat(QFile::encodeName(state.path()).constData(), &b);
+  if (a.st_dev == b.st_dev) GTEST_SKIP() << "one file system only";
+  PutSources(other.path());
+  const QString runId = Run(true, other.path());
+  // A copy of the former file, not a second name of it.
+  struct stat kept {};
+  ASSERT_EQ(::stat(QFile::encodeName(RunFolder(runId) + "/kept/1").constData(), &kept), 0);
+  EXPECT_EQ(kept.st_nlink, 1u);
+  const UndoReport report = UndoRun(runId);
+  EXPECT_EQ(report.restored, 2);
+  EXPECT_EQ(Bytes(other.filePath("a.ods")), "old a");
+  EXPECT_EQ(ModeOf(other.filePath("a.ods")), 0640u);
+  EXPECT_FALSE(QFile::exists(other.filePath("new.ods")));
+}
+
+TEST_F(UndoTest, KeepsTheNewestRunsWithinTheLimits) {
+  WriteSetting(SettingsKey::kUndoRuns.key, QStringLiteral("2"));
+  QStringList made;
+  for (int i = 0; i < 4; ++i) {
+    PutSources();
+    made << Run();
+  }
+  EXPECT_EQ(RunIds(), made.mid(2));
+  // A cap smaller than one run keeps the newest all the same.
+  WriteSetting(SettingsKey::kUndoMegabytes.key, QStringLiteral("0"));  // unreadable: the default
+  EXPECT_EQ(ReadLimits().bytes, SettingsKey::kUndoMegabytes.byDefault * 1024 * 1024);
+  Prune({5, 1});
+  EXPECT_EQ(RunIds(), made.mid(3));
+}
+
+TEST_F(UndoTest, AStateFolderThatCannotBeMadeStopsTheRunBeforeAnything) {
+  Put(state.filePath("blocked"), "a file where the folder would go");
+  test::UndoFolderScope blocked(state.filePath("blocked/undo"));
+  PutSources();
+  const QString failure = test::FailureOf([] { RunJournal::Begin(QStringLiteral("test")); });
+  EXPECT_TRUE(failure.contains(QStringLiteral("undo journal"))) << failure.toStdString();
+  EXPECT_EQ(Bytes(In("a.ods")), "old a");
+  EXPECT_TRUE(RunIds().isEmpty());
+}
+
+TEST_F(UndoTest, RecordsReadBackAsWritten) {
+  TargetRecord file{1, QStringLiteral("/tmp/tab\there/new\nline %.ods"), Before::File, 0640, {},
+                    {}};
+  TargetRecord link{2, QStringLiteral("/tmp/link.ods"), Before::Link,
+                    0, QStringLiteral("../x y.ods"),    {}};
+  TargetRecord none{3, QStringLiteral("/tmp/none.ods"), Before::Nothing, 0, {}, {}};
+  const FileState after{5, 77, 1234, 1700000000123456789};
+  const RunRecords run = ParseRecords(
+      HeaderLine(QStringLiteral("vellumark-cli set"), QStringLiteral("2026-01-02T03:04:05")) +
+      BeforeLine(file) + BeforeLine(link) + BeforeLine(none) + AfterLine(1, after) +
+      AfterLine(3, std::nullopt) + FinishedLine());
+  EXPECT_EQ(run.command, QStringLiteral("vellumark-cli set"));
+  EXPECT_TRUE(run.finished);
+  EXPECT_FALSE(run.undone);
+  ASSERT_EQ(run.targets.size(), 3);
+  EXPECT_EQ(run.targets[0].target, file.target);
+  EXPECT_EQ(run.targets[0].mode, 0640u);
+  EXPECT_EQ(run.targets[0].after, after);
+  EXPECT_EQ(run.targets[1].before, Before::Link);
+  EXPECT_EQ(run.targets[1].linkText, link.linkText);
+  EXPECT_FALSE(run.targets[1].after.has_value());
+  EXPECT_EQ(run.targets[2].after, FileState{});  // absent after the run
+}
+
+}  // namespace
+}  // namespace vm::undo
