@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 
 #include "cli/Batch.h"
@@ -37,6 +38,16 @@ Gathered Gather(const Options& options) {
   QStringList paths = options.paths;
   if (!options.filesFrom.isEmpty()) paths += ReadFileList(options.filesFrom, options.nullSeparated);
   return GatherTree(paths, options.extensions);
+}
+
+// The files a scan or the arguments named that no name in text reaches.
+QString LeftOutText(const Gathered& gathered) {
+  QString text;
+  for (const QString& path : gathered.undecodable)
+    text += QStringLiteral("left out: %1: its name is not valid UTF-8 text, which this program "
+                           "cannot work with; rename it to include it\n")
+                .arg(path);
+  return text;
 }
 
 struct Reading {
@@ -105,7 +116,8 @@ QString ShowText(const QString& path, const Reading& r) {
 int ForEachReading(const Options& options, const EngineMaker& makeEngine, const Streams& streams,
                    const std::function<void(const QString&, const Reading&)>& each) {
   // Reading changes nothing: no journal.
-  const QStringList files = Gather(options).files;
+  const Gathered gathered = Gather(options);
+  const QStringList& files = gathered.files;
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
   QString failures;
@@ -121,6 +133,7 @@ int ForEachReading(const Options& options, const EngineMaker& makeEngine, const 
     progress.FileDone();
   }
   progress.Finish();
+  failures += LeftOutText(gathered);
   Write(streams.err, failures);
   engines.whole->Shutdown();
   return failures.isEmpty() ? 0 : 1;
@@ -206,7 +219,9 @@ int RunJobs(const Options& options, const Gathered& sources,
     if (const auto failure = Attempt([&] { journal->Finish(); }))
       Write(streams.err, QStringLiteral("vellumark-cli: %1\n").arg(*failure));
   }
-  return Finish(options, results, streams);
+  Write(streams.err, LeftOutText(sources));
+  const int code = Finish(options, results, streams);
+  return sources.undecodable.isEmpty() ? code : std::max(code, 1);
 }
 
 }  // namespace
@@ -292,7 +307,7 @@ int RunSet(const Options& given, const EngineMaker& makeEngine, const Streams& s
 int RunImport(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
   const ImportTable table = ReadImportTable(options.paths.front());
   return RunJobs(
-      options, Gathered{table.paths, {}},
+      options, Gathered{table.paths, {}, {}},
       [&](const QString& path) { return table.edits.value(path); }, makeEngine, streams);
 }
 

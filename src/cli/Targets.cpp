@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 
 #include "engine/OutputPath.h"
 #include "gather/AddFolder.h"
@@ -86,6 +87,34 @@ QString OutputFor(const QString& source, const QString& outputFolder) {
 
 QStringList GatherFiles(const QStringList& arguments) { return GatherTree(arguments, {}).files; }
 
+namespace {
+
+// A path that is not valid UTF-8, readable: each byte that is no part of
+// valid text as \xNN.
+QString ShownBytes(const QByteArray& path) {
+  QString shown;
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  for (qsizetype i = 0; i < path.size();) {
+    qsizetype length = 1;
+    const auto lead = static_cast<unsigned char>(path[i]);
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    const QByteArray piece = path.mid(i, length);
+    const QString text = decoder.decode(piece);
+    if (lead < 0x80 || (piece.size() == length && !text.contains(QChar::ReplacementCharacter))) {
+      shown += text;
+      i += length;
+    } else {
+      shown += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+      ++i;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
 Gathered GatherTree(const QStringList& arguments, const QStringList& extensions) {
   Gathered gathered;
   QSet<QString> seen;
@@ -100,7 +129,12 @@ Gathered GatherTree(const QStringList& arguments, const QStringList& extensions)
   const QSet<QString> wanted(extensions.begin(), extensions.end());
   for (const QString& argument : arguments) {
     if (!QFileInfo(argument).isDir()) {
-      add(argument);
+      // A name that was no UTF-8 reached us with replacement characters:
+      // no file is named so.
+      if (argument.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(argument))
+        gathered.undecodable << argument;
+      else
+        add(argument);
       continue;
     }
     const QString root = ScanRoot(argument);
@@ -115,7 +149,8 @@ Gathered GatherTree(const QStringList& arguments, const QStringList& extensions)
           path, QDir::cleanPath(name + QLatin1Char('/') + (below == u"." ? QString() : below)));
     };
     // Without extensions the window's own scan, with them every file, picked here.
-    AddFolderFiles(root, wanted.isEmpty() ? QStringLiteral("*.ods") : QStringLiteral("*"), found);
+    AddFolderFiles(root, wanted.isEmpty() ? QStringLiteral("*.ods") : QStringLiteral("*"), found,
+                   [&](const QByteArray& path) { gathered.undecodable << ShownBytes(path); });
   }
   return gathered;
 }

@@ -21,6 +21,9 @@ struct Gathered {
   // sub-folders down to the file ("Reports/2021" for Reports/2021/a.ods),
   // where -o puts its result.
   QHash<QString, QString> subFolders;
+  // Files that cannot be worked on by their name, which is not valid UTF-8
+  // text: shown with each such byte as \xNN, for the summary.
+  QStringList undecodable;
 };
 // The same, scanning folders for the files with any of extensions (lower
 // case, without the dot; none: .ods only, as the window scans).

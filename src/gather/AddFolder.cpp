@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <cerrno>
 #include <climits>
@@ -111,8 +112,17 @@ qsizetype Scan(QStringList& folders, bool recurse, ScanState& state) {
 // outcome.
 struct FileNames {
   QStringList names;
+  QList<QByteArray> undecodable;  // matching names that are not valid UTF-8, as bytes
   detail::FolderListing listing;
 };
+
+// Whether a name that is no text matches pattern ("*" or "*.ext", the only
+// ones such a name is asked for), judged on its bytes.
+bool BytesMatch(const QByteArray& name, const QString& pattern) {
+  if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*")) return true;
+  if (!pattern.startsWith(QLatin1String("*."))) return false;
+  return name.toLower().endsWith(pattern.mid(1).toLower().toUtf8());
+}
 
 FileNames ListFiles(const QString& folder, const QString& pattern) {
   QString path = folder;
@@ -124,8 +134,11 @@ FileNames ListFiles(const QString& folder, const QString& pattern) {
   result.names.reserve(100);
   // Only regular files are listed, so every name passes the file test; a name
   // that is not valid UTF-8 could not be passed on and is never listed.
-  for (const detail::FolderEntry& entry : result.listing.entries)
+  for (const detail::FolderEntry& entry : result.listing.entries) {
     if (!entry.name.isEmpty() && matcher.Matches(entry.name)) result.names.append(entry.name);
+    if (entry.name.isEmpty() && !entry.nativeName.isEmpty() && BytesMatch(entry.nativeName, pattern))
+      result.undecodable.append(entry.nativeName);
+  }
   return result;
 }
 
@@ -147,7 +160,8 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
 }
 
 void AddFolderFiles(const QString& root, const QString& pattern,
-                    const std::function<void(const QString&)>& appendFile) {
+                    const std::function<void(const QString&)>& appendFile,
+                    const std::function<void(const QByteArray&)>& undecodable) {
   const QChar separator = QDir::separator();
   QStringList folders{FolderSetEntry(root, separator)};
   ListSearchableFolders(folders, true);
@@ -165,6 +179,9 @@ void AddFolderFiles(const QString& root, const QString& pattern,
     // test already, a moment ago. A folder that went away or turned
     // unreadable since the scan is passed over like one the scan left out.
     const FileNames files = ListFiles(entry.chopped(1), pattern);
+    if (undecodable)
+      for (const QByteArray& name : files.undecodable)
+        undecodable(QFile::encodeName(entry) + name);
     for (const QString& name : files.names) {
       if (name.startsWith(QLatin1Char('~'))) continue;  // an office's lock file
       const QString path = FilePathIn(entry, name, separator);

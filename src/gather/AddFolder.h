@@ -1,6 +1,7 @@
 #pragma once
 // The folder scan: a folder tree becomes the list of folders beneath it, level by
 // level, and then the matching files of those folders are appended to the list.
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
@@ -35,9 +36,12 @@ void ListSearchableFolders(QStringList& folders, bool recurse);
 
 // Scans the tree under root (no trailing separator) and passes every matching
 // file, path cleaned, to appendFile. A folder whose files cannot be listed is
-// passed over in silence, like one the scan left out.
+// passed over in silence, like one the scan left out. A matching file whose
+// name is not valid UTF-8 cannot be named in text: its path goes to
+// undecodable, as bytes, when that is given.
 void AddFolderFiles(const QString& root, const QString& pattern,
-                    const std::function<void(const QString&)>& appendFile);
+                    const std::function<void(const QString&)>& appendFile,
+                    const std::function<void(const QByteArray&)>& undecodable = {});
 
 // Kernel and system views mounted as folders (proc, sysfs, cgroup, devpts,
 // debugfs and the like), judged by the statfs type: they hold no documents,
