@@ -1,7 +1,5 @@
 #include "engines/builtin/FlatOdf.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -9,10 +7,10 @@
 #include <utility>
 
 #include "engine/EngineFailures.h"
-#include "engine/LocalPath.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/PlainZip.h"
+#include "engines/builtin/WholeFile.h"
 #include "engines/builtin/XmlTree.h"
 #include "shell/Failure.h"
 
@@ -82,26 +80,12 @@ FlatOdf::FlatOdf(QByteArray bytes, MetaXml meta, QString name)
     : bytes_(std::move(bytes)), meta_(std::move(meta)), name_(std::move(name)) {}
 
 std::unique_ptr<FlatOdf> FlatOdf::OpenFile(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw Failure(
-        QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name, file.errorString()));
-  if (file.size() > kMaxFlatFile)
-    throw Failure(
-        QStringLiteral("The file \"%1\" is a flat XML file too large to read (over %2 MiB).")
-            .arg(name)
-            .arg(kMaxFlatFile / (1024 * 1024)));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw Failure(
-        QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString()));
-  std::unique_ptr<FlatOdf> opened = OpenBytes(bytes, name);
-  // What a save checks that the file is still; read whole, the package
-  // cannot be damaged by a change, but in place the change would be lost.
-  struct stat info {};
-  if (::fstat(file.handle(), &info) == 0)
-    opened->source_ = engine::SourceIdentity(QFile::encodeName(engine::LocalPath(path)), info);
+  WholeFile file = ReadWholeFile(
+      path, kMaxFlatFile,
+      QStringLiteral("is a flat XML file too large to read (over %1 MiB)")
+          .arg(kMaxFlatFile / (1024 * 1024)));
+  std::unique_ptr<FlatOdf> opened = OpenBytes(file.bytes, QFileInfo(path).fileName());
+  opened->source_ = std::move(file.source);
   return opened;
 }
 

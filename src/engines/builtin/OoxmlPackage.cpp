@@ -1,7 +1,5 @@
 #include "engines/builtin/OoxmlPackage.h"
 
-#include <sys/stat.h>
-
 #include <zip.h>
 
 #include <QFile>
@@ -10,10 +8,11 @@
 #include <utility>
 
 #include "engine/EngineFailures.h"
-#include "engine/LocalPath.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/OdfPackage.h"
+#include "engines/builtin/PackageSafety.h"
 #include "engines/builtin/PlainZip.h"
+#include "engines/builtin/WholeFile.h"
 #include "engines/builtin/XmlTree.h"
 #include "engines/builtin/ZipEdits.h"
 #include "engines/builtin/ZipSources.h"
@@ -141,21 +140,11 @@ void OoxmlPackage::Fail(const QString& why) const {
 }
 
 std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenFile(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw Failure(
-        QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw Failure(
-        QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString()));
-  std::unique_ptr<OoxmlPackage> opened = OpenBytes(bytes, name);
-  // What a save checks that the file is still; read whole, the package
-  // cannot be damaged by a change, but in place the change would be lost.
-  struct stat info {};
-  if (::fstat(file.handle(), &info) == 0)
-    opened->source_ = engine::SourceIdentity(QFile::encodeName(engine::LocalPath(path)), info);
+  WholeFile file = ReadWholeFile(path, kMaxPackageBytes,
+                                 QStringLiteral("is larger than %1 MiB, which no document needs")
+                                     .arg(kMaxPackageBytes / (1024 * 1024)));
+  std::unique_ptr<OoxmlPackage> opened = OpenBytes(file.bytes, QFileInfo(path).fileName());
+  opened->source_ = std::move(file.source);
   return opened;
 }
 
