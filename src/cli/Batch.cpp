@@ -87,7 +87,10 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       result.status = Status::Skipped;
       result.error = QStringLiteral("signed: a change would remove its signature");
     } else {
-      result.changes = ChangesFor(job.edits, job.target.source, document->Read());
+      // The author is history: read only when it may change.
+      const QString author =
+          job.edits.author.Changes() ? document->ReadHistory().author : QString();
+      result.changes = ChangesFor(job.edits, job.target.source, document->Read(), author);
       if (!job.edits.custom.empty())
         result.customChanges = CustomChangesFor(job.edits, document->ReadCustom());
       // The office saves spreadsheets (.ods) only and does not say what it

@@ -22,25 +22,29 @@ const PropertyRule& RuleFor(const Edits& edits, engine::Property property) {
       return edits.keywords;
     case engine::Property::Comments:
       break;
+    case engine::Property::Author:
+      return edits.author;
   }
   return edits.comments;
 }
 
 Edits EditsOf(const Options& options) {
-  return Edits{options.title,       options.subject,        options.keywords, options.comments,
-               options.addKeywords, options.removeKeywords, options.custom};
+  return Edits{options.title,  options.subject,     options.keywords,       options.comments,
+               options.author, options.addKeywords, options.removeKeywords, options.custom};
 }
 
 std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
-                                       const engine::Properties& current) {
+                                       const engine::Properties& current,
+                                       const QString& currentAuthor) {
   FieldValues fields = FileFields(path);
   fields.title = current.title;
   fields.subject = current.subject;
   fields.comments = current.comments;
   std::vector<PropertyChange> changes;
-  for (const engine::Property property : engine::kProperties) {
+  for (const engine::Property property : engine::kSettableProperties) {
     const PropertyRule& rule = RuleFor(edits, property);
-    const QString& before = current[property];
+    const QString& before =
+        property == engine::Property::Author ? currentAuthor : current[property];
     QString after = before;
     if (rule.text)
       after = *rule.text;
@@ -74,6 +78,9 @@ engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes) {
         break;
       case engine::Property::Comments:
         out.comments = change.after;
+        break;
+      case engine::Property::Author:
+        out.author = change.after;
         break;
     }
   }

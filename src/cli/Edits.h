@@ -11,7 +11,7 @@
 namespace vm::cli {
 
 struct Edits {
-  PropertyRule title, subject, keywords, comments;
+  PropertyRule title, subject, keywords, comments, author;
   QString addKeywords, removeKeywords;
   engine::CustomChanges custom;
 };
@@ -21,10 +21,12 @@ Edits EditsOf(const Options& options);
 PropertyRule& RuleFor(Edits& edits, engine::Property property);
 const PropertyRule& RuleFor(const Edits& edits, engine::Property property);
 
-// The properties that end up different from `current`, in the order Title,
-// Subject, Keywords, Comments. A property set to the value it has is no change.
+// The properties that end up different from `current` and `currentAuthor`,
+// in the order Title, Subject, Keywords, Comments, Author. A property set to
+// the value it has is no change.
 std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
-                                       const engine::Properties& current);
+                                       const engine::Properties& current,
+                                       const QString& currentAuthor);
 
 engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes);
 

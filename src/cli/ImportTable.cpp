@@ -13,7 +13,7 @@ namespace {
 [[noreturn]] void Usage(const QString& message) { throw UsageError(message); }
 
 std::optional<engine::Property> ColumnProperty(const QString& name) {
-  for (const engine::Property property : engine::kProperties)
+  for (const engine::Property property : engine::kSettableProperties)
     if (name.compare(PropertyKey(property), Qt::CaseInsensitive) == 0) return property;
   return std::nullopt;
 }
@@ -54,7 +54,7 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
   if (rows.empty() || rows.front().value(0).compare(u"path", Qt::CaseInsensitive) != 0)
     Usage(QStringLiteral("the CSV must begin with a header row whose first column is \"path\""));
   const CsvRow& header = rows.front();
-  // A column is one of the four properties, or "custom:NAME".
+  // A column is one of the properties (author too), or "custom:NAME".
   std::vector<std::optional<engine::Property>> columns;
   QStringList customNames;
   for (qsizetype c = 1; c < header.size(); ++c) {
@@ -62,7 +62,7 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
     const bool custom = header.at(c).startsWith(kCustomColumn) && header.at(c).size() > 7;
     if (!property && !custom)
       Usage(QStringLiteral("unknown column \"%1\" (columns: path, title, subject, keywords, "
-                           "comments, custom:NAME)")
+                           "comments, author, custom:NAME)")
                 .arg(header.at(c)));
     if ((property && std::find(columns.begin(), columns.end(), property) != columns.end()) ||
         (custom && customNames.contains(header.at(c))))

@@ -97,6 +97,7 @@ const std::map<QString, OptionRule>& KnownOptions() {
       {"--comments-format",
        {true, kSet,
         [](Options& o, const QString& v) { SetFormat(o.comments, "--comments-format", v); }}},
+      {"--author", {true, kSet, [](Options& o, const QString& v) { o.author.text = v; }}},
       {"--set", {true, kSet, [](Options& o, const QString& v) { SetCustom(o, v); }}},
       {"--unset", {true, kSet, [](Options& o, const QString& v) { UnsetCustom(o, v); }}},
       {"--from-settings", {false, kSet, [](Options& o, const QString&) { o.fromSettings = true; }}},
@@ -237,10 +238,10 @@ void Validate(Options& o) {
     Usage(QStringLiteral(
         "--keywords replaces them all: use it without --add-keywords and --remove-keywords"));
   if (!o.fromSettings && !o.title.Changes() && !o.subject.Changes() && !o.ChangesKeywords() &&
-      !o.comments.Changes() && o.custom.empty())
+      !o.comments.Changes() && !o.author.Changes() && o.custom.empty())
     Usage(
-        QStringLiteral("nothing to change: give --title, --subject, --keywords, --comments, --set, "
-                       "--unset or one of their variants"));
+        QStringLiteral("nothing to change: give --title, --subject, --keywords, --comments, "
+                       "--author, --set, --unset or one of their variants"));
 }
 
 Options OnlyCommand(Command command) {

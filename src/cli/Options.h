@@ -30,6 +30,7 @@ struct Options {
   bool nullSeparated = false;  // --null: that list is NUL-separated
   QStringList extensions;  // --include, --include-templates: what folder scans take besides .ods
   PropertyRule title, subject, keywords, comments;
+  PropertyRule author;  // --author TEXT only
   QString addKeywords, removeKeywords;
   engine::CustomChanges custom;  // --set NAME=VALUE[:TYPE], --unset NAME
   bool fromSettings = false;

@@ -78,6 +78,8 @@ QString PropertyKey(engine::Property property) {
       return QStringLiteral("keywords");
     case engine::Property::Comments:
       break;
+    case engine::Property::Author:
+      return QStringLiteral("author");
   }
   return QStringLiteral("comments");
 }

@@ -40,7 +40,7 @@ struct FileResult {
 // "1 file was not done." / "N files were not done."
 QString NotDoneText(int count);
 
-// "title", "subject", "keywords", "comments".
+// "title", "subject", "keywords", "comments", "author".
 QString PropertyKey(engine::Property property);
 
 QJsonObject ResultRecord(const FileResult& result, bool dryRun);

@@ -9,6 +9,9 @@ namespace {
 template <typename Value, typename Group>
 Value& Member(Group& group, Property property) {
   switch (property) {
+    case Property::Author:
+      if constexpr (requires { group.author; }) return group.author;
+      break;
     case Property::Title:
       return group.title;
     case Property::Subject:
@@ -21,10 +24,16 @@ Value& Member(Group& group, Property property) {
   return group.title;
 }
 
+const QString kNoText;
+
 }  // namespace
 
-QString& Properties::operator[](Property property) { return Member<QString>(*this, property); }
+QString& Properties::operator[](Property property) {
+  Q_ASSERT(property != Property::Author);
+  return Member<QString>(*this, property);
+}
 const QString& Properties::operator[](Property property) const {
+  if (property == Property::Author) return kNoText;
   return Member<const QString>(*this, property);
 }
 
@@ -39,6 +48,6 @@ void Document::ApplyCustom(const CustomChanges& changes) {
   if (!changes.empty()) throw Failure(NoCustomPropertiesText());
 }
 
-bool Changes::empty() const { return !title && !subject && !keywords && !comments; }
+bool Changes::empty() const { return !title && !subject && !keywords && !comments && !author; }
 
 }  // namespace vm::engine

@@ -1,8 +1,9 @@
 #pragma once
 // The document engine: what every front end asks of one spreadsheet file.
-// Open it, read and change Title, Subject, Keywords and Comments, save it as a
-// spreadsheet package, close it. Every failure throws vm::Failure with a
-// description a user can act on. No engine's own names appear here.
+// Open it, read and change Title, Subject, Keywords and Comments, set the
+// author, save it as a spreadsheet package, close it. Every failure throws
+// vm::Failure with a description a user can act on. No engine's own names
+// appear here.
 #include <QString>
 #include <array>
 #include <memory>
@@ -14,11 +15,17 @@
 
 namespace vm::engine {
 
-enum class Property { Title, Subject, Keywords, Comments };
+// Author is set like the four texts but read back as History::author.
+enum class Property { Title, Subject, Keywords, Comments, Author };
 inline constexpr std::array<Property, 4> kProperties = {Property::Title, Property::Subject,
                                                         Property::Keywords, Property::Comments};
+// Every property a Changes may hold.
+inline constexpr std::array<Property, 5> kSettableProperties = {
+    Property::Title, Property::Subject, Property::Keywords, Property::Comments, Property::Author};
 
 // The four texts as a document holds them; Keywords joined by the keyword rule.
+// The author is no part of it (see History): only the const index answers
+// Author, with an empty text.
 struct Properties {
   QString title, subject, keywords, comments;
   bool operator==(const Properties&) const = default;
@@ -27,9 +34,9 @@ struct Properties {
 };
 
 // A group of changes, applied all or nothing. A property without a value stays
-// as it is; an empty text clears it.
+// as it is; an empty text clears it. author is who made the document first.
 struct Changes {
-  std::optional<QString> title, subject, keywords, comments;
+  std::optional<QString> title, subject, keywords, comments, author;
   std::optional<QString>& operator[](Property property);
   const std::optional<QString>& operator[](Property property) const;
   bool empty() const;

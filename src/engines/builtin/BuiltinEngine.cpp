@@ -24,6 +24,8 @@ MetaProperty MetaPropertyOf(engine::Property property) {
       return MetaProperty::Keywords;
     case engine::Property::Comments:
       return MetaProperty::Description;
+    case engine::Property::Author:
+      return MetaProperty::Author;
   }
   return MetaProperty::Title;
 }
@@ -59,9 +61,9 @@ class BuiltinDocument final : public engine::Document {
   void Apply(const engine::Changes& changes) override {
     DocumentForm& f = form();
     // Every text is checked before the first one is set: all or nothing.
-    for (engine::Property property : engine::kProperties)
+    for (engine::Property property : engine::kSettableProperties)
       if (changes[property]) MetaXml::CheckStorable(MetaPropertyOf(property), *changes[property]);
-    for (engine::Property property : engine::kProperties)
+    for (engine::Property property : engine::kSettableProperties)
       if (changes[property]) f.set(MetaPropertyOf(property), *changes[property]);
   }
 

@@ -23,6 +23,8 @@ ElementName NameOf(MetaProperty property) {
       return {kCorePropertiesNs, "cp", "keywords"};
     case MetaProperty::Description:
       return {kDcNs, "dc", "description"};
+    case MetaProperty::Author:
+      return {kDcNs, "dc", "creator"};
   }
   return {kDcNs, "dc", "title"};
 }

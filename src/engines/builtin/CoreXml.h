@@ -1,8 +1,8 @@
 #pragma once
 // An Office Open XML package's docProps/core.xml: reads and sets Title,
-// Subject, Keywords and Comments (dc:title, dc:subject, cp:keywords,
-// dc:description) and leaves the rest (creator, last-modified-by, dates) as
-// it was.
+// Subject, Keywords, Comments and the author (dc:title, dc:subject,
+// cp:keywords, dc:description, dc:creator) and leaves the rest
+// (last-modified-by, dates) as it was.
 #include <QByteArray>
 #include <QString>
 #include <memory>

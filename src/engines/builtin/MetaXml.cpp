@@ -25,6 +25,8 @@ ElementName NameOf(MetaProperty property) {
       return {kMetaNs, "meta", "keyword"};
     case MetaProperty::Description:
       return {kDcNs, "dc", "description"};
+    case MetaProperty::Author:
+      return {kMetaNs, "meta", "initial-creator"};
   }
   return {kDcNs, "dc", "title"};
 }
@@ -91,6 +93,8 @@ QString MetaPropertyName(MetaProperty property) {
       return QStringLiteral("KeyWords");
     case MetaProperty::Description:
       return QStringLiteral("Description");
+    case MetaProperty::Author:
+      return QStringLiteral("Author");
   }
   return {};
 }

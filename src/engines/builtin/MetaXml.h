@@ -1,7 +1,7 @@
 #pragma once
-// A package's meta.xml: reads and sets Title, Subject, Keywords and Comments
-// (dc:title, dc:subject, meta:keyword, dc:description) and leaves every other
-// part of it as it was.
+// A package's meta.xml: reads and sets Title, Subject, Keywords, Comments and
+// the author (dc:title, dc:subject, meta:keyword, dc:description,
+// meta:initial-creator) and leaves every other part of it as it was.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,7 +14,7 @@ namespace vm::engines::builtin {
 
 class XmlFile;
 
-enum class MetaProperty { Title, Subject, Keywords, Description };
+enum class MetaProperty { Title, Subject, Keywords, Description, Author };
 // What meta.xml says of who made and saved the document, and when.
 enum class HistoryItem { InitialCreator, CreationDate, Creator, Date };
 
@@ -68,7 +68,7 @@ class MetaXml {
 };
 
 // The property's name as the documents information calls it ("Title",
-// "Subject", "KeyWords", "Description").
+// "Subject", "KeyWords", "Description", "Author").
 QString MetaPropertyName(MetaProperty property);
 
 }  // namespace vm::engines::builtin

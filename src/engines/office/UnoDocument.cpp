@@ -88,11 +88,13 @@ class UnoDocument final : public engine::Document {
     session_->Call(QStringLiteral("The document properties could not be set"), [&] {
       const Reference<XDocumentProperties> p = Properties();
       const engine::Properties before = ReadFrom(p);
+      const QString authorBefore = FromOffice(p->getAuthor());
       try {
         SetAll(p, changes);
       } catch (...) {
         engine::Changes restore;
         for (engine::Property property : engine::kProperties) restore[property] = before[property];
+        restore.author = authorBefore;
         SetAll(p, restore);
         throw;
       }
@@ -202,6 +204,7 @@ class UnoDocument final : public engine::Document {
       p->setKeywords(ToSequence(keywords));
     }
     if (changes.comments) p->setDescription(ToOffice(*changes.comments));
+    if (changes.author) p->setAuthor(ToOffice(*changes.author));
   }
 
   std::shared_ptr<OfficeSession> session_;

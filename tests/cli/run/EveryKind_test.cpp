@@ -21,14 +21,17 @@ TEST(CliEveryKind, SetsAndShowsCustomPropertiesOfEachKind) {
     files << dir.filePath(fixture);
     MakeSpreadsheet(files.back(), fixture);
   }
-  const CliResult set = RunCli(QStringList{"set", "--engine", "builtin", "--in-place", "--json",
-                                           "--title", "T", "--set", "Count=3:number", "--set",
-                                           "Done=yes:boolean", "--unset", "Department"} +
-                               files);
+  const CliResult set =
+      RunCli(QStringList{"set", "--engine", "builtin", "--in-place", "--json", "--title", "T",
+                         "--author", "Bea", "--set", "Count=3:number", "--set", "Done=yes:boolean",
+                         "--unset", "Department"} +
+             files);
   ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
   for (const QJsonObject& record : set.Records()) {
     SCOPED_TRACE(record["path"].toString().toStdString());
     EXPECT_EQ(record["status"], "changed");
+    EXPECT_EQ(record["changes"].toObject()["author"],
+              (QJsonObject{{"old", "Vellumark tests"}, {"new", "Bea"}}));
     const QJsonObject custom = record["changes"].toObject()["custom"].toObject();
     EXPECT_EQ(custom["Count"].toObject()["old"], QJsonValue::Null);
     EXPECT_EQ(custom["Count"].toObject()["new"], (QJsonObject{{"type", "number"}, {"value", 3}}));
@@ -41,7 +44,7 @@ TEST(CliEveryKind, SetsAndShowsCustomPropertiesOfEachKind) {
     EXPECT_EQ(shown["custom"],
               (QJsonObject{{"Count", QJsonObject{{"type", "number"}, {"value", 3}}},
                            {"Done", QJsonObject{{"type", "boolean"}, {"value", true}}}}));
-    EXPECT_EQ(shown["author"], "Vellumark tests");
+    EXPECT_EQ(shown["author"], "Bea");
     // Each kept its own kind and name.
     EXPECT_TRUE(QFileInfo::exists(file));
   }

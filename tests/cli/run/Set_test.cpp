@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--comments-format", "{name} in {folder}"},
                    "comments",
                    "Report.ods in Q1 2021"},
+        OptionCase{"Author", {"--author", "Bea Ø"}, "author", "Bea Ø"},
+        OptionCase{"EmptyAuthorClears", {"--author="}, "author", ""},
         OptionCase{"OneJob", {"--jobs", "1", "--title", "J"}, "title", "J"},
         OptionCase{"Quiet", {"-q", "--subject", ""}, "subject", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -127,13 +129,15 @@ TEST(CliSet, DryRunSaysWhatWouldChangeAndWritesNothing) {
   const auto before = Snapshot(dir.path());
   for (const QStringList& where :
        {QStringList{"-o", dir.filePath("out")}, QStringList{"--in-place"}, QStringList{}}) {
-    const CliResult result = RunCli(QStringList{"set", "--engine", "builtin", "--dry-run",
-                                                "--title", "New", "--add-keywords", "sales, x"} +
-                                    where + QStringList{dir.filePath("in")});
+    const CliResult result =
+        RunCli(QStringList{"set", "--engine", "builtin", "--dry-run", "--title", "New",
+                           "--add-keywords", "sales, x", "--author", "Bea"} +
+               where + QStringList{dir.filePath("in")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.contains("title: \"Quarterly sales\" → \"New\""))
         << result.out.toStdString();
     EXPECT_TRUE(result.out.contains("keywords: \"sales, regions\" → \"sales, regions, x\""));
+    EXPECT_TRUE(result.out.contains("author: \"Vellumark tests\" → \"Bea\""));
     EXPECT_TRUE(result.err.contains("would change 2"));
     EXPECT_EQ(Snapshot(dir.path()), before);
   }

@@ -1,6 +1,6 @@
 // The properties table edited in LibreOffice and read back: exported as a
 // text-cell spreadsheet, saved again by LibreOffice, imported with nothing
-// altered.
+// altered. And a table's author column, as CSV and as a spreadsheet.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +11,8 @@
 
 #include "CliProcess.h"
 #include "CliTestFiles.h"
+#include "cli/Csv.h"
+#include "cli/OdsTable.h"
 
 namespace vm::cli::test {
 namespace {
@@ -61,6 +63,37 @@ TEST(CliTable, ACsvCellCutBySpreadsheetProgramIsRefused) {
   const CliResult result = RunCli({"import", "--in-place", dir.filePath("t.csv")});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_TRUE(result.err.contains("export -o table.ods")) << result.err.toStdString();
+}
+
+// An author column sets the author of each kind, an empty cell clears it.
+TEST(CliTable, AnAuthorColumnSetsAndClearsTheAuthor) {
+  for (const char* table : {"table.csv", "table.ods"}) {
+    SCOPED_TRACE(table);
+    QTemporaryDir dir;
+    const std::pair<const char*, const char*> authors[] = {
+        {"sales.ods", "Bea"}, {"notes.odt", ""}, {"notes.docx", "Cy, \"jr\""}};
+    std::vector<CsvRow> rows{{"path", "author"}};
+    for (const auto& [fixture, author] : authors) {
+      MakeSpreadsheet(dir.filePath(fixture), fixture);
+      rows.push_back({dir.filePath(fixture), QString::fromUtf8(author)});
+    }
+    QByteArray bytes;
+    if (QByteArray(table).endsWith(".ods")) {
+      bytes = WriteOdsTable(rows);
+    } else {
+      for (const CsvRow& row : rows) bytes += CsvRecord(row);
+    }
+    WriteFile(dir.filePath(table), bytes);
+    const CliResult imported =
+        RunCli({"import", "--engine", "builtin", "--in-place", "--json", dir.filePath(table)});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    ASSERT_EQ(imported.Records().size(), std::size(authors));
+    for (const QJsonObject& record : imported.Records())
+      EXPECT_EQ(record["changes"].toObject()["author"].toObject()["old"], "Vellumark tests");
+    for (const auto& [fixture, author] : authors)
+      EXPECT_EQ(ShowOne(dir.filePath(fixture))["author"].toString(), QString::fromUtf8(author))
+          << fixture;
+  }
 }
 
 }  // namespace

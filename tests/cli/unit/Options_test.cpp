@@ -23,6 +23,7 @@ TEST(ParseOptions, ReadsASetCommand) {
                            "--remove-keywords=c",
                            "--comments-format",
                            "{stem}",
+                           "--author=",
                            "-o",
                            "out",
                            "-j",
@@ -42,6 +43,7 @@ TEST(ParseOptions, ReadsASetCommand) {
   EXPECT_EQ(o.addKeywords, "a,b");
   EXPECT_EQ(o.removeKeywords, "c");
   EXPECT_EQ(o.comments.format, QString("{stem}"));
+  EXPECT_EQ(o.author.text, QString(""));  // an empty text clears the author too
   EXPECT_EQ(o.outputFolder, "out");
   EXPECT_EQ(o.jobs, 3);
   EXPECT_TRUE(o.json && o.quiet && o.refuseSigned);
@@ -176,6 +178,7 @@ TEST(HelpText, EveryOptionTheParserKnowsIsExplained) {
                              "--subject-format", "--keywords",
                              "--add-keywords",   "--remove-keywords",
                              "--comments",       "--comments-format",
+                             "--author",         "--unset",
                              "--from-settings",  "--output",
                              "--in-place",       "--engine",
                              "--dry-run",        "--jobs",

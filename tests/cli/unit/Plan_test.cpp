@@ -18,6 +18,7 @@ namespace vm::cli {
 namespace {
 
 const engine::Properties kCurrent{"Old title", "Sub", "a, b", "Note"};
+const QString kCurrentAuthor = "Ann";
 
 QString Describe(const std::vector<PropertyChange>& changes) {
   QStringList parts;
@@ -52,16 +53,26 @@ TEST(ChangesFor, EachRuleInATable) {
          e.comments.text = "C";
        }),
        "subject=S|comments=C"},
+      {with([](Edits& e) { e.author.text = "Bea"; }), "author=Bea"},
+      {with([](Edits& e) { e.author.text = "Ann"; }), ""},  // the author it has
+      {with([](Edits& e) { e.author.text = ""; }), "author="},
+      {with([](Edits& e) {
+         e.author.text = "Bea";
+         e.title.text = "T";
+       }),
+       "title=T|author=Bea"},
   };
   for (const auto& [edits, expected] : cases)
-    EXPECT_EQ(Describe(ChangesFor(edits, "/data/2021/Q1.ots", kCurrent)),
+    EXPECT_EQ(Describe(ChangesFor(edits, "/data/2021/Q1.ots", kCurrent, kCurrentAuthor)),
               QString::fromUtf8(expected));
 }
 
 TEST(ToEngineChanges, OnlyTheChangedPropertiesHaveAValue) {
-  const engine::Changes changes = ToEngineChanges({{engine::Property::Subject, "x", ""}});
+  const engine::Changes changes = ToEngineChanges(
+      {{engine::Property::Subject, "x", ""}, {engine::Property::Author, "Ann", "Bea"}});
   EXPECT_FALSE(changes.title || changes.keywords || changes.comments);
   EXPECT_EQ(changes.subject, QString(""));
+  EXPECT_EQ(changes.author, QString("Bea"));
 }
 
 TEST(Targets, OutputNamesFollowTheWindowsRule) {
@@ -167,12 +178,16 @@ TEST(Targets, OutputFolderProblems) {
 }
 
 TEST(ImportTable, ColumnsPresentBecomeTexts) {
-  const auto table = ParseImportTable(
-      {{"path", "Title", "keywords"}, {"/a.ods", "T", ""}, {""}, {"/b.ods", "", "k"}});
+  const auto table = ParseImportTable({{"path", "Title", "keywords", "Author"},
+                                       {"/a.ods", "T", "", "Ann"},
+                                       {""},
+                                       {"/b.ods", "", "k", ""}});
   EXPECT_EQ(table.paths, (QStringList{"/a.ods", "/b.ods"}));
   const Edits a = table.edits["/a.ods"];
   EXPECT_EQ(a.title.text, QString("T"));
   EXPECT_EQ(a.keywords.text, QString(""));  // an empty cell clears
+  EXPECT_EQ(a.author.text, QString("Ann"));
+  EXPECT_EQ(table.edits["/b.ods"].author.text, QString(""));
   EXPECT_FALSE(a.subject.Changes() || a.comments.Changes());
 }
 
@@ -204,7 +219,8 @@ TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
   const std::pair<std::vector<CsvRow>, const char*> cases[] = {
       {{}, "header row"},
       {{{"file", "title"}}, "header row"},
-      {{{"path", "author"}}, "unknown column"},
+      {{{"path", "creator"}}, "unknown column"},
+      {{{"path", "author", "Author"}}, "twice"},
       {{{"path", "title", "TITLE"}}, "twice"},
       {{{"path", "title"}, {"/a.ods"}}, "row 2 has 1 fields"},
       {{{"path", "title"}, {"/a.ods", "x"}, {"/a.ods", "y"}}, "row 3 names"},

@@ -101,8 +101,9 @@ TEST_F(EveryKind, ReadsEachKindAndSaysWhatItIs) {
   }
 }
 
-// Changed in place, each file keeps its kind, and a package every entry but
-// meta.xml as stored, a flat file every byte outside office:meta.
+// Changed in place (the author too), each file keeps its kind, and a package
+// every entry but meta.xml as stored, a flat file every byte outside
+// office:meta.
 TEST_F(EveryKind, ChangesInPlaceKeepingKindAndEveryOtherByte) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.fixture);
@@ -114,6 +115,7 @@ TEST_F(EveryKind, ChangesInPlaceKeepingKindAndEveryOtherByte) {
       changes.title = kChoices.title;
       changes.keywords = kChoices.keywords;
       changes.comments = kChoices.description;
+      changes.author = QStringLiteral("Bea & <Ann>");
       document->Apply(changes);
       document->SaveAs(path, engine::SaveKind::SameKind);
       document->Close();
@@ -122,6 +124,7 @@ TEST_F(EveryKind, ChangesInPlaceKeepingKindAndEveryOtherByte) {
     const QByteArray after = test::ReadAll(path);
     EXPECT_EQ(every->Open(path)->MediaType(), QString(kOdfType) + kind.mediaType);
     EXPECT_EQ(test::ReadProperties(*every, path), Changed(kind));
+    EXPECT_EQ(every->Open(path)->ReadHistory().author, QStringLiteral("Bea & <Ann>"));
     if (kind.flat) {
       EXPECT_EQ(AroundMeta(after), AroundMeta(before));
       continue;

@@ -134,9 +134,9 @@ TEST(MetaXmlSet, RefusesCharactersXmlCannotCarryAndChangesNothing) {
   EXPECT_EQ(meta.value(MetaProperty::Title), "old");
 }
 
-// Everything but the four properties is kept: namespaces, generator, dates,
-// statistics, user-defined properties, unknown elements, comments, the
-// declaration and whitespace.
+// Everything but the properties set (the author among them) is kept:
+// namespaces, generator, dates, statistics, user-defined properties, unknown
+// elements, comments, the declaration and whitespace.
 TEST(MetaXmlSet, ChangesNothingElse) {
   const QByteArray head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- made by hand -->\n"
@@ -160,10 +160,23 @@ TEST(MetaXmlSet, ChangesNothingElse) {
   meta.set(MetaProperty::Subject, "");
   meta.set(MetaProperty::Keywords, "x, y");
   meta.set(MetaProperty::Description, "D");  // unchanged
-  EXPECT_EQ(meta.Serialize().toStdString(), (head +
-                                  "<dc:title>New</dc:title><meta:keyword>x</meta:keyword>"
-                                  "<meta:keyword>y</meta:keyword><dc:description>D</dc:description>" +
-                                   tail).toStdString());
+  meta.set(MetaProperty::Author, "Bea");
+  EXPECT_EQ(meta.history(HistoryItem::InitialCreator), "Bea");
+  EXPECT_EQ(meta.Serialize().toStdString(),
+            (head +
+             "<dc:title>New</dc:title><meta:keyword>x</meta:keyword>"
+             "<meta:keyword>y</meta:keyword><dc:description>D</dc:description>" +
+             QByteArray(tail).replace(">Ann<", ">Bea<"))
+                .toStdString());
+  // An empty author removes the element, and only it.
+  meta.set(MetaProperty::Author, "");
+  EXPECT_FALSE(meta.Serialize().contains("initial-creator"));
+  EXPECT_TRUE(meta.Serialize().endsWith(
+      "\n  <meta:creation-date>2020-01-02T03:04:05</meta:creation-date>"
+      "<meta:editing-cycles>7</meta:editing-cycles>"
+      "<meta:document-statistic meta:table-count=\"2\" meta:cell-count=\"10\"/>"
+      "<meta:user-defined meta:name=\"Info 1\" meta:value-type=\"float\">1.5</meta:user-defined>"
+      "<x:custom x:a=\"1\">keep<?pi data?></x:custom>\n</office:meta></office:document-meta>"));
 }
 
 TEST(MetaXmlSet, TheSameValuesChangeNothing) {

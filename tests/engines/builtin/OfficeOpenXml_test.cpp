@@ -108,6 +108,19 @@ TEST_F(OfficeOpenXml, ChangesCoreXmlInPlaceKeepingEveryOtherEntry) {
     const QByteArray core = test::Inflated(after, "docProps/core.xml").value_or("");
     EXPECT_TRUE(core.contains("<dc:creator>Vellumark tests</dc:creator>"));
     EXPECT_TRUE(core.contains("2024-03-01T09:30:00Z</dcterms:created>"));
+    // Unless the author is set: an empty one removes dc:creator, and only it.
+    {
+      const auto document = every->Open(path);
+      engine::Changes clear;
+      clear.author = QString();
+      document->Apply(clear);
+      document->SaveAs(path, engine::SaveKind::SameKind);
+      document->Close();
+    }
+    ASSERT_TRUE(every->FinishSaves().empty());
+    EXPECT_EQ(test::Inflated(test::ReadAll(path), "docProps/core.xml").value_or(""),
+              QByteArray(core).replace("<dc:creator>Vellumark tests</dc:creator>", ""));
+    EXPECT_EQ(every->Open(path)->ReadHistory().author, QString());
   }
 }
 
