@@ -240,12 +240,14 @@ int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams
 int ExportToFile(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
   std::vector<std::pair<QString, engine::Properties>> files;
   std::vector<engine::CustomProperties> custom;
+  QStringList authors;
   const int code =
       ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
         files.emplace_back(QFileInfo(path).absoluteFilePath(), r.properties);
         custom.push_back(r.custom);
+        authors << r.history.author;
       });
-  const std::vector<CsvRow> rows = ExportTable(files, custom);
+  const std::vector<CsvRow> rows = ExportTable(files, custom, authors);
   QByteArray bytes;
   if (options.exportTo.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive)) {
     bytes = WriteOdsTable(rows);

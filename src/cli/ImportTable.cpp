@@ -30,17 +30,21 @@ CsvRow ExportHeader() {
 }
 
 std::vector<CsvRow> ExportTable(const std::vector<std::pair<QString, engine::Properties>>& files,
-                                const std::vector<engine::CustomProperties>& custom) {
+                                const std::vector<engine::CustomProperties>& custom,
+                                const QStringList& authors) {
   QStringList names;
   for (const engine::CustomProperties& each : custom)
     for (const auto& [name, value] : each)
       if (!names.contains(name)) names << name;
   CsvRow header = ExportHeader();
+  const bool withAuthor = !authors.isEmpty();
+  if (withAuthor) header << QStringLiteral("author");
   for (const QString& name : names) header << kCustomColumn + name;
   std::vector<CsvRow> rows{header};
   for (size_t i = 0; i < files.size(); ++i) {
     const engine::Properties& p = files[i].second;
     CsvRow row{files[i].first, p.title, p.subject, p.keywords, p.comments};
+    if (withAuthor) row << authors.value(qsizetype(i));
     for (const QString& name : names) {
       const std::optional<engine::CustomValue> value = engine::FindCustom(custom[i], name);
       row << (value ? engine::TypedText(*value) : QString());

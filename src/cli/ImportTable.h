@@ -13,12 +13,13 @@ namespace vm::cli {
 // path, title, subject, keywords, comments.
 CsvRow ExportHeader();
 
-// The whole table of an export to a file: the four properties, then one
-// "custom:NAME" column per custom property any file has (in the order they
-// are first met), each value as VALUE or VALUE:TYPE and empty where a file
-// has none.
+// The whole table of an export to a file: the four properties, the author
+// when authors (one per file) are given, then one "custom:NAME" column per
+// custom property any file has (in the order they are first met), each value
+// as VALUE or VALUE:TYPE and empty where a file has none.
 std::vector<CsvRow> ExportTable(const std::vector<std::pair<QString, engine::Properties>>& files,
-                                const std::vector<engine::CustomProperties>& custom);
+                                const std::vector<engine::CustomProperties>& custom,
+                                const QStringList& authors = {});
 
 struct ImportTable {
   QStringList paths;  // in row order

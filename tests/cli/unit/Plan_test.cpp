@@ -202,11 +202,13 @@ TEST(ImportTable, CustomColumnsComeBackAsTheyWent) {
       {{"Note", CustomValue{CustomType::Text, "ends in :number"}},
        {"Empty", CustomValue{CustomType::Text, ""}},
        {"Due", CustomValue{CustomType::Date, "2024-05-01"}}}};
-  const std::vector<CsvRow> rows =
-      ExportTable({{"/a.ods", {"A", "", "", ""}}, {"/b.odt", {"B", "", "", ""}}}, custom);
-  EXPECT_EQ(rows[0], (CsvRow{"path", "title", "subject", "keywords", "comments", "custom:Count",
-                             "custom:Note", "custom:Empty", "custom:Due"}));
+  const std::vector<CsvRow> rows = ExportTable(
+      {{"/a.ods", {"A", "", "", ""}}, {"/b.odt", {"B", "", "", ""}}}, custom, {"Ann", ""});
+  EXPECT_EQ(rows[0], (CsvRow{"path", "title", "subject", "keywords", "comments", "author",
+                             "custom:Count", "custom:Note", "custom:Empty", "custom:Due"}));
   const ImportTable table = ParseImportTable(rows);
+  // The author goes and comes back too.
+  EXPECT_EQ(table.edits.value("/a.ods").author.text, std::optional<QString>("Ann"));
   for (size_t i = 0; i < custom.size(); ++i) {
     const engine::CustomChanges& changes = table.edits.value(table.paths[qsizetype(i)]).custom;
     for (const auto& [name, value] : custom[i]) EXPECT_EQ(changes.at(name), value) << name.toStdString();

@@ -170,7 +170,7 @@ TEST_F(OfficeOpenXml, APackageLeftToLibzipChangesAlike) {
   const QByteArray notes = test::ReadAll(test::FixturePath("notes.docx"));
   for (const test::RawEntry& entry : test::RawEntries(notes))
     entries.push_back({entry.name, *test::Inflated(notes, entry.name)});
-  const QByteArray source = test::MakeZip(entries, QByteArray("PK\x05\x06 made here", 16));
+  const QByteArray source = test::MakeZip(entries, QByteArray("PK\x05\x06 made here"));
   const QString path = Write("comment.docx", source);
   EXPECT_EQ(test::ReadProperties(*every, path), kNotes);
   test::ChangeProperties(*every, path, path, kChoices);
