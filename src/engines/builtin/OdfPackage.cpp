@@ -23,6 +23,7 @@
 #include "engine/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/Manifest.h"
+#include "engines/builtin/WholeFile.h"
 #include "engines/builtin/XmlTree.h"
 #include "engines/builtin/ZipEdits.h"
 #include "engines/builtin/ZipSources.h"
@@ -50,21 +51,6 @@ QString ArchiveErrorText(zip_t* archive) { return QString::fromLocal8Bit(zip_str
 // Files up to this size are read into memory whole; larger ones are read
 // where they lie, so that what an open package holds stays small.
 std::atomic<qint64> readWholeUpTo{1024 * 1024};
-
-// The file's bytes, size of them at most; none when reading fails.
-std::optional<QByteArray> ReadWhole(int fd, qint64 size) {
-  QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    done += got;
-  }
-  bytes.truncate(done);
-  return bytes;
-}
 
 // Attributes, extra fields and comment of an entry copied into another archive.
 void CopyEntryDetails(zip_t* from, zip_uint64_t index, zip_t* to, zip_uint64_t added) {
@@ -102,22 +88,11 @@ OdfPackage::~OdfPackage() {
 
 std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKinds kinds) {
   const QString name = QFileInfo(path).fileName();
-  const QByteArray encoded = QFile::encodeName(path);
   auto fail = [&](const QString& why) {
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name, why));
   };
-  // Not blocking: a named pipe in the list must not hang the run.
-  const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) fail(QStringLiteral("cannot be opened: %1").arg(qt_error_string(errno)));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    fail(S_ISDIR(info.st_mode) ? QStringLiteral("is a folder")
-                               : QStringLiteral("is not a regular file"));
-  }
-  // O_NONBLOCK stays: it means nothing for a regular file.
-  // A save checks against this that what it copies is still what was read.
-  const engine::SourceIdentity identity(QFile::encodeName(engine::LocalPath(path)), info);
+  // A save checks against identity that what it copies is still what was read.
+  const auto [fd, info, identity] = OpenRegularFile(path);
   if (info.st_size == 0) {
     ::close(fd);
     fail(WhatIsNotAZip(QByteArray()));
@@ -125,7 +100,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKi
   // A small package is read in one go: libzip reading it through a file
   // seeks and reads a few bytes at a time, several times per entry.
   if (info.st_size <= readWholeUpTo.load(std::memory_order_relaxed)) {
-    std::optional<QByteArray> bytes = ReadWhole(fd, info.st_size);
+    std::optional<QByteArray> bytes = ReadUpTo(fd, info.st_size);
     ::close(fd);
     if (!bytes) fail(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
     std::unique_ptr<OdfPackage> package = OpenBytes(*bytes, name, kinds);
