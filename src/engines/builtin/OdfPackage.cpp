@@ -132,10 +132,10 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKi
   }
   zip_error_fini(&error);
   // The first bytes say what a file is that is no ZIP package.
-  const auto head = [fd] {
+  const auto head = [descriptor = fd] {
     QByteArray bytes(kHeadSize, Qt::Uninitialized);
     bytes.truncate(
-        std::max<qsizetype>(0, ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
+        std::max<qsizetype>(0, ::pread(descriptor, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
     return bytes;
   };
   std::unique_ptr<OdfPackage> package = Open(source, head, name, kinds);
