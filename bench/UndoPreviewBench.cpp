@@ -3,23 +3,38 @@
 //   RunWithJournal / RunWithoutJournal   the journal's cost on a run (≤ 1.10)
 //   UndoOfTheRun / RunWithJournal        undo against the run it takes back (≤ 1)
 //   PreviewFillsIn / CliShow             the preview's table against `show` (≤ 2)
+//   PreviewWindowLoads                   longest_stall_ms: the longest the
+//                                        window's event loop waits while the
+//                                        table is planned and read (≤ 100)
 // Every run replaces 2,000 existing outputs, so the journal keeps every file.
+// A run without a journal frees the files it replaces; a run with one keeps
+// them and frees an older run's instead when it prunes. The journal keeps one
+// run here, so that every timed run prunes one, as every run does once the
+// kept runs reach their number: both runs free as much.
 //
-//   UndoPreviewBench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+//   UndoPreviewBench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//                    --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 
 #include "engines/builtin/BuiltinEngine.h"
+#include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
 #include "undo/RunJournal.h"
 #include "undo/UndoRun.h"
 #include "undo/UndoStore.h"
 #include "update/PreviewModel.h"
 #include "update/PreviewPlan.h"
+#include "update/PreviewWindow.h"
 
 namespace {
 
@@ -113,11 +128,47 @@ void PreviewFillsIn(benchmark::State& state) {
   choices.outputFolder = c.out + '/';
   for (auto _ : state) {
     vm::preview::PreviewModel model;
-    model.Load(vm::preview::PlanRows(c, choices), choices,
+    model.Load(vm::preview::Listing(c), choices,
                [] { return vm::engines::builtin::MakeBuiltinEngine(); });
     while (model.ReadCount() < kFiles)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   }
+}
+
+// The longest gap between two turns of the event loop, from the click that
+// plans the table to the last row read, with the window on screen.
+void PreviewWindowLoads(benchmark::State& state) {
+  Collection& c = TheCollection();
+  vm::preview::Choices choices;
+  choices.changeTo[0] = QStringLiteral("New title");
+  choices.outputFolder = c.out + '/';
+  double longest = 0;
+  for (auto _ : state) {
+    vm::preview::PreviewWindow window(nullptr, [](const vm::preview::Choices&) {});
+    window.resize(1200, 700);
+    QElapsedTimer clock;
+    qint64 lastTurn = 0, stall = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      stall = std::max(stall, now - lastTurn);
+      lastTurn = now;
+    });
+    clock.start();
+    probe.start();
+    // The click: the probe's next turn comes after the planning and showing.
+    QTimer::singleShot(0, [&] {
+      window.Show(c, choices,
+                  [] { return vm::engines::builtin::MakeBuiltinEngine(); });
+    });
+    while (window.model().ReadCount() < kFiles || window.model().rowCount() < kFiles)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    probe.stop();
+    longest = std::max(longest, double(stall) / 1e6);
+  }
+  state.counters["longest_stall_ms"] = longest;
 }
 
 void CliShow(benchmark::State& state) {
@@ -134,13 +185,21 @@ BENCHMARK(RunWithoutJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RunWithJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UndoOfTheRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PreviewFillsIn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PreviewWindowLoads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CliShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The preview window is drawn off screen unless a display is chosen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Settings of its own, not the user's.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  vm::WriteSetting(vm::SettingsKey::kUndoRuns.key, QStringLiteral("1"));
+  TheCollection();  // before any journal: it also sets where journals go
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

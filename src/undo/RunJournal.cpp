@@ -135,7 +135,7 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& command) {
   struct stat st {};
   ::fstat(recordsFd, &st);
   std::unique_ptr<RunJournal> journal(new RunJournal(runId, folder, recordsFd, keptFd, st.st_dev));
-  Prune(ReadLimits());
+  journal->pruning_ = std::thread(Prune, ReadLimits());
   return journal;
 }
 
@@ -147,6 +147,7 @@ RunJournal::RunJournal(QString runId, QString folder, int recordsFd, int keptFd,
       device_(device) {}
 
 RunJournal::~RunJournal() {
+  if (pruning_.joinable()) pruning_.join();
   ::close(recordsFd_);
   if (keptFd_ >= 0) ::close(keptFd_);
 }
@@ -213,6 +214,7 @@ void RunJournal::MakeDurable(std::uint64_t mark, const std::vector<dev_t>& flush
 }
 
 void RunJournal::Finish() {
+  if (pruning_.joinable()) pruning_.join();
   std::lock_guard lock(mutex_);
   for (int i = 0; i < targets_.size(); ++i) Append(AfterLine(i + 1, StateOf(targets_.at(i))));
   Append(FinishedLine());

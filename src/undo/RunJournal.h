@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "engine/BeforeReplace.h"
 
@@ -23,8 +24,8 @@ namespace vm::undo {
 
 class RunJournal final : public engine::ReplaceGuard {
  public:
-  // Sets up a new run's folder, private to the user, and prunes old runs.
-  // Throws vm::Failure, having changed nothing, when it cannot: then the run
+  // Sets up a new run's folder, private to the user, and prunes old runs
+  // beside the run. Throws vm::Failure, having changed nothing, when it cannot: then the run
   // must go on without undo or not at all.
   static std::unique_ptr<RunJournal> Begin(const QString& command);
   ~RunJournal() override;
@@ -59,6 +60,9 @@ class RunJournal final : public engine::ReplaceGuard {
   QStringList targets_;  // in the order recorded
   std::uint64_t appended_ = 0;
   std::uint64_t durable_ = 0;
+  // Removing old runs frees what they kept, which takes the file system about
+  // as long as the run's own saves: it goes on beside them.
+  std::thread pruning_;
 };
 
 // Installs a journal as the one every save of this process records in, and

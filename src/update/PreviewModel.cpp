@@ -41,33 +41,41 @@ void PreviewModel::Stop() {
   if (reader_.joinable()) reader_.join();
 }
 
-void PreviewModel::Load(std::vector<Row> rows, Choices choices,
+void PreviewModel::Load(Listing files, Choices choices,
                         std::function<std::unique_ptr<engine::Engine>()> makeReader) {
   Stop();
   beginResetModel();
-  rows_ = rows;
+  rows_.clear();
+  rows_.reserve(std::size_t(files.FileCount()));
+  for (int position = 1; position <= files.FileCount(); ++position)
+    rows_.push_back(ListedRow(files.FileAt(position), choices));
   read_ = 0;
   endResetModel();
   stop_ = std::make_shared<std::atomic<bool>>(false);
   emit progressed(0, int(rows_.size()));
-  reader_ = std::thread([this, rows = std::move(rows), choices = std::move(choices),
-                         makeReader = std::move(makeReader), stop = stop_]() mutable {
+  // Planning looks at every output and reading opens every file: both stay
+  // off the event loop, which only takes finished batches.
+  reader_ = std::thread([this, files = std::move(files), choices = std::move(choices),
+                         makeReader = std::move(makeReader), stop = stop_] {
     const std::unique_ptr<engine::Engine> reader = makeReader();
+    RowPlanner planner(files, choices);
+    const int count = files.FileCount();
     std::vector<Row> batch;
     int first = 0;
     auto last = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < rows.size() && !stop->load(); ++i) {
-      ReadRow(rows[i], *reader, choices);
-      batch.push_back(std::move(rows[i]));
+    for (int i = 0; i < count && !stop->load(); ++i) {
+      Row row = planner.Plan(i + 1);
+      ReadRow(row, *reader, choices);
+      batch.push_back(std::move(row));
       const auto now = std::chrono::steady_clock::now();
-      if (batch.size() >= kBatchRows || now - last >= kDeliverEvery || i + 1 == rows.size()) {
+      if (batch.size() >= kBatchRows || now - last >= kDeliverEvery || i + 1 == count) {
         QMetaObject::invokeMethod(
             this,
             [this, first, done = std::move(batch), stop]() mutable {
               if (!stop->load()) Deliver(first, std::move(done));
             },
             Qt::QueuedConnection);
-        first = int(i) + 1;
+        first = i + 1;
         batch = {};
         last = now;
       }

@@ -37,8 +37,9 @@ class PreviewModel final : public QAbstractTableModel {
   explicit PreviewModel(QObject* parent = nullptr);
   ~PreviewModel() override;  // stops the reader
 
-  // Starts reading rows in the background with the engine reader makes there.
-  void Load(std::vector<Row> rows, Choices choices,
+  // Lists the files at once, then plans and reads their rows in the
+  // background with the engine makeReader makes there.
+  void Load(Listing files, Choices choices,
             std::function<std::unique_ptr<engine::Engine>()> makeReader);
   int ReadCount() const { return read_; }
   bool Loading() const { return reader_.joinable() && read_ < int(rows_.size()); }

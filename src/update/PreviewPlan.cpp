@@ -31,30 +31,44 @@ Choices SnapshotOf(const PropertyChoices& choices, bool officeAvailable) {
   return snapshot;
 }
 
+Listing::Listing(const FileSource& files) : revision_(files.Revision()) {
+  const int count = files.FileCount();
+  paths_.reserve(count);
+  for (int position = 1; position <= count; ++position) paths_ << files.FileAt(position);
+}
+
+Row ListedRow(const QString& source, const Choices& choices) {
+  Row row;
+  row.source = source;
+  row.output = OutputPathFor(source, choices.outputFolder, QDir::separator());
+  return row;
+}
+
+RowPlanner::RowPlanner(const FileSource& files, const Choices& choices)
+    : files_(files), choices_(choices), folderThere_(IsFolder(choices.outputFolder)) {}
+
+Row RowPlanner::Plan(int position) {
+  Row row = ListedRow(files_.FileAt(position), choices_);
+  if (!folderThere_) {
+    row.status = Status::Refused;
+    row.reason = Text::kOutputFolderMissing;
+  } else if (const auto refusal = guard_.Refusal(files_, position, row.source, row.output)) {
+    row.status = Status::Refused;
+    row.reason = *refusal;
+  } else {
+    guard_.Saved(row.source, row.output);
+    if (QFileInfo::exists(row.output) && QFileInfo(row.output) != QFileInfo(row.source))
+      row.reason = Text::kPreviewReplacesFile;
+  }
+  return row;
+}
+
 std::vector<Row> PlanRows(const FileSource& files, const Choices& choices) {
-  const QChar separator = QDir::separator();
-  const bool folderThere = IsFolder(choices.outputFolder);
-  OutputGuard guard;
+  RowPlanner planner(files, choices);
   std::vector<Row> rows;
   const int count = files.FileCount();
   rows.reserve(std::size_t(count));
-  for (int position = 1; position <= count; ++position) {
-    Row row;
-    row.source = files.FileAt(position);
-    row.output = OutputPathFor(row.source, choices.outputFolder, separator);
-    if (!folderThere) {
-      row.status = Status::Refused;
-      row.reason = Text::kOutputFolderMissing;
-    } else if (const auto refusal = guard.Refusal(files, position, row.source, row.output)) {
-      row.status = Status::Refused;
-      row.reason = *refusal;
-    } else {
-      guard.Saved(row.source, row.output);
-      if (QFileInfo::exists(row.output) && QFileInfo(row.output) != QFileInfo(row.source))
-        row.reason = Text::kPreviewReplacesFile;
-    }
-    rows.push_back(std::move(row));
-  }
+  for (int position = 1; position <= count; ++position) rows.push_back(planner.Plan(position));
   return rows;
 }
 

@@ -7,8 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include <QStringList>
+
 #include "engine/Engine.h"
 #include "update/FileSource.h"
+#include "update/OutputGuard.h"
 #include "update/PropertyChoices.h"
 
 namespace vm::preview {
@@ -34,8 +37,39 @@ struct Row {
   QString reason;  // why it is refused, or what else the run does (replaces a file)
 };
 
-// One row per listed file, in run order, with the output paths and the
-// refusals that need no reading (the output folder, name clashes).
+// The listed files at one moment: a copy to plan from away from the window
+// while the list itself may change.
+class Listing final : public FileSource {
+ public:
+  explicit Listing(const FileSource& files);
+  int FileCount() const override { return int(paths_.size()); }
+  QString FileAt(int position) const override { return paths_.at(position - 1); }
+  std::uint64_t Revision() const override { return revision_; }
+
+ private:
+  QStringList paths_;
+  std::uint64_t revision_;
+};
+
+// A row before planning: the file and where the run would save it.
+Row ListedRow(const QString& source, const Choices& choices);
+
+// Plans the rows one at a time in run order, each with its output path and
+// the refusals that need no reading (the output folder, name clashes). It
+// looks at the file system, so a window plans away from its event loop.
+class RowPlanner {
+ public:
+  RowPlanner(const FileSource& files, const Choices& choices);
+  Row Plan(int position);
+
+ private:
+  const FileSource& files_;
+  const Choices& choices_;
+  bool folderThere_;
+  OutputGuard guard_;
+};
+
+// One planned row per listed file, in run order.
 std::vector<Row> PlanRows(const FileSource& files, const Choices& choices);
 
 // Reads the file through reader (never an office) and completes its row.

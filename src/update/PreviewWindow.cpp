@@ -107,10 +107,10 @@ void PreviewWindow::BuildControls() {
   setTabOrder(startButton_, closeButton_);
 }
 
-void PreviewWindow::Show(std::vector<Row> rows, const Choices& choices,
+void PreviewWindow::Show(const FileSource& files, const Choices& choices,
                          std::function<std::unique_ptr<engine::Engine>()> makeReader) {
   choices_ = choices;
-  model_.Load(std::move(rows), choices, std::move(makeReader));
+  model_.Load(Listing(files), choices, std::move(makeReader));
   show();
   raise();
   activateWindow();

@@ -21,8 +21,8 @@ class PreviewWindow final : public QWidget {
   // start is called by "Start" with the choices the table was made with.
   PreviewWindow(QWidget* owner, std::function<void(const Choices&)> start);
 
-  // Shows the rows and starts reading them.
-  void Show(std::vector<Row> rows, const Choices& choices,
+  // Shows a row for each file and starts planning and reading them.
+  void Show(const FileSource& files, const Choices& choices,
             std::function<std::unique_ptr<engine::Engine>()> makeReader);
 
   PreviewModel& model() { return model_; }

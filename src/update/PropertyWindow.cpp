@@ -275,7 +275,7 @@ void PropertyWindow::OpenPreview() {
         this, [this](const preview::Choices& shown) { StartFromPreview(shown); });
   const preview::Choices choices = preview::SnapshotOf(*this, RunMayUseOffice());
   previewedRevision_ = files_.Revision();
-  preview_->Show(preview::PlanRows(files_, choices), choices,
+  preview_->Show(files_, choices,
                  [] { return engines::MakeEngine(engines::EngineKind::Builtin); });
 }
 

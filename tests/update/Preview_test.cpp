@@ -102,7 +102,7 @@ TEST_F(PreviewTest, WindowLoadsInTheBackgroundFiltersCopiesAndStartsWhatItShows)
   std::vector<Choices> started;
   PreviewWindow window(nullptr, [&](const Choices& shown) { started.push_back(shown); });
   const Choices snapshot = SnapshotOf(choices, true);
-  window.Show(PlanRows(files, snapshot), snapshot,
+  window.Show(files, snapshot,
               [] { return engines::builtin::MakeBuiltinEngine(); });
   ASSERT_TRUE(
       test::PollUntil([&] { return window.model().ReadCount() == files.paths.size(); }, 10s));
