@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "engine/EngineFailures.h"
+#include "engine/Keywords.h"
 #include "engine/OutputPath.h"
 #include "shell/FileTests.h"
 #include "shell/Texts.h"
@@ -92,7 +93,9 @@ void ReadRow(Row& row, engine::Engine& reader, const Choices& choices) {
   for (const Property property : kProperties) {
     if (property == Property::Title && choices.titleFromFileName) continue;
     if (const auto& text = choices.changeTo[int(property)])
-      row.next[EngineProperty(property)] = *text;
+      row.next[EngineProperty(property)] =
+          property == Property::Keywords ? engine::JoinKeywords(engine::SplitKeywords(*text))
+                                         : *text;
   }
   row.status = row.next == row.current ? Status::NoChange : Status::WillChange;
 }

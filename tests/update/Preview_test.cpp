@@ -89,6 +89,14 @@ TEST_F(PreviewTest, EachFileSaysWhatTheRunWouldDoAndWhy) {
   // The same title again changes nothing.
   choices.texts[Property::Title] = QStringLiteral("Quarterly sales");
   EXPECT_EQ(ReadAll(SnapshotOf(choices, true))[0].status, Status::NoChange);
+  // Keywords show as the run stores them: split at commas, blanks and empty
+  // ones gone, so typing the current ones loosely changes nothing either.
+  choices.changeTo = {Property::Keywords};
+  choices.texts[Property::Keywords] = QStringLiteral(" x ,, y\u00a0");
+  EXPECT_EQ(ReadAll(SnapshotOf(choices, true))[0].next.keywords, QStringLiteral("x, y"));
+  const QString current = ReadAll(SnapshotOf(choices, true))[0].current.keywords;
+  choices.texts[Property::Keywords] = QStringLiteral(" ") + QString(current).replace(", ", " ,");
+  EXPECT_EQ(ReadAll(SnapshotOf(choices, true))[0].status, Status::NoChange) << current.toStdString();
   EXPECT_EQ(OutputFolder(), QStringList{"kept.ods"});
 }
 
