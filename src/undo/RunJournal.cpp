@@ -1,6 +1,7 @@
 #include "undo/RunJournal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,9 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& command) {
     QDir(building).removeRecursively();
     Fail(records, error);
   }
+  // Held while the run goes on: undo and pruning leave a locked run alone. A
+  // killed run's lock goes with its process.
+  ::flock(recordsFd, LOCK_EX);
   try {
     WriteAll(recordsFd, HeaderLine(command, QDateTime::currentDateTime().toString(Qt::ISODate)),
              records);

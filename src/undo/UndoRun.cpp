@@ -24,10 +24,20 @@ QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+[[noreturn]] void NoSuchRun(const QString& runId) {
+  throw Failure(QStringLiteral("There is no run %1 to undo.").arg(runId));
+}
+
 RunRecords ReadRun(const QString& runId) {
   QFile file(RunFolder(runId) + QStringLiteral("/records"));
-  if (!file.open(QIODevice::ReadOnly))
-    throw Failure(QStringLiteral("There is no run %1 to undo.").arg(runId));
+  if (!file.open(QIODevice::ReadOnly)) NoSuchRun(runId);
+  return ParseRecords(file.readAll());
+}
+
+RunRecords ReadRun(const QString& runId, const RunLock& lock) {
+  QFile file;
+  if (!file.open(lock.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) NoSuchRun(runId);
+  file.seek(0);
   return ParseRecords(file.readAll());
 }
 
@@ -114,6 +124,7 @@ void PutBackLink(const TargetRecord& record) {
 QList<RunSummary> ListRuns() {
   QList<RunSummary> runs;
   for (const QString& runId : RunIds()) {
+    if (!QFile::exists(RunFolder(runId) + QStringLiteral("/records"))) continue;  // just pruned
     const RunRecords records = ReadRun(runId);
     runs.append({runId, records.command, records.started, int(records.targets.size()),
                  records.finished, records.undone});
@@ -129,7 +140,13 @@ QString LastRunToUndo() {
 }
 
 UndoReport UndoRun(const QString& runId) {
-  const RunRecords records = ReadRun(runId);
+  const RunLock lock(runId);
+  if (!lock.exists()) NoSuchRun(runId);
+  if (!lock.held())
+    throw Failure(QStringLiteral("Run %1 is still going on, or being undone by another program: "
+                                 "undo it once that has ended.")
+                      .arg(runId));
+  const RunRecords records = ReadRun(runId, lock);
   if (records.undone) throw Failure(QStringLiteral("Run %1 was undone already.").arg(runId));
   UndoReport report;
   // Newest first, as the run made them.
@@ -164,12 +181,9 @@ UndoReport UndoRun(const QString& runId) {
     }
   }
   FlushChangedFolders();
-  QFile file(RunFolder(runId) + QStringLiteral("/records"));
-  if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    file.write(UndoneLine());
-    file.flush();
-    ::fsync(file.handle());
-  }
+  const QByteArray undone = UndoneLine();
+  if (::write(lock.fd(), undone.constData(), size_t(undone.size())) == undone.size())
+    ::fsync(lock.fd());
   return report;
 }
 

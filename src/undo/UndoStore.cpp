@@ -1,7 +1,12 @@
 #include "undo/UndoStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -59,6 +64,16 @@ QStringList RunIds() {
 
 QString RunFolder(const QString& runId) { return UndoFolder() + QLatin1Char('/') + runId; }
 
+RunLock::RunLock(const QString& runId)
+    : fd_(::open(QFile::encodeName(RunFolder(runId) + QStringLiteral("/records")).constData(),
+                 O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW)) {
+  held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+}
+
+RunLock::~RunLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 void Prune(const Limits& limits) {
   QStringList runs = RunIds();
   qint64 total = 0;
@@ -66,6 +81,8 @@ void Prune(const Limits& limits) {
   for (const QString& run : runs) total += sizes.emplace_back(KeptBytes(RunFolder(run)));
   int first = 0;
   while (runs.size() - first > 1 && (runs.size() - first > limits.runs || total > limits.bytes)) {
+    const RunLock lock(runs.at(first));
+    if (lock.exists() && !lock.held()) break;
     QDir(RunFolder(runs.at(first))).removeRecursively();
     total -= sizes.at(first);
     ++first;

@@ -25,7 +25,26 @@ Limits ReadLimits();
 QStringList RunIds();
 QString RunFolder(const QString& runId);
 
-// Removes the oldest runs beyond the limits; never the newest.
+// A run's records, opened for appending and locked against every other
+// process and journal: a run holds its own lock while it goes on, and undo
+// and pruning take it before they touch a run.
+class RunLock {
+ public:
+  explicit RunLock(const QString& runId);
+  ~RunLock();
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+  bool exists() const { return fd_ >= 0; }
+  bool held() const { return held_; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// Removes the oldest runs beyond the limits; never the newest, and never a
+// run that is still going on or being undone.
 void Prune(const Limits& limits);
 
 }  // namespace vm::undo

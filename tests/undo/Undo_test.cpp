@@ -179,6 +179,28 @@ TEST_F(UndoTest, KeepsTheNewestRunsWithinTheLimits) {
   EXPECT_EQ(RunIds(), made.mid(3));
 }
 
+TEST_F(UndoTest, ARunStillGoingOnIsNeitherUndoneNorPruned) {
+  WriteSetting(SettingsKey::kUndoRuns.key, QStringLiteral("1"));
+  PutSources();
+  auto going = RunJournal::Begin(QStringLiteral("test"));
+  {
+    JournalScope scope(going.get());
+    Save(In("a.ods"), "new a");
+  }
+  EXPECT_TRUE(test::FailureOf([&] { UndoRun(going->runId()); }).contains("still going on"));
+  EXPECT_EQ(Bytes(In("a.ods")), "new a");
+  // A later run prunes beside itself, down to one run; the one still going
+  // on stays.
+  const QString later = Run();
+  EXPECT_EQ(RunIds(), QStringList({going->runId(), later}));
+  const QString runId = going->runId();
+  going.reset();  // the process that ran it has ended
+  const UndoReport report = UndoRun(runId);
+  EXPECT_EQ(report.restored + int(report.leftAlone.size()), 1);
+  Prune({1, 1});
+  EXPECT_EQ(RunIds(), QStringList{later});
+}
+
 TEST_F(UndoTest, AStateFolderThatCannotBeMadeStopsTheRunBeforeAnything) {
   Put(state.filePath("blocked"), "a file where the folder would go");
   test::UndoFolderScope blocked(state.filePath("blocked/undo"));
