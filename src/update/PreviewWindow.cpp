@@ -11,6 +11,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/ProgramIcon.h"
 #include "shell/Texts.h"
@@ -52,11 +53,17 @@ void PreviewWindow::BuildControls() {
   // Fixed row heights and column widths: the view never measures 10,000 rows.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-  // Eleven columns of 110 pixels: a maximised window shows them all, the
-  // status included.
-  table_->horizontalHeader()->setDefaultSectionSize(110);
+  // Columns of 110 pixels or as wide as their header's words, the file's
+  // twice that: a maximised window shows nearly all of them, and every
+  // header reads whole.
+  QHeaderView* columns = table_->horizontalHeader();
+  columns->setDefaultSectionSize(110);
+  for (int column = 0; column < PreviewModel::kColumns; ++column)
+    columns->resizeSection(column, std::max(columns->defaultSectionSize(),
+                                            columns->sectionSizeHint(column)));
+  columns->resizeSection(PreviewModel::kFile, 2 * columns->defaultSectionSize());
   table_->setTextElideMode(Qt::ElideMiddle);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  columns->setStretchLastSection(true);
 
   filter_ = new QComboBox(this);
   filter_->setObjectName(QStringLiteral("PreviewFilter"));

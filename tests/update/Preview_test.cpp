@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -122,6 +123,13 @@ TEST_F(PreviewTest, WindowLoadsInTheBackgroundFiltersCopiesAndStartsWhatItShows)
   EXPECT_FALSE(model.index(0, PreviewModel::kTitleNow).data(PreviewModel::kChangedRole).toBool());
   EXPECT_EQ(model.index(0, PreviewModel::kTitleNew).data().toString(), QStringLiteral("New title"));
   EXPECT_FALSE(window.table()->accessibleName().isEmpty());
+  // Every header reads whole.
+  const QHeaderView* header = window.table()->horizontalHeader();
+  for (int column = 0; column < PreviewModel::kColumns; ++column) {
+    const QString words = model.headerData(column, Qt::Horizontal).toString();
+    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(words))
+        << words.toStdString();
+  }
 
   window.onFilterChosen(3);  // Will be refused
   EXPECT_EQ(window.shown()->rowCount(), 2);
