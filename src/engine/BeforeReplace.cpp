@@ -19,4 +19,10 @@ void MakeGuardDurable(std::uint64_t mark, const std::vector<dev_t>& flushedFileS
   if (ReplaceGuard* guard = installed.load()) guard->MakeDurable(mark, flushedFileSystems);
 }
 
+void TellGuardReplaced(const QString& target, int fd) {
+  ReplaceGuard* guard = installed.load();
+  struct stat now {};
+  if (guard && ::fstat(fd, &now) == 0) guard->Replaced(target, now);
+}
+
 }  // namespace vm::engine

@@ -174,6 +174,7 @@ void WrittenFile::Rename() {
   }
   const QByteArray& folder = folder_->path();
   source_.Replaced(folder.endsWith('/') ? folder + targetName_ : folder + '/' + targetName_);
+  TellGuardReplaced(target_, fd_);
   // Flushed already: closing cannot lose what was written.
   ::close(std::exchange(fd_, -1));
 }

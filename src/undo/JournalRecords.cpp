@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 
 namespace vm::undo {
 namespace {
@@ -71,15 +72,21 @@ RunRecords ParseRecords(const QByteArray& text) {
       run.targets.append({f.at(1).toInt(), Decoded(f.at(4)), *before, mode_t(f.at(3).toUInt()),
                           Decoded(f.at(5)), std::nullopt});
     } else if (kind == "after" && f.size() >= 3) {
+      // The last line about a target holds; records are numbered from 1 in
+      // the order written, so a number finds its record directly.
       const int number = f.at(1).toInt();
-      for (TargetRecord& record : run.targets) {
-        if (record.number != number) continue;
-        if (f.at(2) == "file" && f.size() >= 7)
-          record.after = FileState{dev_t(f.at(3).toULongLong()), ino_t(f.at(4).toULongLong()),
-                                   f.at(5).toLongLong(), f.at(6).toLongLong()};
-        else
-          record.after = FileState{};  // absent after the run: no device, no inode
-      }
+      qsizetype at = number - 1;
+      if (at < 0 || at >= run.targets.size() || run.targets.at(at).number != number)
+        at = std::find_if(run.targets.cbegin(), run.targets.cend(),
+                          [&](const TargetRecord& r) { return r.number == number; }) -
+             run.targets.cbegin();
+      if (at >= run.targets.size()) continue;
+      TargetRecord& record = run.targets[at];
+      if (f.at(2) == "file" && f.size() >= 7)
+        record.after = FileState{dev_t(f.at(3).toULongLong()), ino_t(f.at(4).toULongLong()),
+                                 f.at(5).toLongLong(), f.at(6).toLongLong()};
+      else
+        record.after = FileState{};  // absent after the run: no device, no inode
     } else if (kind == "finished") {
       run.finished = true;
     } else if (kind == "undone") {

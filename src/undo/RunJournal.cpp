@@ -166,7 +166,7 @@ void RunJournal::Append(const QByteArray& line) {
 void RunJournal::Record(const QString& given) {
   const QString target = engine::LocalPath(given);
   std::lock_guard lock(mutex_);
-  if (recorded_.contains(target)) return;
+  if (numbers_.contains(target)) return;
   TargetRecord record;
   record.number = int(targets_.size()) + 1;
   record.target = target;
@@ -193,7 +193,7 @@ void RunJournal::Record(const QString& given) {
     throw Failure(QStringLiteral("%1 is not a file and cannot be kept for undo.").arg(target));
   }
   Append(BeforeLine(record));
-  recorded_.insert(target);
+  numbers_.insert(target, record.number);
   targets_.append(target);
 }
 
@@ -217,10 +217,29 @@ void RunJournal::MakeDurable(std::uint64_t mark, const std::vector<dev_t>& flush
   durable_ = flushed ? mark : appended_;
 }
 
+void RunJournal::Replaced(const QString& given, const struct stat& now) noexcept {
+  try {
+    const QString target = engine::LocalPath(given);
+    std::lock_guard lock(mutex_);
+    const auto number = numbers_.constFind(target);
+    if (number == numbers_.cend()) return;
+    Append(AfterLine(*number, FileState{now.st_dev, now.st_ino, qint64(now.st_size),
+                                        qint64(now.st_mtim.tv_sec) * 1000000000 +
+                                            now.st_mtim.tv_nsec}));
+    replaced_.insert(*number);
+  } catch (...) {
+    // Without this line undo looks at the file as it finds it, as after a
+    // run cut short before this save.
+  }
+}
+
 void RunJournal::Finish() {
   if (pruning_.joinable()) pruning_.join();
   std::lock_guard lock(mutex_);
-  for (int i = 0; i < targets_.size(); ++i) Append(AfterLine(i + 1, StateOf(targets_.at(i))));
+  // What a save left is noted already; a target no save replaced is noted as
+  // it is now.
+  for (int i = 0; i < targets_.size(); ++i)
+    if (!replaced_.contains(i + 1)) Append(AfterLine(i + 1, StateOf(targets_.at(i))));
   Append(FinishedLine());
   Flush();
   durable_ = appended_;

@@ -11,6 +11,7 @@
 // it is set up, so there is never half an entry.
 #include <sys/types.h>
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -44,6 +45,7 @@ class RunJournal final : public engine::ReplaceGuard {
   // ReplaceGuard
   std::uint64_t Mark() override;
   void MakeDurable(std::uint64_t mark, const std::vector<dev_t>& flushedFileSystems) override;
+  void Replaced(const QString& target, const struct stat& now) noexcept override;
 
  private:
   RunJournal(QString runId, QString folder, int recordsFd, int keptFd, dev_t device);
@@ -56,8 +58,9 @@ class RunJournal final : public engine::ReplaceGuard {
   int recordsFd_;
   int keptFd_;  // the folder of kept files, flushed for new links
   dev_t device_;
-  QSet<QString> recorded_;
-  QStringList targets_;  // in the order recorded
+  QHash<QString, int> numbers_;  // each recorded target's record number
+  QStringList targets_;          // in the order recorded
+  QSet<int> replaced_;           // the numbers whose result is noted
   std::uint64_t appended_ = 0;
   std::uint64_t durable_ = 0;
   // Removing old runs frees what they kept, which takes the file system about

@@ -41,9 +41,10 @@ RunRecords ReadRun(const QString& runId, const RunLock& lock) {
   return ParseRecords(file.readAll());
 }
 
-// Whether the file at the target is still what the run left there. A run cut
-// short never noted that: then the file is taken as the run's unless it is
-// still the kept one (the run never got to replace it).
+// Whether the file at the target is still what the run left there. Each save
+// notes what it left; a run cut short between a rename and that note leaves
+// none: then the file is taken as the run's unless it is still the kept one
+// (the run never got to replace it).
 std::optional<QString> ChangedSinceRun(const TargetRecord& record, const QString& kept) {
   const std::optional<FileState> now = StateOf(record.target);
   if (record.before == Before::File && now && StateOf(kept) == now)

@@ -68,11 +68,17 @@ TEST_F(SaveQueueTest, NothingIsReplacedThatTheGuardCannotMakeDurable) {
       EXPECT_LE(mark, marks);
       if (fail) throw Failure(QStringLiteral("journal full"));
     }
+    void Replaced(const QString& target, const struct stat& now) noexcept override {
+      replaced << target;
+      EXPECT_EQ(now.st_nlink, 1u);  // the new file, not the temporary name
+    }
+    QStringList replaced;  // every rename, told after it, with the target as given
   } guard;
   ReplaceGuard* const previous = SetReplaceGuard(&guard);
   for (const bool fail : {false, true}) {
     guard.fail = fail;
     guard.calls = 0;
+    guard.replaced.clear();
     for (int i = 0; i < 5; ++i) test::WriteFile(Path(QStringLiteral("%1.ods").arg(i)), "old");
     {
       SaveQueue queue;
@@ -87,6 +93,12 @@ TEST_F(SaveQueueTest, NothingIsReplacedThatTheGuardCannotMakeDurable) {
     EXPECT_EQ(test::FailureOf([&] { ReplaceDurably(Path("single.ods"), Writes("one")); }).isEmpty(),
               !fail);
     EXPECT_EQ(QFile::exists(Path("single.ods")), !fail);
+    QStringList expected;
+    if (!fail)
+      for (const char* name : {"0.ods", "1.ods", "2.ods", "3.ods", "4.ods", "single.ods"})
+        expected << Path(QString::fromUtf8(name));
+    guard.replaced.sort();
+    EXPECT_EQ(guard.replaced, expected);
     QFile::remove(Path("single.ods"));
     EXPECT_EQ(Listing().size(), 5);  // no temporary file left behind
   }

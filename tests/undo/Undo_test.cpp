@@ -125,6 +125,8 @@ TEST_F(UndoTest, FileChangedSinceTheRunIsLeftAloneAndReported) {
 TEST_F(UndoTest, RunCutShortIsUndoneAndATornRecordIsNoRecord) {
   PutSources();
   const QString runId = Run(/*finished=*/false);
+  // Each save noted its result: a file changed after the run is still known.
+  Put(In("b.ods"), "edited after the run");
   // A crash in the middle of a line leaves part of it at the end.
   QFile records(RunFolder(runId) + "/records");
   ASSERT_TRUE(records.open(QIODevice::Append));
@@ -136,10 +138,11 @@ TEST_F(UndoTest, RunCutShortIsUndoneAndATornRecordIsNoRecord) {
   EXPECT_EQ(runs.front().files, 3);
   EXPECT_EQ(LastRunToUndo(), runId);
   const UndoReport report = UndoRun(runId);
-  EXPECT_EQ(report.restored, 2);
+  EXPECT_EQ(report.restored, 1);
   EXPECT_EQ(report.removed, 1);
+  EXPECT_EQ(report.leftAlone.size(), 1);
   EXPECT_EQ(Bytes(In("a.ods")), "old a");
-  EXPECT_EQ(Bytes(In("b.ods")), "old b");
+  EXPECT_EQ(Bytes(In("b.ods")), "edited after the run");
   EXPECT_FALSE(QFile::exists(In("new.ods")));
 }
 
