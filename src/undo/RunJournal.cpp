@@ -152,15 +152,27 @@ RunJournal::RunJournal(QString runId, QString folder, int recordsFd, int keptFd,
 
 RunJournal::~RunJournal() {
   if (pruning_.joinable()) pruning_.join();
+  try {
+    WritePending();  // what the saves left, for undo after a run that stopped
+  } catch (const Failure&) {
+  }
   ::close(recordsFd_);
   if (keptFd_ >= 0) ::close(keptFd_);
 }
 
 void RunJournal::Append(const QByteArray& line) {
-  // One write each, on a file opened for appending: a crash leaves whole
-  // lines and at most one cut short at the end.
-  WriteAll(recordsFd_, line, folder_);
+  // Lines wait here and reach the file together, at the latest before the
+  // save path flushes and renames anything (Mark): one write for a group of
+  // saves instead of two for each file.
+  pending_ += line;
   ++appended_;
+}
+
+void RunJournal::WritePending() {
+  if (pending_.isEmpty()) return;
+  // Appended whole lines: a crash leaves at most the last one cut short.
+  WriteAll(recordsFd_, pending_, folder_);
+  pending_.clear();
 }
 
 void RunJournal::Record(const QString& given) {
@@ -199,16 +211,25 @@ void RunJournal::Record(const QString& given) {
 
 std::uint64_t RunJournal::Mark() {
   std::lock_guard lock(mutex_);
+  // Written before the save path's flush, so that a flush of the whole file
+  // system takes the records along. A failure stops the renames that follow.
+  try {
+    WritePending();
+  } catch (const Failure& failure) {
+    if (writeFailure_.isEmpty()) writeFailure_ = failure.description();
+  }
   return appended_;
 }
 
 void RunJournal::Flush() {
+  WritePending();
   FlushFd(keptFd_, folder_);
   FlushFd(recordsFd_, folder_);
 }
 
 void RunJournal::MakeDurable(std::uint64_t mark, const std::vector<dev_t>& flushedFileSystems) {
   std::lock_guard lock(mutex_);
+  if (!writeFailure_.isEmpty()) throw Failure(writeFailure_);
   if (durable_ >= mark) return;
   // The save path has just flushed this whole file system: the records up to
   // the mark are on disk already.

@@ -50,6 +50,7 @@ class RunJournal final : public engine::ReplaceGuard {
  private:
   RunJournal(QString runId, QString folder, int recordsFd, int keptFd, dev_t device);
   void Append(const QByteArray& line);
+  void WritePending();
   void Flush();
 
   std::mutex mutex_;
@@ -61,6 +62,8 @@ class RunJournal final : public engine::ReplaceGuard {
   QHash<QString, int> numbers_;  // each recorded target's record number
   QStringList targets_;          // in the order recorded
   QSet<int> replaced_;           // the numbers whose result is noted
+  QByteArray pending_;      // whole lines not yet written
+  QString writeFailure_;    // why writing them failed, told by MakeDurable
   std::uint64_t appended_ = 0;
   std::uint64_t durable_ = 0;
   // Removing old runs frees what they kept, which takes the file system about
