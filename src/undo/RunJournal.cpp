@@ -196,10 +196,10 @@ void RunJournal::Record(const QString& given) {
   } else if (S_ISREG(st.st_mode)) {
     record.before = Before::File;
     record.mode = st.st_mode & 07777;
-    const QString kept = folder_ + QStringLiteral("/kept/") + QString::number(record.number);
     // A second name for the old file costs nothing; the save then puts a new
     // file in its place and the old one lives on here.
-    if (::link(native.constData(), Native(kept).constData()) != 0)
+    if (::linkat(AT_FDCWD, native.constData(), keptFd_, QByteArray::number(record.number).constData(),
+                 0) != 0)
       CopyInto(target, folder_ + QStringLiteral("/kept"), QString::number(record.number));
   } else {
     throw Failure(QStringLiteral("%1 is not a file and cannot be kept for undo.").arg(target));
