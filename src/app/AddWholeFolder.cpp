@@ -3,6 +3,7 @@
 #include "gather/AddFolder.h"
 #include "gather/BrowseForFolder.h"
 #include "gui/Pointer.h"
+#include "shell/AppTitle.h"
 #include "shell/ErrorBox.h"
 #include "shell/ErrorTags.h"
 #include "shell/Settings.h"
@@ -27,8 +28,13 @@ void AddWholeFolder(QWidget* owner, WindowPointer& pointer,
   // Stored before the scan, so the choice survives even a scan that fails.
   steps.Run(108, [&] { WriteSetting(SettingsKey::kLastFolder, chosen); });
   steps.Run(110, [&] { pointer.Set(PointerState::Hourglass); });
-  steps.Run(112, [&] { AddFolderFiles(chosen, pattern, appendFile); });
+  QStringList leftOut;
+  steps.Run(112, [&] {
+    AddFolderFiles(chosen, pattern, appendFile,
+                   [&](const QByteArray& path) { leftOut << ShownBytes(path); });
+  });
   steps.Run(114, [&] { pointer.Set(PointerState::Default); });
+  if (!leftOut.isEmpty()) steps.Run(116, [&] { ShowMessageBox(owner, LeftOutNamesText(leftOut)); });
 }
 
 }  // namespace vm

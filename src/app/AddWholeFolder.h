@@ -11,7 +11,8 @@ namespace vm {
 class WindowPointer;
 
 // Asks for a folder (opening at the one chosen last), remembers it, and with
-// the hourglass shown appends every ".ods" file beneath it.
+// the hourglass shown appends every ".ods" file beneath it. Files whose names
+// are not text are named in one box afterwards.
 void AddWholeFolder(QWidget* owner, WindowPointer& pointer,
                     const std::function<void(const QString&)>& appendFile);
 

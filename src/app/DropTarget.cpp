@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "gather/AddFolder.h"
+#include "shell/AppTitle.h"
 #include "shell/ErrorBox.h"
 #include "shell/ErrorTags.h"
 #include "shell/FileTests.h"
@@ -27,7 +28,7 @@ void AcceptAsCopy(QDropEvent* event) {
 }  // namespace
 
 DropTarget::DropTarget(QAbstractScrollArea* list, std::function<void(const QString&)> appendFile)
-    : QObject(list), appendFile_(std::move(appendFile)) {
+    : QObject(list), window_(list->window()), appendFile_(std::move(appendFile)) {
   list->setAcceptDrops(true);
   list->viewport()->setAcceptDrops(true);
   list->viewport()->installEventFilter(this);
@@ -46,14 +47,20 @@ QStringList DropTarget::DroppedPaths(const QMimeData* data) {
 void DropTarget::AddDroppedPaths(const QStringList& paths) {
   // A failing item is reported and the rest of the drop still goes in.
   Steps steps(ErrorTag::kDrop);
+  QStringList leftOut;
   for (const QString& path : paths) {
     bool folder = false;
     steps.Run(100, [&] { folder = IsFolder(path); });
     if (folder)
-      steps.Run(102, [&] { AddFolderFiles(path, QStringLiteral("*.*"), appendFile_); });
+      steps.Run(102, [&] {
+        AddFolderFiles(path, QStringLiteral("*.*"), appendFile_,
+                       [&](const QByteArray& name) { leftOut << ShownBytes(name); });
+      });
     else
       steps.Run(104, [&] { appendFile_(path); });
   }
+  if (!leftOut.isEmpty())
+    steps.Run(106, [&] { ShowMessageBox(window_, LeftOutNamesText(leftOut)); });
 }
 
 bool DropTarget::eventFilter(QObject* watched, QEvent* event) {

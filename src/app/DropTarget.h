@@ -8,6 +8,7 @@
 
 class QAbstractScrollArea;
 class QMimeData;
+class QWidget;
 
 namespace vm {
 
@@ -21,12 +22,14 @@ class DropTarget final : public QObject {
   // local file or folder.
   static QStringList DroppedPaths(const QMimeData* data);
   // A folder adds every file in its tree, anything else is appended unchanged.
+  // Files whose names are not text are named in one box afterwards.
   void AddDroppedPaths(const QStringList& paths);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* window_;  // owns the box
   std::function<void(const QString&)> appendFile_;
 };
 

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 
 #include "engine/OutputPath.h"
 #include "gather/AddFolder.h"
@@ -89,29 +88,6 @@ QStringList GatherFiles(const QStringList& arguments) { return GatherTree(argume
 
 namespace {
 
-// A path that is not valid UTF-8, readable: each byte that is no part of
-// valid text as \xNN.
-QString ShownBytes(const QByteArray& path) {
-  QString shown;
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  for (qsizetype i = 0; i < path.size();) {
-    qsizetype length = 1;
-    const auto lead = static_cast<unsigned char>(path[i]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
-    const QByteArray piece = path.mid(i, length);
-    const QString text = decoder.decode(piece);
-    if (lead < 0x80 || (piece.size() == length && !text.contains(QChar::ReplacementCharacter))) {
-      shown += text;
-      i += length;
-    } else {
-      shown += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
-      ++i;
-    }
-  }
-  return shown;
-}
 
 }  // namespace
 

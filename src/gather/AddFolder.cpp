@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStringDecoder>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "shell/ErrorTags.h"
 #include "shell/Failure.h"
 #include "shell/FileTests.h"
+#include "shell/Texts.h"
 #include "shell/Yield.h"
 
 namespace vm {
@@ -190,6 +192,36 @@ void AddFolderFiles(const QString& root, const QString& pattern,
       appendFile(NormalizePath(path, separator));
     }
   }
+}
+
+QString ShownBytes(const QByteArray& path) {
+  QString shown;
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  for (qsizetype i = 0; i < path.size();) {
+    qsizetype length = 1;
+    const auto lead = static_cast<unsigned char>(path[i]);
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    const QByteArray piece = path.mid(i, length);
+    const QString text = decoder.decode(piece);
+    if (lead < 0x80 || (piece.size() == length && !text.contains(QChar::ReplacementCharacter))) {
+      shown += text;
+      i += length;
+    } else {
+      shown += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+      ++i;
+    }
+  }
+  return shown;
+}
+
+QString LeftOutNamesText(const QStringList& shown) {
+  constexpr int kNamed = 20;  // a box stays on the screen
+  QString text = Text::kNamesNotText.arg(shown.size());
+  for (const QString& name : shown.mid(0, kNamed)) text += QLatin1Char('\n') + name;
+  if (shown.size() > kNamed) text += QLatin1Char('\n') + Text::kNamesNotTextMore.arg(shown.size() - kNamed);
+  return text;
 }
 
 }  // namespace vm

@@ -43,6 +43,13 @@ void AddFolderFiles(const QString& root, const QString& pattern,
                     const std::function<void(const QString&)>& appendFile,
                     const std::function<void(const QByteArray&)>& undecodable = {});
 
+// A path that is not valid UTF-8, readable: each byte that is no part of
+// valid text as \xNN.
+QString ShownBytes(const QByteArray& path);
+// The box that names the files a scan left out for their names (shown by
+// ShownBytes), the first twenty of them.
+QString LeftOutNamesText(const QStringList& shown);
+
 // Kernel and system views mounted as folders (proc, sysfs, cgroup, devpts,
 // debugfs and the like), judged by the statfs type: they hold no documents,
 // and /proc alone leads back into every folder through each process's root

@@ -19,6 +19,11 @@ inline const QString kHelpBeforeContactPage =
     QStringLiteral("Questions? Please contact Team Kelvarin at ");
 // "Next" and Start with an empty list.
 inline const QString kNoFilesAdded = QStringLiteral("No files added.");
+// A folder scan met files whose names are not text: they are named, not listed.
+inline const QString kNamesNotText = QStringLiteral(
+    "%1 file(s) were left out: their names are not valid UTF-8 text, so the list cannot hold "
+    "them. Rename them to add them:");
+inline const QString kNamesNotTextMore = QStringLiteral("…and %1 more.");
 inline const QString kAddFilesTitle =
     QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
 inline const QString kAddFilesFilter = QStringLiteral("OpenOffice Calc Files (*.ods;*.ots)");

@@ -1,5 +1,9 @@
 #include "app/AddWholeFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QPushButton>
 #include <QTreeView>
 #include <cerrno>
@@ -58,6 +62,27 @@ TEST_F(AddWholeFolderTest, AddsTheSpreadsheetsOfTheTreeAndRemembersTheFolder) {
   EXPECT_EQ(ui->folderRequests[1].initialFolder, root);
   EXPECT_EQ(Listed(), tree.Paths({"R/a.ods", "R/Sub/b.ods", "R/a.ods", "R/Sub/b.ods"}));
   EXPECT_TRUE(ui->messages.empty());
+}
+
+// A name that is not text cannot go into the list, so one box names it
+// instead of the scan dropping it in silence.
+TEST_F(AddWholeFolderTest, FilesWhoseNamesAreNotTextAreNamedInOneBox) {
+  tree.Files({"R/a.ods", "R/Sub/b.ods"});
+  const QString root = tree.Path(QStringLiteral("R"));
+  for (const char* name : {"/bad\xff.ods", "/Sub/caf\xe9.ods"}) {
+    const QByteArray path = QFile::encodeName(root) + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) GTEST_SKIP() << "the file system takes only valid names";
+    ::close(fd);
+  }
+  ui->folderChoices = {root};
+  mainWindow.onAddFolderClicked();
+  EXPECT_EQ(Listed(), tree.Paths({"R/a.ods", "R/Sub/b.ods"}));
+  ASSERT_EQ(ui->messages.size(), 1u);
+  const QString& text = ui->messages[0].text;
+  EXPECT_TRUE(text.startsWith(QStringLiteral("2 file(s) were left out"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(root + QStringLiteral("/bad\\xff.ods"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(root + QStringLiteral("/Sub/caf\\xe9.ods"))) << text.toStdString();
 }
 
 TEST_F(AddWholeFolderTest, AFolderWithoutSpreadsheetsAddsNothingButIsRemembered) {
