@@ -7,12 +7,6 @@
 namespace vm::engines::builtin {
 namespace {
 
-struct ElementName {
-  const char* ns;
-  const char* preferredPrefix;
-  const char* local;
-};
-
 ElementName NameOf(MetaProperty property) {
   switch (property) {
     case MetaProperty::Title:
@@ -89,8 +83,7 @@ void CoreXml::set(MetaProperty property, const QString& given) {
   } else {
     if (!element) {
       element = root.append_child("_");
-      const QByteArray prefix = PrefixFor(element, name.ns, name.preferredPrefix);
-      element.set_name((prefix + ':' + name.local).constData());
+      SetElementName(element, name);
     }
     SetElementText(element, text);
   }

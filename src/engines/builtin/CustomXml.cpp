@@ -57,8 +57,7 @@ std::vector<pugi::xml_node> Properties(const pugi::xml_node& root) {
 pugi::xml_node NewChild(pugi::xml_node parent, const char* ns, const char* preferred,
                         const char* local) {
   pugi::xml_node element = parent.append_child("_");
-  const QByteArray prefix = PrefixFor(element, ns, preferred);
-  element.set_name(prefix.isEmpty() ? local : (prefix + ':' + local).constData());
+  SetElementName(element, {ns, preferred, local});
   return element;
 }
 

@@ -75,8 +75,7 @@ void Manifest::addFileEntry(const QString& path, const QString& mediaType) {
     last.set_value(indent.value());
   }
   pugi::xml_node element = last ? root.insert_child_after("_", last) : root.append_child("_");
-  const QByteArray prefix = PrefixFor(element, ns_, "manifest");
-  element.set_name((prefix + ":file-entry").constData());
+  const QByteArray prefix = SetElementName(element, {ns_, "manifest", "file-entry"});
   pugi::xml_attribute fullPath = element.append_attribute((prefix + ":full-path").constData());
   fullPath.set_value(path.toUtf8().constData());
   element.append_attribute((prefix + ":media-type").constData()) = mediaType.toUtf8().constData();

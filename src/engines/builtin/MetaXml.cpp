@@ -9,12 +9,6 @@
 namespace vm::engines::builtin {
 namespace {
 
-struct ElementName {
-  const char* ns;
-  const char* preferredPrefix;
-  const char* local;
-};
-
 ElementName NameOf(MetaProperty property) {
   switch (property) {
     case MetaProperty::Title:
@@ -43,8 +37,7 @@ std::vector<pugi::xml_node> Children(const pugi::xml_node& parent, const Element
 pugi::xml_node NewElement(pugi::xml_node parent, const ElementName& name, pugi::xml_node before) {
   pugi::xml_node element =
       before ? parent.insert_child_before("_", before) : parent.append_child("_");
-  const QByteArray prefix = PrefixFor(element, name.ns, name.preferredPrefix);
-  element.set_name((prefix + ':' + name.local).constData());
+  SetElementName(element, name);
   return element;
 }
 

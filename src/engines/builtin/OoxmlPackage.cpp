@@ -288,8 +288,7 @@ std::optional<QByteArray> OoxmlPackage::NewContentTypes(const std::vector<Edit>&
   for (const Edit& edit : edits) {
     if (edit.part->typed) continue;
     pugi::xml_node override = types.root().append_child("_");
-    const QByteArray prefix = PrefixFor(override, kContentTypesNs, "");
-    override.set_name(prefix.isEmpty() ? "Override" : (prefix + ":Override").constData());
+    SetElementName(override, {kContentTypesNs, "", "Override"});
     override.append_attribute("PartName") = ("/" + edit.part->name).constData();
     override.append_attribute("ContentType") = edit.contentType;
     changed = true;
@@ -313,9 +312,7 @@ std::optional<QByteArray> OoxmlPackage::NewRelationships(const std::vector<Edit>
     int n = 1;
     while (taken("rId" + QByteArray::number(n))) ++n;
     pugi::xml_node relationship = root.append_child("_");
-    const QByteArray prefix = PrefixFor(relationship, kRelationshipsNs, "");
-    relationship.set_name(prefix.isEmpty() ? "Relationship"
-                                           : (prefix + ":Relationship").constData());
+    SetElementName(relationship, {kRelationshipsNs, "", "Relationship"});
     relationship.append_attribute("Id") = ("rId" + QByteArray::number(n)).constData();
     relationship.append_attribute("Type") = edit.relationshipType;
     relationship.append_attribute("Target") = edit.part->name.constData();

@@ -191,6 +191,12 @@ QByteArray PrefixFor(pugi::xml_node element, const char* ns, const char* preferr
   return prefix;
 }
 
+QByteArray SetElementName(pugi::xml_node element, const ElementName& name) {
+  const QByteArray prefix = PrefixFor(element, name.ns, name.preferredPrefix);
+  element.set_name(prefix.isEmpty() ? name.local : (prefix + ':' + name.local).constData());
+  return prefix;
+}
+
 QString Inner(const QString& description) {
   return description.endsWith(QLatin1Char('.')) ? description.chopped(1) : description;
 }

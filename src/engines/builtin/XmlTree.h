@@ -54,6 +54,16 @@ pugi::xml_attribute FindAttribute(const pugi::xml_node& element, const char* ns,
 // element itself.
 QByteArray PrefixFor(pugi::xml_node element, const char* ns, const char* preferred);
 
+// An element's name: its namespace, the prefix it prefers and its local name.
+struct ElementName {
+  const char* ns;
+  const char* preferredPrefix;
+  const char* local;
+};
+// Names element name.local in name.ns, with the prefix PrefixFor gives (none
+// where ns is the default namespace), and returns that prefix.
+QByteArray SetElementName(pugi::xml_node element, const ElementName& name);
+
 // A description to go inside another one: without its final full stop.
 QString Inner(const QString& description);
 
