@@ -83,7 +83,6 @@ void ChangeAll(int round) {
     vm::engine::Changes changes;
     changes.title = QStringLiteral("Round %1").arg(round);
     document->Apply(changes);
-    vm::undo::RecordBeforeSave(target);
     document->SaveAs(target);
     document->Close();
   }

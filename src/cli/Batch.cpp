@@ -6,37 +6,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "engine/DurableSave.h"
 #include "engine/LocalPath.h"
 #include "shell/Failure.h"
-#include "undo/RunJournal.h"
 
 namespace vm::cli {
 namespace {
-
-struct FileTimes {
-  timespec access{}, modification{};
-  bool known = false;
-};
-
-FileTimes TimesOf(const QString& path) {
-  struct stat facts {};
-  if (::stat(QFile::encodeName(path).constData(), &facts) != 0) return {};
-  return {facts.st_atim, facts.st_mtim, true};
-}
-
-// Sets the times back after the replacement is on disk; empty when it worked.
-QString Restore(const QString& path, const FileTimes& times) {
-  const timespec both[2] = {times.access, times.modification};
-  if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), both, 0) == 0) return {};
-  return QStringLiteral("changed, but its modification time could not be kept: ") +
-         QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // The first failure of the output folder itself, after which every file
 // still to come is not done: the same failure would meet each of them.
@@ -105,7 +87,6 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       if (write && !result.changes.empty()) document->Apply(ToEngineChanges(result.changes));
       if (write && !result.customChanges.empty())
         document->ApplyCustom(ToEngineChanges(result.customChanges));
-      if (write) undo::RecordBeforeSave(job.target.output);
       if (write)
         document->SaveAs(job.target.output, settings.inPlace ? engine::SaveKind::SameKind
                                                              : engine::SaveKind::Spreadsheet);
@@ -180,9 +161,10 @@ void Collect(std::vector<engine::LateFailure> failures, QHash<QString, engine::L
 
 std::vector<FileResult> RunBatch(const BatchEngines& engines, const std::vector<Job>& jobs,
                                  const BatchSettings& settings, ProgressLine& progress) {
-  std::vector<FileTimes> times(jobs.size());
-  if (settings.keepMtime && !settings.dryRun)
-    for (size_t i = 0; i < jobs.size(); ++i) times[i] = TimesOf(jobs[i].target.output);
+  // The times go on each new file before it takes its place, so that the
+  // undo journal notes the file as it stays.
+  const bool keptTimes = engine::SetKeepModificationTimes(settings.keepMtime);
+  const auto restoreTimes = qScopeGuard([&] { engine::SetKeepModificationTimes(keptTimes); });
   std::vector<FileResult> results(jobs.size());
   std::vector<size_t> all(jobs.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
@@ -207,9 +189,6 @@ std::vector<FileResult> RunBatch(const BatchEngines& engines, const std::vector<
         stop.Stop(result.error);
         result.status = Status::NotDone;
       }
-    } else if (settings.keepMtime && result.status == Status::Changed && times[i].known) {
-      result.error = Restore(result.output, times[i]);
-      if (!result.error.isEmpty()) result.status = Status::Failed;
     }
   }
   // Every file not done carries the one reason the run stopped for.

@@ -1,7 +1,10 @@
 #include "engine/BeforeReplace.h"
 
 #include <atomic>
+#include <cerrno>
 #include <utility>
+
+#include "shell/Failure.h"
 
 namespace vm::engine {
 namespace {
@@ -10,6 +13,20 @@ std::atomic<ReplaceGuard*> installed{nullptr};
 
 ReplaceGuard* SetReplaceGuard(ReplaceGuard* guard) { return installed.exchange(guard); }
 
+void KeepBeforeSave(const QString& target, const SaveFolder& folder, const QByteArray& name,
+                    const struct stat* present) {
+  if (ReplaceGuard* guard = installed.load()) guard->Keep(target, folder, name, present);
+}
+
+void TellGuardWillReplace(const QString& target, int fd) {
+  ReplaceGuard* guard = installed.load();
+  if (!guard) return;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0)
+    throw Failure(QStringLiteral("The new file cannot be examined: %1.").arg(qt_error_string(errno)));
+  guard->WillReplace(target, now);
+}
+
 std::uint64_t MarkBeforeFlush() {
   ReplaceGuard* guard = installed.load();
   return guard ? guard->Mark() : 0;
@@ -17,12 +34,6 @@ std::uint64_t MarkBeforeFlush() {
 
 void MakeGuardDurable(std::uint64_t mark, const std::vector<dev_t>& flushedFileSystems) {
   if (ReplaceGuard* guard = installed.load()) guard->MakeDurable(mark, flushedFileSystems);
-}
-
-void TellGuardReplaced(const QString& target, int fd) {
-  ReplaceGuard* guard = installed.load();
-  struct stat now {};
-  if (guard && ::fstat(fd, &now) == 0) guard->Replaced(target, now);
 }
 
 }  // namespace vm::engine

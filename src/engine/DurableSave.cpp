@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
 #include "engine/BeforeReplace.h"
 #include "engine/EngineFailures.h"
+#include "engine/FileAttributes.h"
 #include "engine/LocalPath.h"
 #include "engine/StaleTemporaries.h"
 #include "shell/Failure.h"
@@ -79,6 +81,7 @@ int CreateTemporary(const SaveFolder& folder, const QByteArray& base, QByteArray
 
 std::mutex umaskMutex;
 int umaskRead = -1;
+std::atomic<bool> keepTimes{false};
 
 }  // namespace
 
@@ -96,6 +99,8 @@ void FlushFolder(const QByteArray& folder) {
   ::fsync(fd);
   ::close(fd);
 }
+
+bool SetKeepModificationTimes(bool keep) { return keepTimes.exchange(keep); }
 
 mode_t NewFileMode() {
   std::lock_guard lock(umaskMutex);
@@ -129,6 +134,8 @@ WrittenFile::WrittenFile(WrittenFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       mode_(other.mode_),
       source_(std::move(other.source_)),
+      replaced_(other.replaced_),
+      keepTimes_(other.keepTimes_),
       device_(other.device_),
       bytes_(other.bytes_) {}
 
@@ -145,9 +152,29 @@ void WrittenFile::BlameFolder() const {
   if (!why.isEmpty()) throw FolderFailure(why, folder_->path());
 }
 
-void WrittenFile::SetFinalMode() {
-  if (mode_ != 0600 && ::fchmod(fd_, mode_) != 0)
+QByteArray WrittenFile::TargetPath() const {
+  const QByteArray& folder = folder_->path();
+  return folder.endsWith('/') ? folder + targetName_ : folder + '/' + targetName_;
+}
+
+void WrittenFile::Finish() {
+  if (replaced_) {
+    // Read through the open folder, never through a link put at the name.
+    const int old =
+        ::openat(folder_->fd(), targetName_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    CarryAttributes(old, *replaced_, fd_, mode_);
+    if (old >= 0) ::close(old);
+    if (keepTimes_) {
+      const timespec times[2] = {replaced_->st_atim, replaced_->st_mtim};
+      if (::futimens(fd_, times) != 0)
+        FailWithErrno(QStringLiteral("The modification time of \"%1\" could not be kept")
+                          .arg(Native(target_)),
+                      errno);
+    }
+  } else if (mode_ != 0600 && ::fchmod(fd_, mode_) != 0) {
     FailWithErrno(QStringLiteral("The new file's permissions could not be set"), errno);
+  }
+  TellGuardWillReplace(target_, fd_);
 }
 
 void WrittenFile::Flush() {
@@ -172,16 +199,14 @@ void WrittenFile::Rename() {
     FailWithErrno(
         QStringLiteral("The new file could not be renamed to \"%1\"").arg(Native(target_)), error);
   }
-  const QByteArray& folder = folder_->path();
-  source_.Replaced(folder.endsWith('/') ? folder + targetName_ : folder + '/' + targetName_);
-  TellGuardReplaced(target_, fd_);
+  source_.Replaced(TargetPath());
   // Flushed already: closing cannot lose what was written.
   ::close(std::exchange(fd_, -1));
 }
 
 void WrittenFile::Commit() {
   try {
-    SetFinalMode();
+    Finish();
     const std::uint64_t mark = MarkBeforeFlush();
     Flush();
     MakeGuardDurable(mark, {});
@@ -219,9 +244,15 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
   // Hidden, beside the target, so that the rename stays within one file system.
   const QByteArray base = TemporaryBase(name);
   RemoveStaleTemporaries(*folder, base);
+  // What stands there is kept for undo before anything is written; the link
+  // the journal may add to an in-place source is no change of the source.
+  KeepBeforeSave(absolute, *folder, name, present ? &own : nullptr);
   QByteArray temporaryName;
   const int fd = CreateTemporary(*folder, base, &temporaryName);
   WrittenFile written(target, folder, name, temporaryName, fd, mode, source);
+  source.LinkedByUs(written.TargetPath());
+  if (replacesFile) written.replaced_ = own;
+  written.keepTimes_ = replacesFile && keepTimes.load();
   try {
     write(fd);
   } catch (const FolderFailure&) {

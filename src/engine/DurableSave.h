@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/SaveFolder.h"
 #include "engine/SourceIdentity.h"
@@ -39,7 +40,10 @@ class WrittenFile {
   // durable together before any of them is renamed. Each throws vm::Failure
   // (engine::FolderFailure when the folder is at fault) and leaves the
   // target as it was.
-  void SetFinalMode();
+  // Gives the new file what it keeps of the file it replaces (owner, group,
+  // mode, attributes, and its times where the batch keeps them) and tells
+  // the undo journal what it is.
+  void Finish();
   void Flush();   // this file's data, on its own
   // Over the target, unless the source it was made from has changed since
   // it was opened; the file is closed after.
@@ -52,6 +56,8 @@ class WrittenFile {
                                  const SourceIdentity&);
   WrittenFile(QString target, std::shared_ptr<const SaveFolder> folder, QByteArray targetName,
               QByteArray temporaryName, int fd, mode_t mode, SourceIdentity source);
+  // Where the target lies, as the folder was named when opened.
+  QByteArray TargetPath() const;
   void Discard();
   void NoteWritten();
   // Throws engine::FolderFailure when the folder, not this file, is why a
@@ -65,6 +71,10 @@ class WrittenFile {
   int fd_;
   mode_t mode_;  // the permissions it takes on before the rename
   SourceIdentity source_;
+  // The regular file it replaces, as it was when the save began; its times
+  // are set on the new file when the batch keeps them.
+  std::optional<struct stat> replaced_;
+  bool keepTimes_ = false;
   dev_t device_ = 0;
   qint64 bytes_ = 0;
 };
@@ -73,8 +83,11 @@ class WrittenFile {
 // writing; the caller's to write, not to close). The file is made with mode
 // 0600, exclusively and without following a link, in the folder as it was
 // opened at the batch's first save into it. A target that is a regular file
-// lends the new one its permissions, set before the rename; a new one, or one
-// that replaces a link or another kind of file, gets what the umask allows.
+// lends the new one its owner and group (as far as this user may set them),
+// permissions and extended attributes, set before the rename; a new one, or
+// one that replaces a link or another kind of file, gets what the umask
+// allows. The undo journal, where one is in force, keeps what stands at the
+// target before anything is written.
 // Temporary files that an earlier, interrupted save of the same target left
 // behind are removed. A source, when given, must be unchanged once the file
 // is written, and again before the rename. When anything fails the new file
@@ -98,5 +111,11 @@ mode_t NewFileMode();
 // A new batch begins: folders are opened and listed for stale temporary
 // files again, relative folders resolved and the umask read again.
 void ForgetSaveCaches();
+
+// From now on every save that replaces a file gives the new file the old
+// one's access and modification times, before it takes its place (so that
+// what the undo journal notes of it is what stays). Returns the previous
+// choice.
+bool SetKeepModificationTimes(bool keep);
 
 }  // namespace vm::engine

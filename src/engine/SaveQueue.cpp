@@ -209,7 +209,7 @@ std::vector<LateFailure> SaveQueue::CommitGroup(std::vector<Queued>& group) {
   files.reserve(group.size());
   for (Queued& queued : group) files.push_back(&queued.file);
   GroupCommit commit(std::move(files));
-  commit.Each(&WrittenFile::SetFinalMode);
+  commit.Each(&WrittenFile::Finish);
   const std::uint64_t mark = MarkBeforeFlush();
   const std::vector<dev_t> flushed = commit.FlushTogether();
   commit.ForAll([&] { MakeGuardDurable(mark, flushed); });

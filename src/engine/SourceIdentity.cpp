@@ -1,7 +1,11 @@
 #include "engine/SourceIdentity.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <utility>
 
 #include "shell/Failure.h"
@@ -13,37 +17,96 @@ bool Same(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// A program that opens a leased file for writing makes the kernel tell the
+// lease holder by a signal, SIGIO unless told otherwise, whose default is to
+// end the process. The identity asks the lease itself before it trusts the
+// file, so the signal carries nothing it needs.
+void IgnoreLeaseSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+      ::signal(SIGIO, SIG_IGN);
+  });
+}
+
 }  // namespace
 
+struct SourceIdentity::Shared {
+  ~Shared() {
+    if (leaseFd >= 0) ::close(leaseFd);
+  }
+  std::mutex mutex;
+  Facts facts;
+  int leaseFd = -1;          // holds the read lease, when one was taken
+  bool writerAtOpen = false;  // a program had the file open for writing
+};
+
 SourceIdentity::Facts SourceIdentity::FactsOf(const struct stat& info) {
-  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, info.st_nlink};
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
 SourceIdentity::SourceIdentity(QByteArray path, const struct stat& opened)
-    : path_(std::move(path)),
-      facts_(std::make_shared<Facts>(FactsOf(opened))),
-      mutex_(std::make_shared<std::mutex>()) {}
+    : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
+  shared_->facts = FactsOf(opened);
+}
+
+SourceIdentity::SourceIdentity(QByteArray path, int fd, const struct stat& opened)
+    : SourceIdentity(std::move(path), opened) {
+  if (!S_ISREG(opened.st_mode)) return;
+  IgnoreLeaseSignals();
+  // A handle of its own shares the open file, and with it the lease, which
+  // lasts until the last handle of it is closed.
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return;
+  if (::fcntl(own, F_SETLEASE, F_RDLCK) == 0) {
+    shared_->leaseFd = own;
+    return;
+  }
+  // EAGAIN: some program holds the file open for writing now. Anything
+  // else (another user's file, a file system without leases) leaves the
+  // facts to tell.
+  shared_->writerAtOpen = errno == EAGAIN;
+  ::close(own);
+}
+
+bool SourceIdentity::leased() const { return shared_ && shared_->leaseFd >= 0; }
 
 bool SourceIdentity::Unchanged() const {
   if (path_.isEmpty()) return true;
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->writerAtOpen) return false;
+  // A program that opened the file for writing since has broken the lease:
+  // it is about to write, or writing, whatever the times say yet.
+  if (shared_->leaseFd >= 0 && ::fcntl(shared_->leaseFd, F_GETLEASE) != F_RDLCK) return false;
   struct stat now {};
   if (::stat(path_.constData(), &now) != 0) return false;
-  std::lock_guard lock(*mutex_);
-  const Facts& then = *facts_;
-  // The change time catches a write that kept size and modification time,
-  // unless a new or removed link explains it (the undo journal links the
-  // file it keeps): a link leaves the content as it was.
+  const Facts& then = shared_->facts;
   return now.st_dev == then.device && now.st_ino == then.inode && now.st_size == then.size &&
-         Same(now.st_mtim, then.modified) &&
-         (Same(now.st_ctim, then.changed) || now.st_nlink != then.links);
+         Same(now.st_mtim, then.modified) && Same(now.st_ctim, then.changed);
+}
+
+void SourceIdentity::LinkedByUs(const QByteArray& target) const {
+  if (path_.isEmpty() || target != path_) return;
+  struct stat now {};
+  if (::stat(path_.constData(), &now) != 0) return;
+  std::lock_guard lock(shared_->mutex);
+  Facts& then = shared_->facts;
+  // Only the link's own stamp is forgiven: anything else that changed since
+  // the file was opened still shows.
+  if (now.st_dev == then.device && now.st_ino == then.inode && now.st_size == then.size &&
+      Same(now.st_mtim, then.modified))
+    then.changed = now.st_ctim;
 }
 
 void SourceIdentity::Replaced(const QByteArray& target) const {
   if (path_.isEmpty() || target != path_) return;
   struct stat now {};
   if (::stat(path_.constData(), &now) != 0) return;
-  std::lock_guard lock(*mutex_);
-  *facts_ = FactsOf(now);
+  std::lock_guard lock(shared_->mutex);
+  shared_->facts = FactsOf(now);
+  // The lease watched the old file; the new one is ours.
+  if (shared_->leaseFd >= 0) ::close(std::exchange(shared_->leaseFd, -1));
 }
 
 void SourceIdentity::CheckUnchanged() const {

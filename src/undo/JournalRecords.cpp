@@ -43,8 +43,13 @@ QByteArray HeaderLine(const QString& command, const QString& started) {
 }
 
 QByteArray BeforeLine(const TargetRecord& r) {
-  return Line({"before", Number(r.number), BeforeWord(r.before), Number(r.mode), Encoded(r.target),
-               Encoded(r.linkText)});
+  QList<QByteArray> fields{"before",          Number(r.number),   BeforeWord(r.before),
+                           Number(r.mode),    Encoded(r.target),  Encoded(r.linkText)};
+  // Added after the first six fields, which older versions read alone.
+  if (const auto& s = r.beforeState)
+    fields << Number(qint64(s->device)) << Number(qint64(s->inode)) << Number(s->size)
+           << Number(s->modifiedNs);
+  return Line(fields);
 }
 
 QByteArray AfterLine(int number, const std::optional<FileState>& s) {
@@ -69,11 +74,19 @@ RunRecords ParseRecords(const QByteArray& text) {
     } else if (kind == "before" && f.size() >= 6) {
       const auto before = BeforeOf(f.at(2));
       if (!before) continue;
-      run.targets.append({f.at(1).toInt(), Decoded(f.at(4)), *before, mode_t(f.at(3).toUInt()),
-                          Decoded(f.at(5)), std::nullopt});
+      TargetRecord& record = run.targets.emplace_back();
+      record.number = f.at(1).toInt();
+      record.target = Decoded(f.at(4));
+      record.before = *before;
+      record.mode = mode_t(f.at(3).toUInt());
+      record.linkText = Decoded(f.at(5));
+      if (f.size() >= 10)
+        record.beforeState = FileState{dev_t(f.at(6).toULongLong()), ino_t(f.at(7).toULongLong()),
+                                       f.at(8).toLongLong(), f.at(9).toLongLong()};
     } else if (kind == "after" && f.size() >= 3) {
-      // The last line about a target holds; records are numbered from 1 in
-      // the order written, so a number finds its record directly.
+      // Every line about a target counts: a run that saved a file twice may
+      // have been stopped after either. Records are numbered from 1 in the
+      // order written, so a number finds its record directly.
       const int number = f.at(1).toInt();
       qsizetype at = number - 1;
       if (at < 0 || at >= run.targets.size() || run.targets.at(at).number != number)
@@ -83,10 +96,10 @@ RunRecords ParseRecords(const QByteArray& text) {
       if (at >= run.targets.size()) continue;
       TargetRecord& record = run.targets[at];
       if (f.at(2) == "file" && f.size() >= 7)
-        record.after = FileState{dev_t(f.at(3).toULongLong()), ino_t(f.at(4).toULongLong()),
-                                 f.at(5).toLongLong(), f.at(6).toLongLong()};
+        record.afters.append(FileState{dev_t(f.at(3).toULongLong()), ino_t(f.at(4).toULongLong()),
+                                       f.at(5).toLongLong(), f.at(6).toLongLong()});
       else
-        record.after = FileState{};  // absent after the run: no device, no inode
+        record.afters.append(FileState{});  // absent after the run: no device, no inode
     } else if (kind == "finished") {
       run.finished = true;
     } else if (kind == "undone") {
@@ -96,11 +109,15 @@ RunRecords ParseRecords(const QByteArray& text) {
   return run;
 }
 
+FileState StateOf(const struct stat& st) {
+  return FileState{st.st_dev, st.st_ino, qint64(st.st_size),
+                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 std::optional<FileState> StateOf(const QString& path) {
   struct stat st {};
   if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-  return FileState{st.st_dev, st.st_ino, qint64(st.st_size),
-                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return StateOf(st);
 }
 
 }  // namespace vm::undo

@@ -1,5 +1,6 @@
 #pragma once
 // The lines of a run's journal, written and read in one place.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <QByteArray>
@@ -25,13 +26,18 @@ struct TargetRecord {
   QString target;
   Before before = Before::Nothing;
   mode_t mode = 0;
-  QString linkText;                // Before::Link: where the link pointed
-  std::optional<FileState> after;  // none: the run did not finish
+  QString linkText;  // Before::Link: where the link pointed
+  // What stood at the target when it was kept (the link itself for a link);
+  // none for Before::Nothing, and in records of older versions.
+  std::optional<FileState> beforeState;
+  // Every file a save of the run was about to put there, noted before its
+  // rename; FileState{} (no device, no inode) for a target left absent.
+  QList<FileState> afters;
 };
 
 struct RunRecords {
   QString command;
-  QString started;  // ISO 8601, local time
+  QString started;  // ISO 8601, in UTC (local time in earlier versions)
   QList<TargetRecord> targets;
   bool finished = false;
   bool undone = false;
@@ -40,6 +46,8 @@ struct RunRecords {
 QByteArray HeaderLine(const QString& command, const QString& started);
 QByteArray BeforeLine(const TargetRecord& record);
 QByteArray AfterLine(int number, const std::optional<FileState>& state);
+// The state a file's lstat gives.
+FileState StateOf(const struct stat& info);
 QByteArray FinishedLine();
 QByteArray UndoneLine();
 

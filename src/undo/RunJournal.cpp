@@ -13,15 +13,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/FileAttributes.h"
 #include "engine/LocalPath.h"
+#include "engine/SaveFolder.h"
 #include "shell/Failure.h"
 #include "undo/JournalRecords.h"
 #include "undo/UndoStore.h"
 
 namespace vm::undo {
 namespace {
-
-RunJournal* inForce = nullptr;
 
 [[noreturn]] void Fail(const QString& what, int error) {
   throw Failure(QStringLiteral("The undo journal cannot be written (%1: %2).")
@@ -30,9 +30,19 @@ RunJournal* inForce = nullptr;
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
+// Made, or closed to others where it was left open; never through a link,
+// and never one of another user's.
 void MakePrivateFolder(const QString& folder) {
   if (!QDir().mkpath(folder)) Fail(folder, errno ? errno : EACCES);
-  if (::chmod(Native(folder).constData(), 0700) != 0) Fail(folder, errno);
+  const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) Fail(folder, errno);
+  struct stat info {};
+  const int error = ::fstat(fd, &info) != 0                        ? errno
+                    : info.st_uid != ::geteuid()                   ? EPERM
+                    : (info.st_mode & 077) && ::fchmod(fd, 0700) != 0 ? errno
+                                                                   : 0;
+  ::close(fd);
+  if (error != 0) Fail(folder, error);
 }
 
 // A folder of the run, made private from the start.
@@ -63,39 +73,37 @@ void WriteAll(int fd, const QByteArray& bytes, const QString& what) {
   }
 }
 
-// A copy of source as kept/<name>, complete or not there at all.
-void CopyInto(const QString& source, const QString& keptFolder, const QString& name) {
-  const QString partial = keptFolder + QStringLiteral("/.") + name;
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) Fail(source, EACCES);
-  const int out =
-      ::open(Native(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) Fail(partial, errno);
+// A copy of the file open as in, as kept/<name>, complete or not there at
+// all, with the owner, group, mode and attributes the file had.
+void CopyInto(int in, const struct stat& info, int keptFd, const QString& keptFolder,
+              const QByteArray& name) {
+  const QByteArray partial = '.' + name;
+  const QString what = keptFolder + QLatin1Char('/') + QString::fromLatin1(partial);
+  const int out = ::openat(keptFd, partial.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) Fail(what, errno);
   try {
-    while (!in.atEnd()) {
-      const QByteArray chunk = in.read(1 << 20);
-      if (chunk.isEmpty() && in.error() != QFileDevice::NoError) Fail(source, EIO);
-      WriteAll(out, chunk, partial);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+      const ssize_t got = ::read(in, chunk.data(), size_t(chunk.size()));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Fail(what, errno);
+      if (got == 0) break;
+      WriteAll(out, QByteArray::fromRawData(chunk.constData(), got), what);
     }
-    FlushFd(out, partial);
+    engine::CarryAttributes(in, info, out, info.st_mode & 07777);
+    FlushFd(out, what);
   } catch (...) {
     ::close(out);
-    ::unlink(Native(partial).constData());
+    ::unlinkat(keptFd, partial.constData(), 0);
     throw;
   }
   ::close(out);
-  if (::rename(Native(partial).constData(),
-               Native(keptFolder + QLatin1Char('/') + name).constData()) != 0) {
+  if (::renameat(keptFd, partial.constData(), keptFd, name.constData()) != 0) {
     const int error = errno;
-    ::unlink(Native(partial).constData());
-    Fail(partial, error);
+    ::unlinkat(keptFd, partial.constData(), 0);
+    Fail(what, error);
   }
-}
-
-QString NewRunId() {
-  return QStringLiteral("run-%1-%2")
-      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
-      .arg(::getpid());
 }
 
 }  // namespace
@@ -104,6 +112,11 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& command) {
   const QString undoFolder = UndoFolder();
   MakePrivateFolder(QFileInfo(undoFolder).absolutePath());
   MakePrivateFolder(undoFolder);
+  if (const QString why = UndoFolderTrouble(); !why.isEmpty())
+    throw Failure(QStringLiteral("The undo journal cannot be written (%1).").arg(why));
+  // Numbered and set up with the folder locked, so that two runs starting at
+  // once take two numbers.
+  const UndoFolderLock folderLock;
   const QString runId = NewRunId();
   // Set up under a name that is no run's, then renamed whole.
   const QString building = undoFolder + QStringLiteral("/.") + runId;
@@ -122,7 +135,8 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& command) {
   // killed run's lock goes with its process.
   ::flock(recordsFd, LOCK_EX);
   try {
-    WriteAll(recordsFd, HeaderLine(command, QDateTime::currentDateTime().toString(Qt::ISODate)),
+    WriteAll(recordsFd,
+             HeaderLine(command, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)),
              records);
     FlushFd(recordsFd, records);
     FlushFolder(building);
@@ -175,38 +189,52 @@ void RunJournal::WritePending() {
   pending_.clear();
 }
 
-void RunJournal::Record(const QString& given) {
-  const QString target = engine::LocalPath(given);
+void RunJournal::Keep(const QString& target, const engine::SaveFolder& folder,
+                      const QByteArray& name, const struct stat* present) {
   std::lock_guard lock(mutex_);
   if (numbers_.contains(target)) return;
   TargetRecord record;
-  record.number = int(targets_.size()) + 1;
+  record.number = int(numbers_.size()) + 1;
   record.target = target;
-  struct stat st {};
-  const QByteArray native = Native(target);
-  if (::lstat(native.constData(), &st) != 0) {
-    if (errno != ENOENT) Fail(target, errno);
+  const QByteArray keptName = QByteArray::number(record.number);
+  if (!present) {
     record.before = Before::Nothing;
-  } else if (S_ISLNK(st.st_mode)) {
+  } else if (S_ISLNK(present->st_mode)) {
     record.before = Before::Link;
-    QByteArray pointsTo(qsizetype(st.st_size) + 1, '\0');
-    const ssize_t n = ::readlink(native.constData(), pointsTo.data(), size_t(pointsTo.size()));
+    QByteArray pointsTo(qsizetype(present->st_size) + 1, '\0');
+    const ssize_t n =
+        ::readlinkat(folder.fd(), name.constData(), pointsTo.data(), size_t(pointsTo.size()));
     if (n < 0) Fail(target, errno);
     record.linkText = QFile::decodeName(pointsTo.left(n));
-  } else if (S_ISREG(st.st_mode)) {
+  } else if (S_ISREG(present->st_mode)) {
     record.before = Before::File;
-    record.mode = st.st_mode & 07777;
+    record.mode = present->st_mode & 07777;
     // A second name for the old file costs nothing; the save then puts a new
     // file in its place and the old one lives on here.
-    if (::linkat(AT_FDCWD, native.constData(), keptFd_, QByteArray::number(record.number).constData(),
-                 0) != 0)
-      CopyInto(target, folder_ + QStringLiteral("/kept"), QString::number(record.number));
+    if (::linkat(folder.fd(), name.constData(), keptFd_, keptName.constData(), 0) != 0) {
+      const int in =
+          ::openat(folder.fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (in < 0) Fail(target, errno);
+      try {
+        CopyInto(in, *present, keptFd_, folder_ + QStringLiteral("/kept"), keptName);
+      } catch (...) {
+        ::close(in);
+        throw;
+      }
+      ::close(in);
+    }
   } else {
     throw Failure(QStringLiteral("%1 is not a file and cannot be kept for undo.").arg(target));
   }
+  if (present) record.beforeState = StateOf(*present);
   Append(BeforeLine(record));
   numbers_.insert(target, record.number);
-  targets_.append(target);
+}
+
+void RunJournal::WillReplace(const QString& target, const struct stat& newFile) {
+  std::lock_guard lock(mutex_);
+  const auto number = numbers_.constFind(target);
+  if (number != numbers_.cend()) Append(AfterLine(*number, StateOf(newFile)));
 }
 
 std::uint64_t RunJournal::Mark() {
@@ -238,45 +266,18 @@ void RunJournal::MakeDurable(std::uint64_t mark, const std::vector<dev_t>& flush
   durable_ = flushed ? mark : appended_;
 }
 
-void RunJournal::Replaced(const QString& given, const struct stat& now) noexcept {
-  try {
-    const QString target = engine::LocalPath(given);
-    std::lock_guard lock(mutex_);
-    const auto number = numbers_.constFind(target);
-    if (number == numbers_.cend()) return;
-    Append(AfterLine(*number, FileState{now.st_dev, now.st_ino, qint64(now.st_size),
-                                        qint64(now.st_mtim.tv_sec) * 1000000000 +
-                                            now.st_mtim.tv_nsec}));
-    replaced_.insert(*number);
-  } catch (...) {
-    // Without this line undo looks at the file as it finds it, as after a
-    // run cut short before this save.
-  }
-}
-
 void RunJournal::Finish() {
   if (pruning_.joinable()) pruning_.join();
   std::lock_guard lock(mutex_);
-  // What a save left is noted already; a target no save replaced is noted as
-  // it is now.
-  for (int i = 0; i < targets_.size(); ++i)
-    if (!replaced_.contains(i + 1)) Append(AfterLine(i + 1, StateOf(targets_.at(i))));
+  // What each save was about to leave is noted already, before its rename.
   Append(FinishedLine());
   Flush();
   durable_ = appended_;
 }
 
 JournalScope::JournalScope(RunJournal* journal)
-    : previous_(std::exchange(inForce, journal)),
-      previousGuard_(engine::SetReplaceGuard(journal)) {}
+    : previousGuard_(engine::SetReplaceGuard(journal)) {}
 
-JournalScope::~JournalScope() {
-  engine::SetReplaceGuard(previousGuard_);
-  inForce = previous_;
-}
-
-void RecordBeforeSave(const QString& target) {
-  if (inForce) inForce->Record(target);
-}
+JournalScope::~JournalScope() { engine::SetReplaceGuard(previousGuard_); }
 
 }  // namespace vm::undo

@@ -1,10 +1,11 @@
 #pragma once
-// One run's undo journal. Before a save replaces or makes a file, the journal
-// keeps what stood there (a hard link to the old file where the file system
-// allows, a copy otherwise) and appends a record of it; the save path makes
-// the records durable before any rename (engine/BeforeReplace.h), so even a run
-// killed halfway can be taken back. After the run it notes what each file has
-// become, so that undo can tell a file someone changed since.
+// One run's undo journal. Before a save replaces or makes a file, the save
+// path has the journal keep what stood there (a hard link to the old file
+// where the file system allows, a copy otherwise) and append a record of it;
+// before the rename it notes what the new file is. The save path makes the
+// records durable before any rename (engine/BeforeReplace.h), so even a run
+// killed at any moment can be taken back, and undo tells the run's own
+// results from files someone changed since.
 //
 // Records are lines of text appended whole; a line without its end, left by a
 // crash, is no record. The run's folder appears under its final name only once
@@ -12,7 +13,6 @@
 #include <sys/types.h>
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -35,17 +35,17 @@ class RunJournal final : public engine::ReplaceGuard {
 
   const QString& runId() const { return runId_; }
 
-  // Keeps what stands at target now; once per target and run. Throws
-  // vm::Failure when it cannot, and then the file must not be saved.
-  void Record(const QString& target);
-  // Notes what every recorded file has become and closes the run. Called
-  // after the engine has finished its saves.
+  // Notes that the run has ended. Called after the engine has finished its
+  // saves.
   void Finish();
 
-  // ReplaceGuard
+  // ReplaceGuard. Keep keeps what stands at a target once per target and
+  // run.
+  void Keep(const QString& target, const engine::SaveFolder& folder, const QByteArray& name,
+            const struct stat* present) override;
+  void WillReplace(const QString& target, const struct stat& newFile) override;
   std::uint64_t Mark() override;
   void MakeDurable(std::uint64_t mark, const std::vector<dev_t>& flushedFileSystems) override;
-  void Replaced(const QString& target, const struct stat& now) noexcept override;
 
  private:
   RunJournal(QString runId, QString folder, int recordsFd, int keptFd, dev_t device);
@@ -60,8 +60,6 @@ class RunJournal final : public engine::ReplaceGuard {
   int keptFd_;  // the folder of kept files, flushed for new links
   dev_t device_;
   QHash<QString, int> numbers_;  // each recorded target's record number
-  QStringList targets_;          // in the order recorded
-  QSet<int> replaced_;           // the numbers whose result is noted
   QByteArray pending_;      // whole lines not yet written
   QString writeFailure_;    // why writing them failed, told by MakeDurable
   std::uint64_t appended_ = 0;
@@ -71,9 +69,9 @@ class RunJournal final : public engine::ReplaceGuard {
   std::thread pruning_;
 };
 
-// Installs a journal as the one every save of this process records in, and
-// as the save path's guard, for as long as it lives. Without one, saves keep
-// no journal.
+// Installs a journal as the save path's guard, for as long as it lives:
+// every save of this process records in it. Without one, saves keep no
+// journal.
 class JournalScope {
  public:
   explicit JournalScope(RunJournal* journal);
@@ -82,11 +80,7 @@ class JournalScope {
   JournalScope& operator=(const JournalScope&) = delete;
 
  private:
-  RunJournal* previous_;
   engine::ReplaceGuard* previousGuard_;
 };
-
-// The front ends call this right before they have a file saved to target.
-void RecordBeforeSave(const QString& target);
 
 }  // namespace vm::undo

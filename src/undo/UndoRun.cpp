@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "engine/DurableSave.h"
@@ -41,20 +42,28 @@ RunRecords ReadRun(const QString& runId, const RunLock& lock) {
   return ParseRecords(file.readAll());
 }
 
-// Whether the file at the target is still what the run left there. Each save
-// notes what it left; a run cut short between a rename and that note leaves
-// none: then the file is taken as the run's unless it is still the kept one
-// (the run never got to replace it).
+// Why undo leaves the target alone, if it does. Every save noted what it
+// was about to leave before its rename, so a file is the run's own only
+// when it is one of those; a file that is still what stood there before
+// needs nothing. Records of earlier versions noted results after the rename
+// and no former state: for them a file without a noted result is taken as
+// the run's unless it is still the kept one.
 std::optional<QString> ChangedSinceRun(const TargetRecord& record, const QString& kept) {
   const std::optional<FileState> now = StateOf(record.target);
-  if (record.before == Before::File && now && StateOf(kept) == now)
+  const auto isNow = [&](const FileState& state) {
+    const bool absent = state.device == 0 && state.inode == 0;
+    return absent ? !now : now == state;
+  };
+  if (record.beforeState || record.before == Before::Nothing) {
+    if (record.before == Before::Nothing ? !now : now == record.beforeState)
+      return QStringLiteral("never replaced");
+  } else if (record.before == Before::File && now && StateOf(kept) == now) {
     return QStringLiteral("never replaced");
-  if (record.after) {
-    const bool absentAfter = record.after->device == 0 && record.after->inode == 0;
-    if (absentAfter ? !now : now == record.after) return std::nullopt;
-    return QStringLiteral("changed since the run");
   }
-  return std::nullopt;
+  if (std::any_of(record.afters.cbegin(), record.afters.cend(), isNow)) return std::nullopt;
+  if (record.afters.isEmpty() && !record.beforeState && record.before != Before::Nothing)
+    return std::nullopt;
+  return QStringLiteral("changed since the run");
 }
 
 // Undo flushes each folder it changed once, at the end, not once per file.
@@ -141,6 +150,12 @@ QString LastRunToUndo() {
 }
 
 UndoReport UndoRun(const QString& runId) {
+  if (!IsRunId(runId)) NoSuchRun(runId);
+  QString untrusted = UndoFolderTrouble();
+  if (untrusted.isEmpty()) untrusted = RunTrouble(runId);
+  if (!untrusted.isEmpty() && QFileInfo::exists(RunFolder(runId)))
+    throw Failure(
+        QStringLiteral("Run %1 is not the user's alone and is left as it is (%2).").arg(runId, untrusted));
   const RunLock lock(runId);
   if (!lock.exists()) NoSuchRun(runId);
   if (!lock.held())

@@ -21,9 +21,42 @@ struct Limits {
 };
 Limits ReadLimits();
 
-// The runs' folders, newest last. A folder still being set up is no run.
+// Whether text has the form of a run id; a path never has.
+bool IsRunId(const QString& text);
+// The id of a run starting now: its start in UTC and a number one higher
+// than any kept run's, so that runs are ordered by when they started,
+// whatever the clock, the time zone or the season did meanwhile.
+QString NewRunId();
+
+// The runs' folders, in the order they started, newest last. A folder still
+// being set up is no run, and neither is one that is not the user's alone.
 QStringList RunIds();
 QString RunFolder(const QString& runId);
+
+// Why the journal cannot be trusted: the undo folder, or a folder above it
+// up to the state folder, is a link, belongs to another user or lets others
+// write in it. Empty when it is the user's alone.
+QString UndoFolderTrouble();
+// The same for one run: its folder, its kept files' folder and its records.
+QString RunTrouble(const QString& runId);
+// What undo, its list and pruning leave alone for that: "path: why" each.
+QStringList UntrustedRuns();
+
+// The undo folder locked against every other process that starts a run or
+// prunes, for as long as it lives. Throws vm::Failure when the folder cannot
+// be opened.
+class UndoFolderLock {
+ public:
+  explicit UndoFolderLock(bool wait = true);
+  ~UndoFolderLock();
+  UndoFolderLock(const UndoFolderLock&) = delete;
+  UndoFolderLock& operator=(const UndoFolderLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
 
 // A run's records, opened for appending and locked against every other
 // process and journal: a run holds its own lock while it goes on, and undo

@@ -77,7 +77,6 @@ void SaveAs(engine::Document& document, const PropertyValues& records) {
         QStringLiteral("Only spreadsheets are saved (filter calc8), not with the filter %1.")
             .arg(*filter));
   const QString target = engine::LocalPathOfUrl(*url);
-  undo::RecordBeforeSave(target);
   document.SaveAs(target, engine::SaveKind::Spreadsheet);
 }
 

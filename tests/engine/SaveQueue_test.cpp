@@ -68,16 +68,24 @@ TEST_F(SaveQueueTest, NothingIsReplacedThatTheGuardCannotMakeDurable) {
       EXPECT_LE(mark, marks);
       if (fail) throw Failure(QStringLiteral("journal full"));
     }
-    void Replaced(const QString& target, const struct stat& now) noexcept override {
-      replaced << target;
-      EXPECT_EQ(now.st_nlink, 1u);  // the new file, not the temporary name
+    void Keep(const QString& target, const SaveFolder&, const QByteArray&,
+              const struct stat*) override {
+      kept << target;
     }
-    QStringList replaced;  // every rename, told after it, with the target as given
+    void WillReplace(const QString& target, const struct stat& now) override {
+      replaced << target;
+      EXPECT_EQ(now.st_nlink, 1u);  // the new file under its temporary name
+      // Told before the rename, while the old file still stands.
+      EXPECT_NE(test::ReadFile(target), "new") << target.toStdString();
+    }
+    QStringList kept;      // every target, before anything is written
+    QStringList replaced;  // every new file, before its rename, with the target as it lies
   } guard;
   ReplaceGuard* const previous = SetReplaceGuard(&guard);
   for (const bool fail : {false, true}) {
     guard.fail = fail;
     guard.calls = 0;
+    guard.kept.clear();
     guard.replaced.clear();
     for (int i = 0; i < 5; ++i) test::WriteFile(Path(QStringLiteral("%1.ods").arg(i)), "old");
     {
@@ -94,10 +102,11 @@ TEST_F(SaveQueueTest, NothingIsReplacedThatTheGuardCannotMakeDurable) {
               !fail);
     EXPECT_EQ(QFile::exists(Path("single.ods")), !fail);
     QStringList expected;
-    if (!fail)
-      for (const char* name : {"0.ods", "1.ods", "2.ods", "3.ods", "4.ods", "single.ods"})
-        expected << Path(QString::fromUtf8(name));
+    for (const char* name : {"0.ods", "1.ods", "2.ods", "3.ods", "4.ods", "single.ods"})
+      expected << Path(QString::fromUtf8(name));
+    guard.kept.sort();
     guard.replaced.sort();
+    EXPECT_EQ(guard.kept, expected);
     EXPECT_EQ(guard.replaced, expected);
     QFile::remove(Path("single.ods"));
     EXPECT_EQ(Listing().size(), 5);  // no temporary file left behind

@@ -44,7 +44,6 @@ mode_t ModeOf(const QString& path) {
 
 // A save as every engine makes one: a new file renamed over the target.
 void Save(const QString& target, const QByteArray& bytes) {
-  RecordBeforeSave(target);
   engine::ReplaceDurably(target, [&](int fd) {
     ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
   });
@@ -216,26 +215,33 @@ TEST_F(UndoTest, AStateFolderThatCannotBeMadeStopsTheRunBeforeAnything) {
 
 TEST_F(UndoTest, RecordsReadBackAsWritten) {
   TargetRecord file{1, QStringLiteral("/tmp/tab\there/new\nline %.ods"), Before::File, 0640, {},
-                    {}};
-  TargetRecord link{2, QStringLiteral("/tmp/link.ods"), Before::Link,
-                    0, QStringLiteral("../x y.ods"),    {}};
-  TargetRecord none{3, QStringLiteral("/tmp/none.ods"), Before::Nothing, 0, {}, {}};
-  const FileState after{5, 77, 1234, 1700000000123456789};
+                    FileState{5, 70, 10, 1600000000000000001}, {}};
+  TargetRecord link{2, QStringLiteral("/tmp/link.ods"), Before::Link, 0,
+                    QStringLiteral("../x y.ods"), FileState{5, 71, 9, 1}, {}};
+  TargetRecord none{3, QStringLiteral("/tmp/none.ods"), Before::Nothing, 0, {}, std::nullopt, {}};
+  const FileState first{5, 77, 1234, 1700000000123456789}, second{5, 78, 1235, 1700000000223456789};
+  // A line of an earlier version: no former state.
+  const QByteArray older = "before\t4\tfile\t420\t%2Ftmp%2Fold.ods\t\n";
   const RunRecords run = ParseRecords(
-      HeaderLine(QStringLiteral("vellumark-cli set"), QStringLiteral("2026-01-02T03:04:05")) +
-      BeforeLine(file) + BeforeLine(link) + BeforeLine(none) + AfterLine(1, after) +
-      AfterLine(3, std::nullopt) + FinishedLine());
+      HeaderLine(QStringLiteral("vellumark-cli set"), QStringLiteral("2026-01-02T03:04:05Z")) +
+      BeforeLine(file) + BeforeLine(link) + BeforeLine(none) + older + AfterLine(1, first) +
+      AfterLine(1, second) + AfterLine(3, std::nullopt) + FinishedLine());
   EXPECT_EQ(run.command, QStringLiteral("vellumark-cli set"));
   EXPECT_TRUE(run.finished);
   EXPECT_FALSE(run.undone);
-  ASSERT_EQ(run.targets.size(), 3);
+  ASSERT_EQ(run.targets.size(), 4);
   EXPECT_EQ(run.targets[0].target, file.target);
   EXPECT_EQ(run.targets[0].mode, 0640u);
-  EXPECT_EQ(run.targets[0].after, after);
+  EXPECT_EQ(run.targets[0].beforeState, file.beforeState);
+  // Both saves of one target count: the run may have stopped after either.
+  EXPECT_EQ(run.targets[0].afters, QList<FileState>({first, second}));
   EXPECT_EQ(run.targets[1].before, Before::Link);
   EXPECT_EQ(run.targets[1].linkText, link.linkText);
-  EXPECT_FALSE(run.targets[1].after.has_value());
-  EXPECT_EQ(run.targets[2].after, FileState{});  // absent after the run
+  EXPECT_EQ(run.targets[1].beforeState, link.beforeState);
+  EXPECT_TRUE(run.targets[1].afters.isEmpty());
+  EXPECT_EQ(run.targets[2].afters, QList<FileState>{FileState{}});  // absent after the run
+  EXPECT_EQ(run.targets[3].target, QStringLiteral("/tmp/old.ods"));
+  EXPECT_FALSE(run.targets[3].beforeState.has_value());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ OpenedFile OpenRegularFile(const QString& path) {
     Fail(path, S_ISDIR(info.st_mode) ? QStringLiteral("is a folder")
                                      : QStringLiteral("is not a regular file"));
   }
-  return {fd, info, engine::SourceIdentity(local, info)};
+  return {fd, info, engine::SourceIdentity(local, fd, info)};
 }
 
 std::optional<QByteArray> ReadUpTo(int fd, qint64 size) {

@@ -84,14 +84,14 @@ void RemoveStaged(const QString& staged) {
 
 }  // namespace
 
-void StoreThroughTemporary(const QString& target,
+void StoreThroughTemporary(const QString& target, const engine::SourceIdentity& source,
                            const std::function<void(const QString& stagedPath)>& store) {
   const QString staged = StagedPath(target);
   try {
     store(staged);
     const int from = OpenStaged(staged);
     try {
-      engine::ReplaceDurably(target, [from](int to) { CopyAll(from, to); });
+      engine::ReplaceDurably(target, [from](int to) { CopyAll(from, to); }, source);
     } catch (...) {
       ::close(from);
       throw;

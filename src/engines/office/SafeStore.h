@@ -9,13 +9,17 @@
 #include <QString>
 #include <functional>
 
+#include "engine/SourceIdentity.h"
+
 namespace vm::engines::office {
 
 // Calls store with a path in our private folder for the office to store the
 // document at, then puts what it stored at target. On failure what the
 // office left goes, target is untouched, and vm::Failure says in words what
 // went wrong (engine::FolderFailure when target's folder refuses every file).
-void StoreThroughTemporary(const QString& target,
+// The source the document was loaded from, when given, must be unchanged
+// when the result takes target's place.
+void StoreThroughTemporary(const QString& target, const engine::SourceIdentity& source,
                            const std::function<void(const QString& stagedPath)>& store);
 
 }  // namespace vm::engines::office

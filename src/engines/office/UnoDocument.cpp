@@ -1,6 +1,9 @@
 #include "engines/office/UnoDocument.h"
 
+#include <sys/stat.h>
+
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -18,6 +21,7 @@
 #include "engine/FailureTexts.h"
 #include "engine/Keywords.h"
 #include "engine/LocalPath.h"
+#include "engine/SourceIdentity.h"
 #include "engines/office/LockFiles.h"
 #include "engines/office/SafeStore.h"
 #include "engines/office/UnoConvert.h"
@@ -48,8 +52,12 @@ QString IsoText(const css::util::DateTime& date) {
 class UnoDocument final : public engine::Document {
  public:
   UnoDocument(std::shared_ptr<OfficeSession> session, Reference<css::lang::XComponent> component,
-              int id, double pause)
-      : session_(std::move(session)), component_(std::move(component)), id_(id), pause_(pause) {}
+              int id, double pause, engine::SourceIdentity source)
+      : session_(std::move(session)),
+        component_(std::move(component)),
+        id_(id),
+        pause_(pause),
+        source_(std::move(source)) {}
 
   ~UnoDocument() override {
     try {
@@ -108,7 +116,7 @@ class UnoDocument final : public engine::Document {
     // Stored as, like the office's own Save As, into a private file: the
     // document and its lock file then name that file until it is closed,
     // never the output nor anything in the output's folder.
-    StoreThroughTemporary(path, [&](const QString& staged) {
+    StoreThroughTemporary(path, source_, [&](const QString& staged) {
       session_->Touched(staged);
       session_->Call(QStringLiteral("The document could not be saved to ") + path, [&] {
         ApplyUserData();
@@ -211,6 +219,7 @@ class UnoDocument final : public engine::Document {
   Reference<css::lang::XComponent> component_;
   int id_;
   double pause_;
+  engine::SourceIdentity source_;
 };
 
 }  // namespace
@@ -223,6 +232,13 @@ std::unique_ptr<engine::Document> LoadDocument(std::shared_ptr<OfficeSession> se
   if (file.isFile() && file.size() == 0)
     throw Failure(QStringLiteral("The file \"%1\" is empty (0 bytes), not a spreadsheet package.")
                       .arg(file.fileName()));
+  // What the file is before the office reads it: a save in place checks that
+  // no other program has changed it since. Without a lease, which would hold
+  // up the office's own opening of the file for writing.
+  struct stat before {};
+  engine::SourceIdentity source;
+  if (::stat(QFile::encodeName(localPath).constData(), &before) == 0)
+    source = engine::SourceIdentity(QFile::encodeName(localPath), before);
   session->Touched(localPath);
   const uno::Sequence<css::beans::PropertyValue> arguments = LoadArguments();
   Reference<css::lang::XComponent> component;
@@ -239,7 +255,8 @@ std::unique_ptr<engine::Document> LoadDocument(std::shared_ptr<OfficeSession> se
   }
   if (!component.is()) throw Failure(WhyNotOpened(localPath));
   const int id = session->Opened(Reference<css::util::XCloseable>(component, uno::UNO_QUERY));
-  auto document = std::make_unique<UnoDocument>(session, component, id, pauseAfterSave);
+  auto document =
+      std::make_unique<UnoDocument>(session, component, id, pauseAfterSave, std::move(source));
   // An office with more than its spreadsheet part opens text, drawings and
   // plain bytes too; only a spreadsheet may become one.
   const bool spreadsheet = session->Call({}, [&] {

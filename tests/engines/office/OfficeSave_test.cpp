@@ -112,7 +112,7 @@ TEST_F(SafeStoreTest, AFailedStoreLeavesTheOldOutputAndNothingElse) {
     Write(Path(QStringLiteral("old.ods")), "the old output");
     const std::set<QString> before = Names(folder.path());
     const QString description = FailureOf([&] {
-      engines::office::StoreThroughTemporary(Path(QStringLiteral("old.ods")), row.store);
+      engines::office::StoreThroughTemporary(Path(QStringLiteral("old.ods")), {}, row.store);
     });
     EXPECT_FALSE(description.isEmpty());
     EXPECT_FALSE(description.contains(QStringLiteral(".tmp"))) << qPrintable(description);
@@ -132,7 +132,7 @@ TEST_F(SafeStoreTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
   const int held = ::open(QFile::encodeName(busy).constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  engines::office::StoreThroughTemporary(Path(QStringLiteral("out.ods")),
+  engines::office::StoreThroughTemporary(Path(QStringLiteral("out.ods")), {},
                                          [](const QString& staged) { Write(staged, "new"); });
   ::close(held);
   EXPECT_EQ(Names(folder.path()),
@@ -173,7 +173,7 @@ TEST_F(SafeStoreTest, TheResultTakesTheOutputsModeButNeverALinksTargets) {
     QFile::remove(victim);
     row.before(target);
     test::UmaskScope umask(row.umask);
-    engines::office::StoreThroughTemporary(target, [&](const QString& staged) {
+    engines::office::StoreThroughTemporary(target, {}, [&](const QString& staged) {
       // Private while the office writes, and nowhere near the output.
       EXPECT_EQ(ModeOf(QFileInfo(staged).path()) & 07777, 0700u);
       EXPECT_NE(QFileInfo(staged).path(), folder.path());
