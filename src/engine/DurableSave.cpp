@@ -82,6 +82,7 @@ int CreateTemporary(const SaveFolder& folder, const QByteArray& base, QByteArray
 std::mutex umaskMutex;
 int umaskRead = -1;
 std::atomic<bool> keepTimes{false};
+BeforeRenameHook beforeRename;
 
 }  // namespace
 
@@ -101,6 +102,10 @@ void FlushFolder(const QByteArray& folder) {
 }
 
 bool SetKeepModificationTimes(bool keep) { return keepTimes.exchange(keep); }
+
+BeforeRenameHook SetBeforeRenameHookForTest(BeforeRenameHook hook) {
+  return std::exchange(beforeRename, std::move(hook));
+}
 
 mode_t NewFileMode() {
   std::lock_guard lock(umaskMutex);
@@ -187,6 +192,7 @@ void WrittenFile::Flush() {
 }
 
 void WrittenFile::Rename() {
+  if (beforeRename) beforeRename(target_);
   // The last moment to find that the source is no longer what was read: an
   // in-place save would otherwise replace what another program wrote.
   source_.CheckUnchanged();

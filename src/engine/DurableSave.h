@@ -118,4 +118,10 @@ void ForgetSaveCaches();
 // choice.
 bool SetKeepModificationTimes(bool keep);
 
+// Tests: called with the target right before each rename, when every record
+// of it is durable and the source is about to be checked a last time.
+// Returns the previous hook.
+using BeforeRenameHook = std::function<void(const QString& target)>;
+BeforeRenameHook SetBeforeRenameHookForTest(BeforeRenameHook hook);
+
 }  // namespace vm::engine

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <csignal>
 #include <utility>
 
@@ -18,16 +19,31 @@ bool Same(const timespec& a, const timespec& b) {
 }
 
 // A program that opens a leased file for writing makes the kernel tell the
-// lease holder by a signal, SIGIO unless told otherwise, whose default is to
-// end the process. The identity asks the lease itself before it trusts the
-// file, so the signal carries nothing it needs.
-void IgnoreLeaseSignals() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+// lease holder by a signal and hold that program's open back until the lease
+// is let go (or a system-wide time, 45 s by default, has passed). The lease is
+// let go at once, which the identity later finds when it asks for it: the
+// other program goes on without waiting, and the save stands back.
+void LetGoOfLease(int, siginfo_t* info, void*) {
+  const int saved = errno;
+  if (info && info->si_fd >= 0) ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+  errno = saved;
+}
+
+// Whether leases are told by LetGoOfLease; a process that handles SIGIO
+// itself takes no leases.
+bool LeaseBreaksHandled() {
+  static const bool handled = [] {
     struct sigaction current {};
-    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-      ::signal(SIGIO, SIG_IGN);
-  });
+    if (::sigaction(SIGIO, nullptr, &current) != 0) return false;
+    if (current.sa_flags & SA_SIGINFO) return current.sa_sigaction == LetGoOfLease;
+    if (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN) return false;
+    struct sigaction letGo {};
+    letGo.sa_sigaction = LetGoOfLease;
+    letGo.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&letGo.sa_mask);
+    return ::sigaction(SIGIO, &letGo, nullptr) == 0;
+  }();
+  return handled;
 }
 
 }  // namespace
@@ -53,13 +69,14 @@ SourceIdentity::SourceIdentity(QByteArray path, const struct stat& opened)
 
 SourceIdentity::SourceIdentity(QByteArray path, int fd, const struct stat& opened)
     : SourceIdentity(std::move(path), opened) {
-  if (!S_ISREG(opened.st_mode)) return;
-  IgnoreLeaseSignals();
+  if (!S_ISREG(opened.st_mode) || !LeaseBreaksHandled()) return;
   // A handle of its own shares the open file, and with it the lease, which
   // lasts until the last handle of it is closed.
   const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return;
-  if (::fcntl(own, F_SETLEASE, F_RDLCK) == 0) {
+  // F_SETSIG names the handle in the signal, so that the handler knows
+  // which lease to let go.
+  if (::fcntl(own, F_SETSIG, SIGIO) == 0 && ::fcntl(own, F_SETLEASE, F_RDLCK) == 0) {
     shared_->leaseFd = own;
     return;
   }

@@ -79,7 +79,7 @@ QString FolderTrouble(const QString& path, mode_t others) {
   if (info.st_uid != ::geteuid() && !sharedSticky)
     return QStringLiteral("%1: belongs to another user").arg(Native(path));
   if (info.st_mode & 077 & ~others)
-    return QStringLiteral("%1: others may write in it").arg(Native(path));
+    return QStringLiteral("%1: is open to other users").arg(Native(path));
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/DurableSave.h"
 #include "gather/AddFolder.h"
 #include "shell/Clock.h"
 #include "shell/FileTests.h"
@@ -59,6 +60,8 @@ using FileSystemTypeScope = OverrideScope<&SetFileSystemTypeForTest>;
 using ProgramExitScope = OverrideScope<&SetProgramExitForTest>;
 // The undo journal keeps its runs in the given folder.
 using UndoFolderScope = OverrideScope<&undo::SetUndoFolderForTest>;
+// A hook right before each save's rename.
+using BeforeRenameScope = OverrideScope<&engine::SetBeforeRenameHookForTest>;
 // The given function sees every settings write.
 using SettingsWriteObserverScope = OverrideScope<&SetSettingsWriteObserverForTest>;
 
