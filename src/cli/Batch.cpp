@@ -100,8 +100,9 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
     result.changes.clear();
     result.customChanges.clear();
     // In place, each file has a folder of its own; an output folder is one
-    // for all.
-    if (!settings.inPlace && dynamic_cast<const engine::FolderFailure*>(&e)) {
+    // for all. The undo journal is one for all in either case.
+    if ((!settings.inPlace && dynamic_cast<const engine::FolderFailure*>(&e)) ||
+        dynamic_cast<const engine::RunFailure*>(&e)) {
       stop.Stop(result.error);
       result.status = Status::NotDone;
     }
@@ -185,7 +186,7 @@ std::vector<FileResult> RunBatch(const BatchEngines& engines, const std::vector<
     if (const auto failure = late.constFind(output); failure != late.constEnd()) {
       result.status = Status::Failed;
       result.error = failure->description;
-      if (!settings.inPlace && !failure->folder.isEmpty()) {
+      if ((!settings.inPlace && !failure->folder.isEmpty()) || failure->stopsRun) {
         stop.Stop(result.error);
         result.status = Status::NotDone;
       }

@@ -17,10 +17,12 @@
 #include "cli/SavedChoices.h"
 #include "cli/Targets.h"
 #include "engine/DurableSave.h"
+#include "engine/SaveFolder.h"
 #include "shell/ErrorBox.h"
 #include "shell/Failure.h"
 #include "undo/RunJournal.h"
 #include "undo/UndoRun.h"
+#include "undo/UndoStore.h"
 
 namespace vm::cli {
 namespace {
@@ -118,6 +120,10 @@ int ForEachReading(const Options& options, const EngineMaker& makeEngine, const 
   // Reading changes nothing: no journal.
   const Gathered gathered = Gather(options);
   const QStringList& files = gathered.files;
+  // Every save of the run goes into the output folder as it is now.
+  const engine::SaveBatch batch(options.outputFolder.isEmpty() || options.dryRun
+                                    ? QStringList()
+                                    : QStringList{options.outputFolder});
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
   QString failures;
@@ -314,6 +320,10 @@ int RunImport(const Options& options, const EngineMaker& makeEngine, const Strea
 }
 
 int RunUndo(const Options& options, const Streams& streams) {
+  // What the journal holds that is not the user's alone is never read; it is
+  // named, so that its owner can be found.
+  for (const QString& untrusted : undo::UntrustedRuns())
+    Write(streams.err, QStringLiteral("vellumark-cli: left alone, not yours alone: %1\n").arg(untrusted));
   if (options.listRuns) {
     for (const undo::RunSummary& run : undo::ListRuns())
       Write(streams.out, QStringLiteral("%1\t%2\t%3\t%4 file(s)\t%5\n")

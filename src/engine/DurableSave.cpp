@@ -155,6 +155,14 @@ void WrittenFile::Discard() {
 void WrittenFile::BlameFolder() const {
   const QString why = folder_->Trouble(0);
   if (!why.isEmpty()) throw FolderFailure(why, folder_->path());
+  // Another program removed our new file from the folder: it is emptying
+  // the folder, or removing it, and will do the same to every file after.
+  struct stat own {};
+  if (fd_ >= 0 && ::fstat(fd_, &own) == 0 && own.st_nlink == 0)
+    throw FolderFailure(
+        QStringLiteral("The folder \"%1\" was emptied or removed while files were saved in it.")
+            .arg(folder_->name()),
+        folder_->path());
 }
 
 QByteArray WrittenFile::TargetPath() const {

@@ -101,6 +101,8 @@ struct LateFailure {
   // The folder, when the failure was the folder's (engine::FolderFailure):
   // every later save into it fails too.
   QByteArray folder = {};
+  // Every later save fails too, wherever it goes (engine::RunFailure).
+  bool stopsRun = false;
 };
 
 class Engine {

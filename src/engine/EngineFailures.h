@@ -52,4 +52,12 @@ class FolderFailure : public Failure {
   QByteArray folder_;
 };
 
+// Nothing more can be saved in this run at all, wherever it goes: the undo
+// journal it writes before every replacement cannot be written. A run stops
+// at the first one, in place too, and says so once.
+class RunFailure : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 }  // namespace vm::engine

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <vector>
 
+#include "engine/DurableSave.h"
 #include "engine/EngineFailures.h"
 
 namespace vm::engine {
@@ -35,6 +37,13 @@ std::mutex foldersMutex;
 QHash<QByteArray, Opened> opened;
 quint64 uses = 0;
 
+// The batch's roots, each as opened when it began.
+struct Root {
+  QByteArray path;
+  int fd;
+};
+std::vector<Root> roots;
+
 void ForgetLeastUsed() {
   auto least = std::min_element(opened.begin(), opened.end(), [](const Opened& a, const Opened& b) {
     return a.lastUse < b.lastUse;
@@ -46,13 +55,59 @@ QString GoneText(const QByteArray& path) {
   return QStringLiteral("The folder \"%1\" does not exist.").arg(Native(QFile::decodeName(path)));
 }
 
-std::shared_ptr<const SaveFolder> Open(const QByteArray& path) {
+// The root that path lies in, if any: the longest.
+const Root* RootOf(const QByteArray& path) {
+  const Root* found = nullptr;
+  for (const Root& root : roots) {
+    const bool within = path == root.path ||
+                        (path.startsWith(root.path) &&
+                         (root.path.endsWith('/') || path.at(root.path.size()) == '/'));
+    if (within && (!found || root.path.size() > found->path.size())) found = &root;
+  }
+  return found;
+}
+
+// Opens name in the folder open as at.
+int OpenWithin(int at, const char* name, int flags) {
+  return ::openat(at, name, flags | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Opens path through its root, a name at a time; errno says why not.
+int OpenThrough(const Root& root, const QByteArray& path, int flags) {
+  int at = root.fd;
+  int fd = -1;
+  const QList<QByteArray> names = path.mid(root.path.size()).split('/');
+  QList<QByteArray> steps;
+  for (const QByteArray& name : names)
+    if (!name.isEmpty() && name != ".") steps << name;
+  if (steps.isEmpty()) return ::fcntl(root.fd, F_DUPFD_CLOEXEC, 0);
+  for (qsizetype i = 0; i < steps.size(); ++i) {
+    const bool last = i + 1 == steps.size();
+    // A folder above may be one the user can search but not list.
+    fd = OpenWithin(at, steps[i].constData(), last ? flags : O_PATH);
+    const int error = errno;
+    if (at != root.fd) ::close(at);
+    if (fd < 0) {
+      errno = error;
+      return -1;
+    }
+    at = fd;
+  }
+  return fd;
+}
+
+int OpenFolder(const QByteArray& path, int flags) {
+  if (const Root* root = RootOf(path)) return OpenThrough(*root, path, flags);
   // Follows a link the user gave, this once.
-  int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return ::open(path.constData(), flags | O_DIRECTORY | O_CLOEXEC);
+}
+
+std::shared_ptr<const SaveFolder> Open(const QByteArray& path) {
+  int fd = OpenFolder(path, O_RDONLY);
   bool canFlush = true;
   if (fd < 0 && errno == EACCES) {
     // A folder one may write but not list still takes new files.
-    fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    fd = OpenFolder(path, O_PATH);
     canFlush = false;
   }
   if (fd < 0) {
@@ -113,6 +168,24 @@ std::shared_ptr<const SaveFolder> OpenSaveFolder(const QByteArray& path) {
 void ForgetSaveFolders() {
   std::lock_guard lock(foldersMutex);
   opened.clear();
+}
+
+SaveBatch::SaveBatch(const QStringList& given) {
+  ForgetSaveCaches();
+  std::lock_guard lock(foldersMutex);
+  for (const QString& root : given) {
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(QDir(root).absolutePath()));
+    // A root that cannot be opened now fails each save into it in its words.
+    const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) roots.push_back({path, fd});
+  }
+}
+
+SaveBatch::~SaveBatch() {
+  ForgetSaveCaches();
+  std::lock_guard lock(foldersMutex);
+  for (const Root& root : roots) ::close(root.fd);
+  roots.clear();
 }
 
 }  // namespace vm::engine

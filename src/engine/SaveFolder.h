@@ -5,6 +5,7 @@
 // keeps writing into the folder it started with, and nowhere else.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace vm::engine {
@@ -38,10 +39,26 @@ class SaveFolder {
 };
 
 // The folder at path (absolute), opened at its first save since
-// ForgetSaveFolders and kept open after. Throws engine::FolderFailure when it
-// cannot be opened.
+// ForgetSaveFolders and kept open after. A folder within a batch's root
+// (SaveBatch) is opened through the root as the batch opened it, one name at
+// a time, however many there are and however often one is opened again. Throws engine::FolderFailure when it cannot be opened.
 std::shared_ptr<const SaveFolder> OpenSaveFolder(const QByteArray& path);
 // A new batch looks its folders up again.
 void ForgetSaveFolders();
+
+// One run's saves, from its start to its end: the folders they go into, what
+// was found in them and the umask are looked up afresh when it begins and let
+// go when it ends, so that nothing of one run stays open for the next. Each
+// root (an output folder) is opened once, when the batch begins, following a
+// link given there this once; every folder within it is then reached through
+// that, so that a link repointed or a folder moved during the run changes
+// nothing. Batches do not nest.
+class SaveBatch {
+ public:
+  explicit SaveBatch(const QStringList& roots = {});
+  ~SaveBatch();
+  SaveBatch(const SaveBatch&) = delete;
+  SaveBatch& operator=(const SaveBatch&) = delete;
+};
 
 }  // namespace vm::engine

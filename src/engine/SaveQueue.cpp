@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/BeforeReplace.h"
+#include "engine/EngineFailures.h"
 #include "engine/LocalPath.h"
 #include "shell/Failure.h"
 
@@ -44,6 +45,9 @@ class GroupCommit {
     } catch (const FolderFailure& caught) {
       failed_[i] = true;
       failures_.push_back({files_[i]->target(), caught.description(), caught.folder()});
+    } catch (const RunFailure& caught) {
+      failed_[i] = true;
+      failures_.push_back({files_[i]->target(), caught.description(), {}, true});
     } catch (const std::exception& caught) {
       failed_[i] = true;
       failures_.push_back({files_[i]->target(), DescriptionOf(caught)});
@@ -83,10 +87,11 @@ class GroupCommit {
     try {
       step();
     } catch (const std::exception& caught) {
+      const bool stopsRun = dynamic_cast<const RunFailure*>(&caught) != nullptr;
       for (std::size_t i = 0; i < files_.size(); ++i) {
         if (failed_[i]) continue;
         failed_[i] = true;
-        failures_.push_back({files_[i]->target(), DescriptionOf(caught)});
+        failures_.push_back({files_[i]->target(), DescriptionOf(caught), {}, stopsRun});
       }
     }
   }

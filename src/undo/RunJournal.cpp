@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/EngineFailures.h"
 #include "engine/FileAttributes.h"
 #include "engine/LocalPath.h"
 #include "engine/SaveFolder.h"
@@ -23,9 +24,19 @@
 namespace vm::undo {
 namespace {
 
+// The journal itself fails: no later save of the run could be kept either.
 [[noreturn]] void Fail(const QString& what, int error) {
-  throw Failure(QStringLiteral("The undo journal cannot be written (%1: %2).")
-                    .arg(what, QString::fromLocal8Bit(std::strerror(error))));
+  throw engine::RunFailure(QStringLiteral("The undo journal cannot be written (%1: %2).")
+                               .arg(what, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// The file to keep cannot be read: the folder's fault when it refuses every
+// file, else this file's alone.
+[[noreturn]] void FailToKeep(const engine::SaveFolder& folder, const QString& target, int error) {
+  if (const QString why = folder.Trouble(0); !why.isEmpty())
+    throw engine::FolderFailure(why, folder.path());
+  throw Failure(QStringLiteral("The file \"%1\" cannot be kept for undo: %2.")
+                    .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
@@ -75,8 +86,8 @@ void WriteAll(int fd, const QByteArray& bytes, const QString& what) {
 
 // A copy of the file open as in, as kept/<name>, complete or not there at
 // all, with the owner, group, mode and attributes the file had.
-void CopyInto(int in, const struct stat& info, int keptFd, const QString& keptFolder,
-              const QByteArray& name) {
+void CopyInto(const QString& target, int in, const struct stat& info, int keptFd,
+              const QString& keptFolder, const QByteArray& name) {
   const QByteArray partial = '.' + name;
   const QString what = keptFolder + QLatin1Char('/') + QString::fromLatin1(partial);
   const int out = ::openat(keptFd, partial.constData(),
@@ -87,11 +98,16 @@ void CopyInto(int in, const struct stat& info, int keptFd, const QString& keptFo
     for (;;) {
       const ssize_t got = ::read(in, chunk.data(), size_t(chunk.size()));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) Fail(what, errno);
+      if (got < 0)
+        throw Failure(QStringLiteral("The file \"%1\" cannot be kept for undo: %2.")
+                          .arg(QDir::toNativeSeparators(target),
+                               QString::fromLocal8Bit(std::strerror(errno))));
       if (got == 0) break;
       WriteAll(out, QByteArray::fromRawData(chunk.constData(), got), what);
     }
     engine::CarryAttributes(in, info, out, info.st_mode & 07777);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(out, times);
     FlushFd(out, what);
   } catch (...) {
     ::close(out);
@@ -204,7 +220,7 @@ void RunJournal::Keep(const QString& target, const engine::SaveFolder& folder,
     QByteArray pointsTo(qsizetype(present->st_size) + 1, '\0');
     const ssize_t n =
         ::readlinkat(folder.fd(), name.constData(), pointsTo.data(), size_t(pointsTo.size()));
-    if (n < 0) Fail(target, errno);
+    if (n < 0) FailToKeep(folder, target, errno);
     record.linkText = QFile::decodeName(pointsTo.left(n));
   } else if (S_ISREG(present->st_mode)) {
     record.before = Before::File;
@@ -214,9 +230,9 @@ void RunJournal::Keep(const QString& target, const engine::SaveFolder& folder,
     if (::linkat(folder.fd(), name.constData(), keptFd_, keptName.constData(), 0) != 0) {
       const int in =
           ::openat(folder.fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      if (in < 0) Fail(target, errno);
+      if (in < 0) FailToKeep(folder, target, errno);
       try {
-        CopyInto(in, *present, keptFd_, folder_ + QStringLiteral("/kept"), keptName);
+        CopyInto(target, in, *present, keptFd_, folder_ + QStringLiteral("/kept"), keptName);
       } catch (...) {
         ::close(in);
         throw;
@@ -257,12 +273,19 @@ void RunJournal::Flush() {
 
 void RunJournal::MakeDurable(std::uint64_t mark, const std::vector<dev_t>& flushedFileSystems) {
   std::lock_guard lock(mutex_);
-  if (!writeFailure_.isEmpty()) throw Failure(writeFailure_);
+  if (!writeFailure_.isEmpty()) throw engine::RunFailure(writeFailure_);
   if (durable_ >= mark) return;
   // The save path has just flushed this whole file system: the records up to
   // the mark are on disk already.
   const bool flushed = std::ranges::find(flushedFileSystems, device_) != flushedFileSystems.end();
-  if (!flushed) Flush();
+  try {
+    if (!flushed) Flush();
+  } catch (const Failure& failure) {
+    // A flush that failed once may have lost what it was to write: nothing
+    // the journal holds after it is to be trusted.
+    writeFailure_ = failure.description();
+    throw;
+  }
   durable_ = flushed ? mark : appended_;
 }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "engine/DurableSave.h"
+#include "engine/SaveFolder.h"
+#include "engine/StaleTemporaries.h"
 #include "shell/Failure.h"
 #include "shell/Texts.h"
 #include "undo/JournalRecords.h"
@@ -105,11 +107,21 @@ void PutBack(const TargetRecord& record, const QString& kept) {
   engine::ReplaceDurably(record.target, [&](int fd) {
     while (!in.atEnd()) {
       const QByteArray chunk = in.read(1 << 20);
-      if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
-        throw Failure(
-            QStringLiteral("%1 cannot be written: %2").arg(record.target, ErrorText(errno)));
+      for (qsizetype done = 0; done < chunk.size();) {
+        const ssize_t wrote = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0)
+          throw Failure(QStringLiteral("%1 cannot be written: %2")
+                            .arg(record.target, ErrorText(wrote < 0 ? errno : ENOSPC)));
+        done += wrote;
+      }
     }
-    ::fchmod(fd, record.mode);
+    // The copy kept the former file's times; so does the file put back.
+    struct stat keptInfo {};
+    if (::fstat(in.handle(), &keptInfo) == 0) {
+      const timespec times[2] = {keptInfo.st_atim, keptInfo.st_mtim};
+      ::futimens(fd, times);
+    }
   });
   ::chmod(Native(record.target).constData(), record.mode);
 }
@@ -127,6 +139,20 @@ void PutBackLink(const TargetRecord& record) {
       ::rename(Native(beside).constData(), Native(record.target).constData()) != 0)
     throw Failure(QStringLiteral("%1 cannot be put back: %2").arg(record.target, ErrorText(errno)));
   FlushFolderOf(record.target);
+}
+
+// The hidden files that saves of a run cut short left beside their targets:
+// those no save holds open any more.
+void RemoveLeftTemporaries(const RunRecords& records) {
+  for (const TargetRecord& record : records.targets) {
+    const QFileInfo target(record.target);
+    try {
+      const auto folder = engine::OpenSaveFolder(Native(target.absolutePath()));
+      engine::RemoveStaleTemporaries(*folder, engine::TemporaryBase(Native(target.fileName())));
+    } catch (const std::exception&) {
+      // A folder gone since has nothing left in it.
+    }
+  }
 }
 
 }  // namespace
@@ -151,6 +177,7 @@ QString LastRunToUndo() {
 
 UndoReport UndoRun(const QString& runId) {
   if (!IsRunId(runId)) NoSuchRun(runId);
+  const engine::SaveBatch batch;
   QString untrusted = UndoFolderTrouble();
   if (untrusted.isEmpty()) untrusted = RunTrouble(runId);
   if (!untrusted.isEmpty() && QFileInfo::exists(RunFolder(runId)))
@@ -197,6 +224,7 @@ UndoReport UndoRun(const QString& runId) {
     }
   }
   FlushChangedFolders();
+  RemoveLeftTemporaries(records);
   const QByteArray undone = UndoneLine();
   if (::write(lock.fd(), undone.constData(), size_t(undone.size())) == undone.size())
     ::fsync(lock.fd());

@@ -8,6 +8,7 @@
 
 #include "engine/EngineFailures.h"
 #include "engine/OutputPath.h"
+#include "engine/SaveFolder.h"
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
 #include "shell/ErrorBox.h"
@@ -86,6 +87,9 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     return;
   }
   const undo::JournalScope journalInForce(journal.get());
+  // Every save of the run goes into the output folder as it is now, whatever
+  // engine saves it; nothing of the run stays open after it.
+  const engine::SaveBatch batch({choices.OutputFolder()});
   const QChar separator = QDir::separator();
   OfficeObjects office;
   // Slots 10 to 17 are never filled and go along as empty references.
@@ -219,6 +223,10 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
         folderRefused = true;
         stoppedBy = failure.description();
         notDone = last - i + 1;
+      } catch (const engine::RunFailure& failure) {
+        folderRefused = true;
+        stoppedBy = failure.description();
+        notDone = last - i + 1;
       }
     });
     if (savedAs && !folderRefused) outputs.Saved(source, outputPath);
@@ -239,7 +247,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   steps.Run(246, [&] { lateFailures = bridge::bridge().FinishSaves(); });
   std::optional<QString> lateFolderFailure;
   for (const engine::LateFailure& failure : lateFailures) {
-    if (failure.folder.isEmpty()) {
+    if (failure.folder.isEmpty() && !failure.stopsRun) {
       steps.Run(246, [&] { throw Failure(failure.description); });
       continue;
     }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -17,7 +18,10 @@
 #include "engine/EngineFailures.h"
 #include "engine/SaveQueue.h"
 #include "files/TestFiles.h"
+#include "support/Scopes.h"
 #include "support/TestEnvironment.h"
+#include "undo/RunJournal.h"
+#include "undo/UndoStore.h"
 
 namespace vm::engine {
 namespace {
@@ -89,6 +93,67 @@ TEST_F(SaveFolderTest, WhatHappensToTheFoldersNameMidRunChangesNothing) {
     if (QLatin1String(c.landsIn) != QLatin1String("mine")) {
       EXPECT_TRUE(Names(mine).isEmpty());
     }
+  }
+}
+
+// Within a batch every folder under its root is reached through the root as
+// it was when the batch began: a sub-folder first used after the change, and
+// more folders than are kept open at once, land in the folder the run started
+// with, and the undo journal keeps that folder's old files.
+TEST_F(SaveFolderTest, EveryFolderWithinABatchsRootIsTheOneTheRunStartedWith) {
+  const struct {
+    const char* what;
+    bool repoint;  // else the folder is moved and a new one made in its place
+    int folders;
+  } cases[] = {{"link repointed, flat", true, 1},
+               {"link repointed, a sub-folder first used after", true, 2},
+               {"link repointed, 130 folders", true, 130},
+               {"folder moved, flat", false, 1},
+               {"folder moved, a sub-folder first used after", false, 2},
+               {"folder moved, 130 folders", false, 130}};
+  const auto sub = [](int k) { return k == 0 ? QString() : QStringLiteral("/sub%1").arg(k); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    QDir(dir.path()).removeRecursively();
+    SetUp();
+    QTemporaryDir state;
+    test::UndoFolderScope undoFolder(state.filePath("vellumark/undo"));
+    // Both folders hold the same tree of old files, so that a save that went
+    // by name would find its way into either.
+    for (const QString& root : {mine, theirs})
+      for (int k = 0; k < c.folders; ++k) {
+        ASSERT_TRUE(QDir().mkpath(root + sub(k)));
+        test::WriteFile(root + sub(k) + "/f.ods", "old " + QFileInfo(root).fileName().toUtf8());
+      }
+    QString runId;
+    {
+      const SaveBatch batch({link});
+      auto journal = undo::RunJournal::Begin(QStringLiteral("test"));
+      runId = journal->runId();
+      const undo::JournalScope scope(journal.get());
+      SaveQueue queue;
+      queue.Replace(link + "/f.ods", Writes("new"));
+      EXPECT_TRUE(queue.Finish().empty());
+      if (c.repoint) {
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(theirs, link));
+      } else {
+        ASSERT_TRUE(QDir().rename(mine, dir.filePath(QStringLiteral("moved"))));
+        for (int k = 0; k < c.folders; ++k) ASSERT_TRUE(QDir().mkpath(mine + sub(k)));
+      }
+      for (int k = 1; k < c.folders; ++k) queue.Replace(link + sub(k) + "/f.ods", Writes("new"));
+      EXPECT_TRUE(queue.Finish().empty());
+      journal->Finish();
+    }
+    const QString started = c.repoint ? mine : dir.filePath(QStringLiteral("moved"));
+    for (int k = 0; k < c.folders; ++k) {
+      EXPECT_EQ(test::ReadFile(started + sub(k) + "/f.ods"), "new") << k;
+      EXPECT_EQ(test::ReadFile(theirs + sub(k) + "/f.ods"), "old theirs") << k;
+    }
+    const QString kept = undo::RunFolder(runId) + "/kept";
+    EXPECT_EQ(Names(kept).size(), c.folders);
+    for (const QString& name : Names(kept)) EXPECT_EQ(test::ReadFile(kept + '/' + name), "old mine");
   }
 }
 

@@ -143,9 +143,7 @@ TEST_P(UndoKillTest, PutsBackOnlyWhatTheRunLeftAndNamesEveryOtherFile) {
     EXPECT_EQ(report.restored, std::min(renamed, kReplaced));
     EXPECT_EQ(report.removed, renamed > kReplaced ? 1 : 0);
     EXPECT_TRUE(report.leftAlone.isEmpty()) << report.leftAlone.join('\n').toStdString();
-    if (!c.otherFileSystem) {
-      EXPECT_EQ(ModifiedOf(in("a.ods")).tv_sec, kOldTime);
-    }
+    EXPECT_EQ(ModifiedOf(in("a.ods")).tv_sec, kOldTime);
   }
 }
 
@@ -159,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"KilledAtThirdRenameEdited", false, 3, true, false},
                       KillCase{"KilledKeepingTimesEdited", true, 2, true, false},
                       KillCase{"KilledAtFirstRenameElsewhere", false, 1, false, true},
+                      KillCase{"FinishedElsewhere", false, 0, false, true},
                       KillCase{"KilledAtThirdRenameElsewhereEdited", false, 3, true, true},
                       KillCase{"KilledAtLastRenameEdited", false, 5, true, false}),
     [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
