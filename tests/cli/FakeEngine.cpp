@@ -1,5 +1,6 @@
 #include "FakeEngine.h"
 
+#include "engine/EngineFailures.h"
 #include "engine/LocalPath.h"
 
 namespace vm::cli::test {
@@ -25,6 +26,8 @@ class FakeDocument final : public engine::Document {
     const bool same = kind == engine::SaveKind::SameKind;
     engine_.Record(QStringLiteral("save %1 -> %2 %3").arg(path_, target, same ? "same" : "ods"));
     if (engine_.refuseSave.contains(target)) throw Failure(QStringLiteral("Disk full"));
+    if (engine_.journalFails.contains(target))
+      throw engine::RunFailure(QStringLiteral("The undo journal cannot be written (x: No space)."));
     std::lock_guard lock(engine_.mutex);
     engine_.saved.insert(target, file_);
   }
@@ -50,7 +53,8 @@ std::vector<engine::LateFailure> FakeEngine::FinishSaves() {
   std::vector<engine::LateFailure> late;
   // Named as a real engine may name them: absolute, not as typed.
   for (const QString& target : failLate)
-    late.push_back({engine::LocalPath(target), QStringLiteral("Input/output error")});
+    late.push_back(
+        {engine::LocalPath(target), QStringLiteral("Input/output error"), {}, lateStopsRun});
   return late;
 }
 

@@ -26,6 +26,8 @@ class FakeEngine final : public engine::Engine {
   // the office does not.
   QHash<QString, QString> mediaTypes;
   QSet<QString> failLate;          // FinishSaves reports these
+  QSet<QString> journalFails;      // SaveAs to these paths: the undo journal fails
+  bool lateStopsRun = false;       // failLate as the journal's failures
   QStringList log;                 // "open p", "apply p", "save p -> t kind", "close p"
   QHash<QString, FakeFile> saved;  // by target
   bool threadSafe = false;

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "engine/DurableSave.h"
+#include "engine/EngineFailures.h"
 #include "engine/SaveQueue.h"
 #include "shell/Failure.h"
 #include "support/Scopes.h"
@@ -239,6 +240,23 @@ TEST_F(UndoTrustTest, RunsThatAreNotTheUsersAloneAreSkippedAndNamed) {
   EXPECT_EQ(Bytes(precious.filePath("keep.txt")), "mine");
   EXPECT_TRUE(QFileInfo::exists(RunFolder(open) + "/records"));
   EXPECT_EQ(UndoRun(mine).restored, 1);
+}
+
+// A journal that can no longer keep anything fails every save after it: a
+// failure of the run, not of the file, and the file stays as it was.
+TEST_F(UndoTrustTest, AJournalThatCannotKeepFailsTheRunAndLeavesTheFile) {
+  Put(In("a.ods"), "old a");
+  auto journal = RunJournal::Begin(QStringLiteral("test"));
+  JournalScope scope(journal.get());
+  ASSERT_TRUE(QDir(RunFolder(journal->runId()) + "/kept").removeRecursively());
+  bool stopsRun = false;
+  try {
+    engine::ReplaceDurably(In("a.ods"), Writes("new a"));
+  } catch (const engine::RunFailure& failure) {
+    stopsRun = failure.description().contains("undo journal cannot be written");
+  }
+  EXPECT_TRUE(stopsRun);
+  EXPECT_EQ(Bytes(In("a.ods")), "old a");
 }
 
 TEST_F(UndoTrustTest, AnUndoFolderOthersMayReachKeepsNoJournal) {

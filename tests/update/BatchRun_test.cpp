@@ -426,6 +426,29 @@ TEST_F(BatchRunTest, LateFailuresOfTheOutputFolderAreToldOnce) {
   EXPECT_EQ(ui->messages[1].text, QStringLiteral("Done."));
 }
 
+// An undo journal that fails mid-run fails every save after it, whether at
+// once or as a group of saves is made durable: one box says so.
+TEST_F(BatchRunTest, AJournalThatFailsMidRunStopsTheRunWithOneBox) {
+  const QString why = QStringLiteral("The undo journal cannot be written (x: No space).");
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "as the group is made durable" : "at the third save");
+    files.paths.clear();
+    bridge.office = {};
+    ui->messages.clear();
+    for (int i = 0; i < 5; ++i) Source(QStringLiteral("/data/%1.ods").arg(i));
+    if (late)
+      for (int i = 0; i < 5; ++i)
+        bridge.office.lateFailures.push_back({QStringLiteral("/out/%1.ods").arg(i), why, {}, true});
+    else
+      bridge.office.journalFailsFromSave = 2;
+    Run();
+    ASSERT_EQ(ui->messages.size(), late ? 2u : 1u);
+    EXPECT_TRUE(ui->messages[0].text.startsWith(
+        why + QStringLiteral(" The run was stopped: %1 files were not done.").arg(late ? 5 : 3)))
+        << qPrintable(ui->messages[0].text);
+  }
+}
+
 TEST_F(BatchRunTest, TheBridgeSetsThePauseAfterSaving) {
   Source(QStringLiteral("/data/one.ods"));
   bridge.office.pause = 2;

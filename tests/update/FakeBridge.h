@@ -26,6 +26,8 @@ struct FakeOffice {
   std::vector<engine::LateFailure> lateFailures;
   // From this save on (counted from 0) the output folder refuses every file.
   int folderFailsFromSave = -1;
+  // From this save on the undo journal cannot be written.
+  int journalFailsFromSave = -1;
   int finishes = 0;
 
   // What happened.
@@ -158,6 +160,9 @@ class FakeDispatcher final : public bridge::Dispatcher {
       if (office_.folderFailsFromSave >= 0 &&
           int(office_.saveDispatches.size()) >= office_.folderFailsFromSave)
         throw engine::FolderFailure(QStringLiteral("The folder \"/out\" does not exist."), "/out");
+      if (office_.journalFailsFromSave >= 0 &&
+          int(office_.saveDispatches.size()) >= office_.journalFailsFromSave)
+        throw engine::RunFailure(QStringLiteral("The undo journal cannot be written (x: No space)."));
       office_.saveDispatches.push_back(args);
       office_.saved[Text(args.at(0)->Value)] = doc.properties;
     }

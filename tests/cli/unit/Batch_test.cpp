@@ -113,6 +113,36 @@ TEST_F(BatchTest, FailedSaveAndLateFailureBothFailTheirFileOnly) {
   EXPECT_EQ(results[2].status, Status::Changed);
 }
 
+// The undo journal is one for all files, in place too: its first failure,
+// at a save or as saves are made durable, stops the run, and every file not
+// done carries that one reason.
+TEST_F(BatchTest, AJournalFailureStopsTheRunOnceInPlaceToo) {
+  const QString why = QStringLiteral("The undo journal cannot be written (x: No space).");
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "late" : "at a save");
+    engine.files["/in/c.ods"] = {{"C", "", "", ""}};
+    engine.log.clear();
+    engine.failLate.clear();
+    engine.journalFails.clear();
+    engine.lateStopsRun = late;
+    if (late)
+      engine.failLate = {"/in/a.ods", "/in/c.ods"};
+    else
+      engine.journalFails.insert("/in/a.ods");
+    BatchSettings settings;
+    settings.inPlace = true;
+    const auto results = Run(Title("Z"), settings, {"/in/a.ods", "/in/c.ods"});
+    ASSERT_EQ(results.size(), 2u);
+    for (const FileResult& result : results) {
+      EXPECT_EQ(result.status, Status::NotDone) << result.source.toStdString();
+      EXPECT_EQ(result.error, late ? QStringLiteral("Input/output error") : why);
+    }
+    if (!late) {
+      EXPECT_TRUE(engine.log.filter("save /in/c.ods").isEmpty());
+    }
+  }
+}
+
 // However the output was typed, a failure the engine reports after the save
 // returned, under its own spelling of the path, fails that file.
 TEST_F(BatchTest, ALateFailureFailsTheFileHoweverItsOutputWasTyped) {
