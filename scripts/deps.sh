@@ -13,6 +13,8 @@ VELLUMARK_PACKAGES=(
   # the tests change text, presentation and drawing documents LibreOffice opens
   libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-draw-nogui
   fonts-liberation xvfb xauth
+  # the test that reads the order of a run's saves from a trace of its system calls
+  strace
 )
 
 vellumark_install_deps() {

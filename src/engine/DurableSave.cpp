@@ -175,7 +175,7 @@ void WrittenFile::Finish() {
     // Read through the open folder, never through a link put at the name.
     const int old =
         ::openat(folder_->fd(), targetName_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    CarryAttributes(old, *replaced_, fd_, mode_);
+    CarryAttributes(old, *replaced_, fd_, mode_, folder_->newFileGroup());
     if (old >= 0) ::close(old);
     if (keepTimes_) {
       const timespec times[2] = {replaced_->st_atim, replaced_->st_mtim};

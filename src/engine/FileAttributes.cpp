@@ -37,10 +37,12 @@ void CopyAttribute(int from, int to, const char* name) {
 
 }  // namespace
 
-void CarryAttributes(int from, const struct stat& fromInfo, int to, mode_t mode) {
+void CarryAttributes(int from, const struct stat& fromInfo, int to, mode_t mode, gid_t toGroup) {
   // Owner and group first: a change of them clears the set-id bits, which
-  // the mode then sets again.
-  if (::fchown(to, fromInfo.st_uid, fromInfo.st_gid) != 0)
+  // the mode then sets again. A file of the user's own needs none.
+  static const uid_t self = ::geteuid();
+  if ((fromInfo.st_uid != self || fromInfo.st_gid != toGroup) &&
+      ::fchown(to, fromInfo.st_uid, fromInfo.st_gid) != 0)
     (void)::fchown(to, uid_t(-1), fromInfo.st_gid);
   (void)::fchmod(to, mode);
   if (from < 0) return;

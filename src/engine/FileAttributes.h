@@ -11,6 +11,7 @@ namespace vm::engine {
 // mode, then every extended attribute of the file open as from (access lists
 // among them) that this user may set. What cannot be carried over is left as
 // it is, as a copy would leave it.
-void CarryAttributes(int from, const struct stat& fromInfo, int to, mode_t mode);
+// toGroup: the group the file open as to has now.
+void CarryAttributes(int from, const struct stat& fromInfo, int to, mode_t mode, gid_t toGroup);
 
 }  // namespace vm::engine

@@ -123,7 +123,11 @@ std::shared_ptr<const SaveFolder> Open(const QByteArray& path) {
 }  // namespace
 
 SaveFolder::SaveFolder(QByteArray path, int fd, bool canFlush)
-    : path_(std::move(path)), fd_(fd), canFlush_(canFlush) {}
+    : path_(std::move(path)), fd_(fd), canFlush_(canFlush), newFileGroup_(::getegid()) {
+  // A folder marked set-group-id gives its new files its own group.
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0 && (info.st_mode & S_ISGID)) newFileGroup_ = info.st_gid;
+}
 
 SaveFolder::~SaveFolder() { ::close(fd_); }
 

@@ -3,6 +3,8 @@
 // or removed there goes through the open folder, so a link to it that is
 // repointed, or the folder moved, during the run changes nothing: the run
 // keeps writing into the folder it started with, and nowhere else.
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,8 @@ class SaveFolder {
   const QByteArray& path() const { return path_; }
   QString name() const;
   int fd() const { return fd_; }
+  // The group a new file made here belongs to.
+  gid_t newFileGroup() const { return newFileGroup_; }
 
   // Makes the renames into it durable; a folder that could only be opened
   // for looking up names is no failure, as each file is complete either way.
@@ -36,6 +40,7 @@ class SaveFolder {
   QByteArray path_;
   int fd_;
   bool canFlush_;
+  gid_t newFileGroup_;
 };
 
 // The folder at path (absolute), opened at its first save since

@@ -105,7 +105,9 @@ void CopyInto(const QString& target, int in, const struct stat& info, int keptFd
       if (got == 0) break;
       WriteAll(out, QByteArray::fromRawData(chunk.constData(), got), what);
     }
-    engine::CarryAttributes(in, info, out, info.st_mode & 07777);
+    struct stat made {};
+    ::fstat(out, &made);
+    engine::CarryAttributes(in, info, out, info.st_mode & 07777, made.st_gid);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::futimens(out, times);
     FlushFd(out, what);
