@@ -91,6 +91,17 @@ void RemoveStaleTemporaries(const SaveFolder& folder, const QByteArray& base) {
   for (const QByteArray& name : names) RemoveIfStale(folder, name);
 }
 
+void RemoveEveryStaleTemporary(const SaveFolder& folder) {
+  StaleByBase found;
+  {
+    std::lock_guard lock(listingsMutex);
+    listings.remove(folder.path());
+    found = ListTemporaries(folder);
+  }
+  for (const QList<QByteArray>& names : found)
+    for (const QByteArray& name : names) RemoveIfStale(folder, name);
+}
+
 void ForgetFolderListings() {
   std::lock_guard lock(listingsMutex);
   listings.clear();

@@ -19,6 +19,8 @@ QByteArray TemporaryName(const QByteArray& base, const QByteArray& suffix);
 // open any more. The folder is listed once, at its first save after
 // ForgetFolderListings, so that a batch into a full folder stays linear.
 void RemoveStaleTemporaries(const SaveFolder& folder, const QByteArray& base);
+// Removes every temporary file of ours in folder that no save holds open.
+void RemoveEveryStaleTemporary(const SaveFolder& folder);
 // Lets the next save into any folder list it again (a new batch begins).
 void ForgetFolderListings();
 

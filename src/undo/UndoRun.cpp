@@ -141,14 +141,16 @@ void PutBackLink(const TargetRecord& record) {
   FlushFolderOf(record.target);
 }
 
-// The hidden files that saves of a run cut short left beside their targets:
-// those no save holds open any more.
+// The hidden files that saves of a run cut short left in the folders it
+// saved into (also for targets whose records died with the run): those no
+// save holds open any more.
 void RemoveLeftTemporaries(const RunRecords& records) {
-  for (const TargetRecord& record : records.targets) {
-    const QFileInfo target(record.target);
+  QSet<QString> folders;
+  for (const TargetRecord& record : records.targets)
+    folders.insert(QFileInfo(record.target).absolutePath());
+  for (const QString& path : folders) {
     try {
-      const auto folder = engine::OpenSaveFolder(Native(target.absolutePath()));
-      engine::RemoveStaleTemporaries(*folder, engine::TemporaryBase(Native(target.fileName())));
+      engine::RemoveEveryStaleTemporary(*engine::OpenSaveFolder(Native(path)));
     } catch (const std::exception&) {
       // A folder gone since has nothing left in it.
     }
