@@ -90,8 +90,9 @@ bool IsRunId(const QString& text) {
 }
 
 QString NewRunId() {
+  // Only the user's own runs count: a planted name must not set the number.
   qint64 last = 0;
-  for (const QString& name : RunNames()) last = std::max(last, SequenceOf(name));
+  for (const QString& name : RunIds()) last = std::max(last, SequenceOf(name));
   return QStringLiteral("run-%1-%2")
       .arg(last + 1, 6, 10, QLatin1Char('0'))
       .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));

@@ -240,6 +240,15 @@ TEST_F(UndoTrustTest, RunsThatAreNotTheUsersAloneAreSkippedAndNamed) {
   EXPECT_EQ(Bytes(precious.filePath("keep.txt")), "mine");
   EXPECT_TRUE(QFileInfo::exists(RunFolder(open) + "/records"));
   EXPECT_EQ(UndoRun(mine).restored, 1);
+  // Not even the number of the next run comes from a planted one.
+  QDir().mkpath(RunFolder("run-999999999999-20990101T000000Z") + "/kept");
+  ::chmod(QFile::encodeName(RunFolder("run-999999999999-20990101T000000Z")).constData(), 0777);
+  Put(In("a.ods"), "old a");
+  const QString next = Run();
+  EXPECT_TRUE(next.startsWith("run-000002-")) << next.toStdString();
+  EXPECT_EQ(RunIds(), QStringList({mine, next}));
+  EXPECT_EQ(LastRunToUndo(), next);
+  EXPECT_EQ(UntrustedRuns().size(), 3);
 }
 
 // A journal that can no longer keep anything fails every save after it: a
