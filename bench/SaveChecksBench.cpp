@@ -49,6 +49,14 @@ struct Files {
   }
 };
 
+// Microseconds of the calling thread per file.
+void CountPerFile(benchmark::State& state) {
+  state.counters["us_per_file"] =
+      benchmark::Counter(double(kFiles) * double(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                         benchmark::Counter::kIs1000);
+}
+
 void SourceIdentity(benchmark::State& state, bool lease) {
   Files files;
   for (auto _ : state) {
@@ -63,9 +71,7 @@ void SourceIdentity(benchmark::State& state, bool lease) {
       benchmark::DoNotOptimize(identity.Unchanged());
     }
   }
-  state.counters["us_per_file"] = benchmark::Counter(
-      double(kFiles) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-      benchmark::Counter::kIs1000);
+  CountPerFile(state);
 }
 void IdentityFactsOnly(benchmark::State& state) { SourceIdentity(state, false); }
 void IdentityWithLease(benchmark::State& state) { SourceIdentity(state, true); }
@@ -91,9 +97,7 @@ void TakeOver(benchmark::State& state, bool everything) {
     }
   }
   ::close(to);
-  state.counters["us_per_file"] = benchmark::Counter(
-      double(kFiles) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-      benchmark::Counter::kIs1000);
+  CountPerFile(state);
 }
 void ModeOnly(benchmark::State& state) { TakeOver(state, false); }
 void EverythingCarried(benchmark::State& state) { TakeOver(state, true); }
@@ -120,9 +124,7 @@ void SaveInPlace(benchmark::State& state, bool journal) {
     if (run) run->Finish();
   }
   vm::undo::SetUndoFolderForTest({});
-  state.counters["us_per_file"] = benchmark::Counter(
-      double(kFiles) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-      benchmark::Counter::kIs1000);
+  CountPerFile(state);
 }
 void InPlaceWithoutJournal(benchmark::State& state) { SaveInPlace(state, false); }
 void InPlaceWithJournal(benchmark::State& state) { SaveInPlace(state, true); }
