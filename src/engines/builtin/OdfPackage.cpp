@@ -1,6 +1,7 @@
 #include "engines/builtin/OdfPackage.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -23,6 +24,7 @@
 #include "engine/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/Manifest.h"
+#include "engines/builtin/StoredNames.h"
 #include "engines/builtin/WholeFile.h"
 #include "engines/builtin/XmlTree.h"
 #include "engines/builtin/ZipEdits.h"
@@ -74,6 +76,30 @@ void CopyEntryDetails(zip_t* from, zip_uint64_t index, zip_t* to, zip_uint64_t a
     zip_file_set_comment(to, added, comment, static_cast<zip_uint16_t>(commentLength), 0);
 }
 
+// libzip reads the names Unicode-Path fields give, the office the stored
+// ones: where they differ, a change made through libzip would change
+// another document than the office shows.
+void RefuseNameClash(QByteArrayView bytes, const QString& name) {
+  if (const std::optional<NameClash> clash = FindNameClash(bytes))
+    throw Failure(QStringLiteral("The file \"%1\" is an ambiguous package: %2.")
+                      .arg(name, DescribeNameClash(*clash)));
+}
+
+// The same for a package in a file too large to read whole.
+void RefuseNameClash(int fd, qint64 size, const QString& name) {
+  void* mapped = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED)
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, qt_error_string(errno)));
+  try {
+    RefuseNameClash(QByteArrayView(static_cast<const char*>(mapped), size), name);
+  } catch (...) {
+    ::munmap(mapped, static_cast<size_t>(size));
+    throw;
+  }
+  ::munmap(mapped, static_cast<size_t>(size));
+}
+
 }  // namespace
 
 qint64 OdfPackage::SetReadWholeUpTo(qint64 bytes) { return readWholeUpTo.exchange(bytes); }
@@ -113,6 +139,12 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKi
     package->source_ = identity;
     return package;
   }
+  try {
+    RefuseNameClash(fd, info.st_size, name);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   FILE* file = ::fdopen(fd, "rb");
   if (!file) {
     ::close(fd);
@@ -134,8 +166,8 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKi
   // The first bytes say what a file is that is no ZIP package.
   const auto head = [descriptor = fd] {
     QByteArray bytes(kHeadSize, Qt::Uninitialized);
-    bytes.truncate(
-        std::max<qsizetype>(0, ::pread(descriptor, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
+    bytes.truncate(std::max<qsizetype>(
+        0, ::pread(descriptor, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
     return bytes;
   };
   std::unique_ptr<OdfPackage> package = Open(source, head, name, kinds);
@@ -169,6 +201,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
     package->kinds_ = kinds;
     if (package->CheckPlain()) return package;
   }
+  RefuseNameClash(held, name);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source =
@@ -359,8 +392,7 @@ bool OdfPackage::CheckPlain() {
   std::optional<QByteArray> mimetype;
   if (mimetype_ >= 0 && !(mimetype = content(mimetype_, kMaxMimetype))) return false;
   mimetypeFirstStored_ = mimetype_ == 0 && entries[0].method == 0;
-  if (manifestEntry_ >= 0 && !(manifest_ = content(manifestEntry_, kMaxInflatedXml)))
-    return false;
+  if (manifestEntry_ >= 0 && !(manifest_ = content(manifestEntry_, kMaxInflatedXml))) return false;
   std::optional<QByteArray> meta;
   if (metaEntry_ >= 0 && !(meta = content(metaEntry_, kMaxInflatedXml))) return false;
   Understand(mimetype, officeOpenXml, [&] { return *std::move(meta); });

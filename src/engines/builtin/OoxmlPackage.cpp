@@ -12,6 +12,7 @@
 #include "engines/builtin/OdfPackage.h"
 #include "engines/builtin/PackageSafety.h"
 #include "engines/builtin/PlainZip.h"
+#include "engines/builtin/StoredNames.h"
 #include "engines/builtin/WholeFile.h"
 #include "engines/builtin/XmlTree.h"
 #include "engines/builtin/ZipEdits.h"
@@ -162,6 +163,10 @@ std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenBytes(const QByteArray& bytes,
     }
   }
   std::unique_ptr<OoxmlPackage> package(new OoxmlPackage(bytes, name));
+  // libzip would read the names Unicode-Path fields give, the office reads
+  // the stored ones.
+  if (const std::optional<NameClash> clash = FindNameClash(bytes))
+    package->Fail(QStringLiteral("is an ambiguous package: %1").arg(DescribeNameClash(*clash)));
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(
@@ -385,7 +390,8 @@ QByteArray OoxmlPackage::SaveBytes() const {
 }
 
 void OoxmlPackage::SaveFile(const QString& target, engine::SaveQueue& queue) const {
-  queue.Replace(target, [&](int fd) { Write(fd, nullptr); }, source_);
+  queue.Replace(
+      target, [&](int fd) { Write(fd, nullptr); }, source_);
 }
 
 }  // namespace vm::engines::builtin
