@@ -35,17 +35,20 @@ void Write(std::FILE* stream, const QString& text) { Write(stream, text.toUtf8()
 
 // The paths given and those of --files-from, folders scanned as asked.
 Gathered Gather(const Options& options) {
-  QStringList paths = options.paths;
-  if (!options.filesFrom.isEmpty()) paths += ReadFileList(options.filesFrom, options.nullSeparated);
-  return GatherTree(paths, options.extensions);
+  FileList listed;
+  if (!options.filesFrom.isEmpty()) listed = ReadFileList(options.filesFrom, options.nullSeparated);
+  Gathered gathered = GatherTree(options.paths + listed.names, options.extensions);
+  gathered.undecodable += listed.undecodable;
+  return gathered;
 }
 
 // The files a scan or the arguments named that no name in text reaches.
 QString LeftOutText(const Gathered& gathered) {
   QString text;
   for (const QString& path : gathered.undecodable)
-    text += QStringLiteral("left out: %1: its name is not valid UTF-8 text, which this program "
-                           "cannot work with; rename it to include it\n")
+    text += QStringLiteral(
+                "left out: %1: its name is not valid UTF-8 text, which this program "
+                "cannot work with; rename it to include it\n")
                 .arg(path);
   return text;
 }
