@@ -58,13 +58,14 @@ struct Reading {
   engine::History history;
   engine::CustomProperties custom;
   bool isTemplate = false, isSigned = false;
+  QStringList warnings;
 };
 
 // Reads one file; throws with the engine's description when it cannot.
 Reading Read(engine::Engine& engine, const QString& path) {
   const std::unique_ptr<engine::Document> document = engine.Open(path);
-  Reading reading{document->Read(), document->ReadHistory(), document->ReadCustom(),
-                  document->IsTemplate(), document->IsSigned()};
+  Reading reading{document->Read(),       document->ReadHistory(), document->ReadCustom(),
+                  document->IsTemplate(), document->IsSigned(),    document->Warnings()};
   document->Close();
   return reading;
 }
@@ -231,6 +232,8 @@ int RunJobs(const Options& options, const Gathered& sources,
 
 int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
   return ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
+    for (const QString& warning : r.warnings)
+      Write(streams.err, QStringLiteral("warning: %1: %2\n").arg(path, warning));
     if (options.json)
       Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.history, r.custom, r.isTemplate,
                                              r.isSigned)));

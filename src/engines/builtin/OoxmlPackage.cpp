@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -31,8 +32,20 @@ constexpr char kCoreRelationship[] =
 constexpr char kCoreContentType[] = "application/vnd.openxmlformats-package.core-properties+xml";
 constexpr char kCustomRelationship[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties";
+constexpr char kStrictCustomRelationship[] =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/custom-properties";
 constexpr char kCustomContentType[] =
     "application/vnd.openxmlformats-officedocument.custom-properties+xml";
+// Relationship types a strict package uses begin so.
+constexpr char kStrictTypes[] = "http://purl.oclc.org/ooxml/";
+// The core properties' relationship types in the order the office looks for
+// them (compared without case, as it compares them): the spelling under
+// officeDocument, which the office's own packages once wrote, the strict
+// one, and the one the standard gives.
+constexpr const char* kCoreRelationships[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/metadata/core-properties",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/metadata/core-properties",
+    kCoreRelationship};
 
 // The entry a relationship's target names (relative to the package root).
 QByteArray EntryOf(QByteArray target) {
@@ -40,12 +53,21 @@ QByteArray EntryOf(QByteArray target) {
   return target;
 }
 
-// The target of the package relationship whose type ends in suffix
+bool SameText(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The package relationships, in their order.
+std::vector<pugi::xml_node> RelationshipsOf(const XmlFile& relationships) {
+  std::vector<pugi::xml_node> found;
+  for (pugi::xml_node r = relationships.root().first_child(); r; r = r.next_sibling())
+    if (IsElement(r, kRelationshipsNs, "Relationship")) found.push_back(r);
+  return found;
+}
+
+// The target of the first package relationship whose type ends in suffix
 // (transitional and strict types differ before it).
 QByteArray TargetOf(const XmlFile& relationships, const char* suffix) {
-  for (pugi::xml_node r = relationships.root().first_child(); r; r = r.next_sibling())
-    if (IsElement(r, kRelationshipsNs, "Relationship") &&
-        QByteArray(r.attribute("Type").value()).endsWith(suffix))
+  for (const pugi::xml_node& r : RelationshipsOf(relationships))
+    if (QByteArray(r.attribute("Type").value()).endsWith(suffix))
       return r.attribute("Target").value();
   return {};
 }
@@ -62,9 +84,10 @@ class Entries {
   virtual bool encrypted(qint64 index) const = 0;
   // None when the entry is larger than limit or cannot be read.
   virtual std::optional<QByteArray> read(qint64 index, qint64 limit) const = 0;
+  // Part names are the same whatever their case.
   qint64 locate(const QByteArray& wanted) const {
     for (qint64 i = 0; i < count(); ++i)
-      if (name(i) == wanted) return i;
+      if (name(i).compare(wanted, Qt::CaseInsensitive) == 0) return i;
     return -1;
   }
 };
@@ -197,9 +220,9 @@ void OoxmlPackage::Check(const Entries& entries) {
     const QByteArray name = entries.name(i);
     if (entries.encrypted(i))
       Fail(QStringLiteral("is encrypted: its properties cannot be read without the password"));
-    if (name == kContentTypes) contentTypesEntry_ = i;
-    if (name == kRelationships) relationshipsEntry_ = i;
-    if (name.startsWith("_xmlsignatures/")) signed_ = true;
+    if (SameText(name, kContentTypes)) contentTypesEntry_ = i;
+    if (SameText(name, kRelationships)) relationshipsEntry_ = i;
+    if (name.toLower().startsWith("_xmlsignatures/")) signed_ = true;
   }
   if (contentTypesEntry_ < 0)
     throw engine::OtherFormatFailure(
@@ -217,9 +240,12 @@ void OoxmlPackage::Check(const Entries& entries) {
     Fail(QStringLiteral("is a damaged Office Open XML package: %1")
              .arg(Inner(failure.description())));
   }
-  mainPart_ = "/" + EntryOf(TargetOf(relationships, "/officeDocument"));
-  FindPart(entries, relationships, "/metadata/core-properties", corePart_);
+  const QByteArray main = TargetOf(relationships, "/officeDocument");
+  mainPart_ = "/" + EntryOf(main);
+  strict_ = TargetTypeIsStrict(relationships, "/officeDocument");
+  FindCorePart(entries, relationships);
   FindPart(entries, relationships, "/custom-properties", customPart_);
+  if (strict_) custom_ = CustomXml::Empty(true);
   try {
     if (corePart_.entry >= 0)
       core_ = CoreXml::Parse(Read(entries, corePart_.entry, QString::fromUtf8(corePart_.name)));
@@ -241,6 +267,40 @@ void OoxmlPackage::FindPart(const Entries& entries, const XmlFile& relationships
   part.entry = entries.locate(part.name);
 }
 
+// The core part where the office finds it: the first relationship of the
+// first of its types the package uses. A package with more than one is
+// told, since other programs may show another.
+void OoxmlPackage::FindCorePart(const Entries& entries, const XmlFile& relationships) {
+  const std::vector<pugi::xml_node> all = RelationshipsOf(relationships);
+  qsizetype count = 0;
+  for (const pugi::xml_node& r : all)
+    if (QByteArray(r.attribute("Type").value()).endsWith("/metadata/core-properties")) ++count;
+  for (const char* type : kCoreRelationships) {
+    const auto found = std::find_if(all.begin(), all.end(), [&](const pugi::xml_node& r) {
+      return SameText(r.attribute("Type").value(), type);
+    });
+    if (found == all.end()) continue;
+    corePart_.listed = true;
+    corePart_.name = EntryOf(found->attribute("Target").value());
+    break;
+  }
+  corePart_.entry = entries.locate(corePart_.name);
+  if (count > 1)
+    warnings_ << QStringLiteral(
+                     "it has %1 core-properties relationships; the properties shown "
+                     "and changed are those of %2")
+                     .arg(count)
+                     .arg(QString::fromUtf8(corePart_.name));
+}
+
+bool OoxmlPackage::TargetTypeIsStrict(const XmlFile& relationships, const char* suffix) {
+  for (const pugi::xml_node& r : RelationshipsOf(relationships)) {
+    const QByteArray type = r.attribute("Type").value();
+    if (type.endsWith(suffix)) return type.startsWith(kStrictTypes);
+  }
+  return false;
+}
+
 // The content types are read when first asked for: showing properties needs
 // none of them. Unreadable ones name no type; a save that must add to them
 // says what is wrong.
@@ -253,13 +313,32 @@ void OoxmlPackage::ReadContentTypes() const {
   } catch (const Failure&) {
     return;
   }
-  for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling()) {
-    if (!IsElement(o, kContentTypesNs, "Override")) continue;
-    const QByteArray part = o.attribute("PartName").value();
-    if (part.compare(mainPart_, Qt::CaseInsensitive) == 0)
-      mediaType_ = QString::fromUtf8(o.attribute("ContentType").value());
-    for (const Part* each : {&corePart_, &customPart_})
-      if (part.compare("/" + each->name, Qt::CaseInsensitive) == 0) each->typed = true;
+  // A part's type is its Override's, else the Default of its extension;
+  // both compared without case.
+  struct Type {
+    QByteArray contentType;
+    bool overridden = false;
+  };
+  const auto typeOf = [&](const QByteArray& part) {
+    const QByteArray extension = part.mid(part.lastIndexOf('.') + 1);
+    Type type;
+    for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling()) {
+      if (IsElement(o, kContentTypesNs, "Override") &&
+          SameText(o.attribute("PartName").value(), part))
+        return Type{o.attribute("ContentType").value(), true};
+      if (type.contentType.isEmpty() && IsElement(o, kContentTypesNs, "Default") &&
+          part.contains('.') && SameText(o.attribute("Extension").value(), extension))
+        type.contentType = o.attribute("ContentType").value();
+    }
+    return type;
+  };
+  mediaType_ = QString::fromUtf8(typeOf(mainPart_).contentType);
+  // A part needs an Override of its own unless it has one, or its Default
+  // gives it the right type.
+  for (const auto& [part, wanted] :
+       {std::pair(&corePart_, kCoreContentType), std::pair(&customPart_, kCustomContentType)}) {
+    const Type type = typeOf("/" + part->name);
+    part->typed = type.overridden || SameText(type.contentType, wanted);
   }
 }
 
@@ -277,7 +356,9 @@ std::vector<OoxmlPackage::Edit> OoxmlPackage::Edits() const {
   if (core_.changed())
     edits.push_back({&corePart_, core_.Serialize(), kCoreRelationship, kCoreContentType});
   if (custom_.changed())
-    edits.push_back({&customPart_, custom_.Serialize(), kCustomRelationship, kCustomContentType});
+    edits.push_back({&customPart_, custom_.Serialize(),
+                     strict_ ? kStrictCustomRelationship : kCustomRelationship,
+                     kCustomContentType});
   return edits;
 }
 

@@ -6,8 +6,8 @@
 // type and relationship, where the package had none) and copies every other
 // entry as stored.
 #include <QByteArray>
-
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +44,8 @@ class OoxmlPackage {
   bool isTemplate() const;
   // Digital signatures (under _xmlsignatures/) cover core.xml.
   bool isSigned() const { return signed_; }
+  // What a reader should know of how the package was read.
+  const QStringList& warnings() const { return warnings_; }
   CoreXml& core() { return core_; }
   const CoreXml& core() const { return core_; }
   CustomXml& custom() { return custom_; }
@@ -78,6 +80,8 @@ class OoxmlPackage {
   std::optional<QByteArray> NewRelationships(const std::vector<Edit>& edits) const;
   void FindPart(const Entries& entries, const XmlFile& relationships, const char* suffix,
                 Part& part);
+  void FindCorePart(const Entries& entries, const XmlFile& relationships);
+  static bool TargetTypeIsStrict(const XmlFile& relationships, const char* suffix);
   [[noreturn]] void Fail(const QString& why) const;
 
   QByteArray bytes_;
@@ -89,6 +93,8 @@ class OoxmlPackage {
   mutable bool typesRead_ = false;
   mutable QString mediaType_;
   bool signed_ = false;
+  bool strict_ = false;  // relationship types of the strict standard
+  QStringList warnings_;
   CoreXml core_;
   CustomXml custom_;
   Part corePart_{"docProps/core.xml"};
