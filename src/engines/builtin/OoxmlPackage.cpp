@@ -11,6 +11,7 @@
 #include "engine/EngineFailures.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/OdfPackage.h"
+#include "engines/builtin/OoxmlSignatures.h"
 #include "engines/builtin/PackageSafety.h"
 #include "engines/builtin/PlainZip.h"
 #include "engines/builtin/StoredNames.h"
@@ -222,7 +223,7 @@ void OoxmlPackage::Check(const Entries& entries) {
       Fail(QStringLiteral("is encrypted: its properties cannot be read without the password"));
     if (SameText(name, kContentTypes)) contentTypesEntry_ = i;
     if (SameText(name, kRelationships)) relationshipsEntry_ = i;
-    if (name.toLower().startsWith("_xmlsignatures/")) signed_ = true;
+    if (IsSignaturePart(name)) signatureEntries_.push_back(i);
   }
   if (contentTypesEntry_ < 0)
     throw engine::OtherFormatFailure(
@@ -379,6 +380,7 @@ std::optional<QByteArray> OoxmlPackage::NewContentTypes(const std::vector<Edit>&
     override.append_attribute("ContentType") = edit.contentType;
     changed = true;
   }
+  changed = RemoveSignatureTypes(types) || changed;
   return changed ? std::optional(types.Serialize()) : std::nullopt;
 }
 
@@ -404,6 +406,7 @@ std::optional<QByteArray> OoxmlPackage::NewRelationships(const std::vector<Edit>
     relationship.append_attribute("Target") = edit.part->name.constData();
     changed = true;
   }
+  changed = RemoveSignatureRelationships(relationships) || changed;
   return changed ? std::optional(relationships.Serialize()) : std::nullopt;
 }
 
@@ -421,6 +424,7 @@ void OoxmlPackage::Write(int fd, QByteArray* memory) const {
   if (plain_) {
     // The package's own bytes around the entries that change.
     PlainZip::Edits splice;
+    splice.leftOut.assign(signatureEntries_.begin(), signatureEntries_.end());
     for (const Edit& edit : edits)
       splice.entries.push_back(
           {qsizetype(edit.part->entry), edit.part->name, edit.bytes, std::time(nullptr)});
@@ -452,6 +456,8 @@ void OoxmlPackage::Write(int fd, QByteArray* memory) const {
     ok = ok && (edit.part->entry >= 0
                     ? ReplaceEntry(archive, edit.part->entry, edit.bytes, buffers, now)
                     : AddEntry(archive, edit.part->name.constData(), edit.bytes, buffers, now));
+  for (const qint64 signature : signatureEntries_)
+    ok = ok && zip_delete(archive, zip_uint64_t(signature)) == 0;
   ok = ok && (!types || ReplaceEntry(archive, contentTypesEntry_, *types, buffers)) &&
        (!relationships || ReplaceEntry(archive, relationshipsEntry_, *relationships, buffers));
   try {

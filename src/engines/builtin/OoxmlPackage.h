@@ -42,8 +42,9 @@ class OoxmlPackage {
   // ("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml").
   const QString& mediaType() const;
   bool isTemplate() const;
-  // Digital signatures (under _xmlsignatures/) cover core.xml.
-  bool isSigned() const { return signed_; }
+  // Digital signatures (under _xmlsignatures/) cover core.xml: a save with
+  // changes removes them, with their relationship and content types.
+  bool isSigned() const { return !signatureEntries_.empty(); }
   // What a reader should know of how the package was read.
   const QStringList& warnings() const { return warnings_; }
   CoreXml& core() { return core_; }
@@ -92,7 +93,7 @@ class OoxmlPackage {
   QByteArray mainPart_;  // "/word/document.xml"
   mutable bool typesRead_ = false;
   mutable QString mediaType_;
-  bool signed_ = false;
+  std::vector<qint64> signatureEntries_;
   bool strict_ = false;  // relationship types of the strict standard
   QStringList warnings_;
   CoreXml core_;
