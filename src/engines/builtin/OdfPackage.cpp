@@ -163,11 +163,18 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKi
     fail(QStringLiteral("cannot be opened: %1").arg(text));
   }
   zip_error_fini(&error);
-  // The first bytes say what a file is that is no ZIP package.
+  // The first bytes say what a file is that is no ZIP package, with the
+  // directory of a compound file.
   const auto head = [descriptor = fd] {
-    QByteArray bytes(kHeadSize, Qt::Uninitialized);
-    bytes.truncate(std::max<qsizetype>(
-        0, ::pread(descriptor, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
+    const auto read = [&](qint64 offset, qint64 length) {
+      QByteArray bytes(length, Qt::Uninitialized);
+      bytes.truncate(std::max<qsizetype>(
+          0, ::pread(descriptor, bytes.data(), static_cast<size_t>(length), offset)));
+      return bytes;
+    };
+    QByteArray bytes = read(0, kHeadSize);
+    if (const std::optional<qint64> directory = CompoundDirectoryAt(bytes))
+      bytes += read(*directory, kCompoundDirectoryBytes);
     return bytes;
   };
   std::unique_ptr<OdfPackage> package = Open(source, head, name, kinds);
@@ -208,8 +215,13 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
       zip_source_buffer_create(held.constData(), static_cast<zip_uint64_t>(held.size()), 0, &error);
   zip_error_fini(&error);
   if (!source) throw Failure(QStringLiteral("Out of memory."));
-  std::unique_ptr<OdfPackage> package = Open(
-      source, [&] { return held.left(kHeadSize); }, name, kinds);
+  const auto head = [&] {
+    QByteArray bytes = held.left(kHeadSize);
+    if (const std::optional<qint64> directory = CompoundDirectoryAt(bytes))
+      bytes += held.mid(*directory, kCompoundDirectoryBytes);
+    return bytes;
+  };
+  std::unique_ptr<OdfPackage> package = Open(source, head, name, kinds);
   package->bytes_ = held;
   return package;
 }
@@ -238,7 +250,7 @@ std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* input,
       why = WhatIsNotAZip(start);
       if (!start.isEmpty() && !start.startsWith("PK")) {
         zip_source_free(source);
-        throw engine::OtherFormatFailure(name, why, !IsFlatXmlOfAnotherKind(start));
+        throw engine::OtherFormatFailure(name, why, OfficeMayOpenAsSpreadsheet(start));
       }
     } else if (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN ||
                code == ZIP_ER_MEMORY) {
@@ -336,6 +348,10 @@ void OdfPackage::Check() {
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name_, why));
   };
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  // No entries, no document: nothing an office could open either.
+  if (count == 0)
+    throw engine::OtherFormatFailure(
+        name_, QStringLiteral("is an empty ZIP package: it holds no entries"), false);
   // Views of the names the archive holds: no copy of each name per package.
   QSet<QByteArrayView> names;
   names.reserve(static_cast<qsizetype>(count));
