@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <ctime>
 #include <utility>
@@ -52,6 +54,29 @@ constexpr const char* kCoreRelationships[] = {
 QByteArray EntryOf(QByteArray target) {
   while (target.startsWith('/')) target.remove(0, 1);
   return target;
+}
+
+// The part a package relationship's target names, its "." and ".."
+// resolved; none where it leaves the package (a ".." above the root, a URL,
+// a backslash), which a save must never write as an entry's name.
+std::optional<QByteArray> PartOf(const QByteArray& target) {
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+  const QByteArray decoded = QByteArray::fromPercentEncoding(target);
+  if (decoded.contains('\\') || decoded.contains('\0') ||
+      scheme.match(QString::fromUtf8(decoded)).hasMatch())
+    return std::nullopt;
+  QList<QByteArray> kept;
+  for (const QByteArray& segment : decoded.split('/')) {
+    if (segment.isEmpty() || segment == ".") continue;
+    if (segment != "..") {
+      kept << segment;
+      continue;
+    }
+    if (kept.isEmpty()) return std::nullopt;
+    kept.removeLast();
+  }
+  if (kept.isEmpty()) return std::nullopt;
+  return kept.join('/');
 }
 
 bool SameText(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -217,6 +242,7 @@ QByteArray OoxmlPackage::Read(const Entries& entries, qint64 index, const QStrin
 
 void OoxmlPackage::Check(const Entries& entries) {
   const qint64 count = entries.count();
+  QSet<QByteArray> names;
   for (qint64 i = 0; i < count; ++i) {
     const QByteArray name = entries.name(i);
     if (entries.encrypted(i))
@@ -224,6 +250,12 @@ void OoxmlPackage::Check(const Entries& entries) {
     if (SameText(name, kContentTypes)) contentTypesEntry_ = i;
     if (SameText(name, kRelationships)) relationshipsEntry_ = i;
     if (IsSignaturePart(name)) signatureEntries_.push_back(i);
+    // Two entries of one name leave it open which one counts.
+    const QByteArray folded = name.toLower();
+    if (names.contains(folded))
+      Fail(QStringLiteral("is a damaged package: it holds two entries named %1")
+               .arg(QString::fromUtf8(name)));
+    names.insert(folded);
   }
   if (contentTypesEntry_ < 0)
     throw engine::OtherFormatFailure(
@@ -264,8 +296,17 @@ void OoxmlPackage::FindPart(const Entries& entries, const XmlFile& relationships
                             const char* suffix, Part& part) {
   const QByteArray target = TargetOf(relationships, suffix);
   part.listed = !target.isEmpty();
-  if (part.listed) part.name = EntryOf(target);
+  if (part.listed) part.name = InsidePart(target, suffix + 1);
   part.entry = entries.locate(part.name);
+}
+
+QByteArray OoxmlPackage::InsidePart(const QByteArray& target, const char* what) const {
+  const std::optional<QByteArray> part = PartOf(target);
+  if (!part)
+    Fail(QStringLiteral("is a damaged Office Open XML package: its %1 relationship points "
+                        "outside the package (%2)")
+             .arg(QLatin1String(what), QString::fromUtf8(target)));
+  return *part;
 }
 
 // The core part where the office finds it: the first relationship of the
@@ -282,7 +323,7 @@ void OoxmlPackage::FindCorePart(const Entries& entries, const XmlFile& relations
     });
     if (found == all.end()) continue;
     corePart_.listed = true;
-    corePart_.name = EntryOf(found->attribute("Target").value());
+    corePart_.name = InsidePart(found->attribute("Target").value(), "metadata/core-properties");
     break;
   }
   corePart_.entry = entries.locate(corePart_.name);

@@ -82,6 +82,9 @@ class OoxmlPackage {
   void FindPart(const Entries& entries, const XmlFile& relationships, const char* suffix,
                 Part& part);
   void FindCorePart(const Entries& entries, const XmlFile& relationships);
+  // The part a relationship (of what kind) names; fails where it leaves the
+  // package.
+  QByteArray InsidePart(const QByteArray& target, const char* what) const;
   static bool TargetTypeIsStrict(const XmlFile& relationships, const char* suffix);
   [[noreturn]] void Fail(const QString& why) const;
 

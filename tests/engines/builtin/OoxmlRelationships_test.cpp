@@ -12,6 +12,7 @@
 #include "engines/builtin/EngineCalls.h"
 #include "engines/builtin/Packages.h"
 #include "files/TestFiles.h"
+#include "support/TestEnvironment.h"
 
 namespace vm::engines {
 namespace {
@@ -173,6 +174,48 @@ TEST(OfficeOpenXmlLayouts, AStrictPackageGetsAStrictCustomPart) {
   const engine::CustomProperties read = every->Open(path)->ReadCustom();
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].second.text, QStringLiteral("Moon"));
+}
+
+// A core relationship whose target leaves the package is never followed nor
+// written as an entry; two entries of one name (part names know no case)
+// leave it open which one counts. Both are refused as damaged, before
+// anything is written.
+TEST(OfficeOpenXmlLayouts, OutsideTargetsAndTwoEntriesOfOneNameAreRefused) {
+  const char* const outside[] = {"../../evil.xml",          "/../evil.xml",
+                                 "docProps/../../evil.xml", "http://example.com/core.xml",
+                                 "file:///etc/passwd",      "..\\..\\evil.xml",
+                                 "%2e%2e/evil.xml"};
+  const auto every = builtin::MakeBuiltinEngine(DocumentKinds::Every);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("in.docx");
+  for (const char* target : outside) {
+    SCOPED_TRACE(target);
+    Package package = Notes();
+    package.Rename("docProps/core.xml", "elsewhere.xml");  // so a save would add the part
+    package["_rels/.rels"].replace("Target=\"docProps/core.xml\"",
+                                   QByteArray("Target=\"") + target + "\"");
+    test::WriteFile(path, test::MakeZip(package.entries));
+    const QString failure = test::FailureOf([&] { every->Open(path); });
+    EXPECT_TRUE(
+        failure.contains("is a damaged Office Open XML package: its "
+                         "metadata/core-properties relationship points outside the "
+                         "package"))
+        << failure.toStdString();
+  }
+  // What stays inside is followed: "." and ".." within the package.
+  Package inside = Notes();
+  inside["_rels/.rels"].replace("Target=\"docProps/core.xml\"",
+                                "Target=\"./word/../docProps/core.xml\"");
+  test::WriteFile(path, test::MakeZip(inside.entries));
+  EXPECT_EQ(every->Open(path)->Read().title, QStringLiteral("Field notes"));
+
+  Package twice = Notes();
+  twice.entries.push_back({"docProps/Core.xml", twice["docProps/core.xml"]});
+  test::WriteFile(path, test::MakeZip(twice.entries));
+  const QString failure = test::FailureOf([&] { every->Open(path); });
+  EXPECT_TRUE(
+      failure.contains("is a damaged package: it holds two entries named docProps/Core.xml"))
+      << failure.toStdString();
 }
 
 }  // namespace
