@@ -161,7 +161,10 @@ class LibzipEntries final : public Entries {
       return std::nullopt;
     zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
     QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t got = file ? zip_fread(file, data.data(), stat.size) : -1;
+    zip_int64_t got = file ? zip_fread(file, data.data(), stat.size) : -1;
+    // Reading on to the end is what makes libzip check the CRC.
+    char past = 0;
+    if (got == zip_int64_t(stat.size) && zip_fread(file, &past, 1) != 0) got = -1;
     if (file) zip_fclose(file);
     if (got != zip_int64_t(stat.size)) return std::nullopt;
     return data;
@@ -279,12 +282,15 @@ void OoxmlPackage::Check(const Entries& entries) {
   FindCorePart(entries, relationships);
   FindPart(entries, relationships, "/custom-properties", customPart_);
   if (strict_) custom_ = CustomXml::Empty(true);
+  // Read first: a part that cannot be read says so in words of its own.
+  const auto read = [&](const Part& part) {
+    return part.entry >= 0 ? Read(entries, part.entry, QString::fromUtf8(part.name)) : QByteArray();
+  };
+  const QByteArray core = read(corePart_);
+  const QByteArray custom = read(customPart_);
   try {
-    if (corePart_.entry >= 0)
-      core_ = CoreXml::Parse(Read(entries, corePart_.entry, QString::fromUtf8(corePart_.name)));
-    if (customPart_.entry >= 0)
-      custom_ =
-          CustomXml::Parse(Read(entries, customPart_.entry, QString::fromUtf8(customPart_.name)));
+    if (corePart_.entry >= 0) core_ = CoreXml::Parse(core);
+    if (customPart_.entry >= 0) custom_ = CustomXml::Parse(custom);
   } catch (const Failure& failure) {
     Fail(QStringLiteral("cannot be opened: %1").arg(Inner(failure.description())));
   }
@@ -507,6 +513,8 @@ void OoxmlPackage::Write(int fd, QByteArray* memory) const {
     if (zip_close(archive) != 0) throw Failure(QString::fromLocal8Bit(zip_strerror(archive)));
   } catch (const Failure& failure) {
     zip_discard(archive);
+    // A failure that names the file already says all.
+    if (failure.description().startsWith(QLatin1String("The file \""))) throw;
     Fail(QStringLiteral("cannot be written: %1").arg(Inner(failure.description())));
   }
 }

@@ -275,6 +275,15 @@ TEST_F(OfficeOpenXml, RefusesWhatItCannotRead) {
     const QString failure = test::FailureOf([&] { every->Open(Write("x.docx", c.bytes)); });
     EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << failure.toStdString();
   }
+  // A core part that cannot be read (its CRC does not match): the words
+  // name the file once.
+  QByteArray damaged = test::MakeZip({{"[Content_Types].xml", "<Types/>"},
+                                      {"_rels/.rels", "<Relationships/>"},
+                                      {"docProps/core.xml", "<cp:coreProperties/>", true}});
+  damaged.replace("<cp:coreProperties/>", "<cp:coreProperties >");
+  const QString failure = test::FailureOf([&] { every->Open(Write("x.docx", damaged)); });
+  EXPECT_EQ(failure.count("The file \"x.docx\""), 1) << failure.toStdString();
+  EXPECT_TRUE(failure.contains("docProps/core.xml is damaged")) << failure.toStdString();
   // The windows' engine keeps calling them another format.
   EXPECT_THROW(builtin::MakeBuiltinEngine()->Open(test::FixturePath("notes.docx")),
                engine::OtherFormatFailure);
