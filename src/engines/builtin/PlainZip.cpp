@@ -10,6 +10,7 @@
 #include <cstring>
 #include <list>
 
+#include "engines/builtin/StoredNames.h"
 #include "engines/builtin/ZipSources.h"
 #include "shell/Failure.h"
 
@@ -116,6 +117,18 @@ bool PlainExtra(const char* extra, qint64 length) {
   qint64 at = 0;
   while (at + 4 <= length) at += 4 + Get16(extra + at + 2);
   return at == length;
+}
+
+// The first Unicode-Path field of an entry's directory record, whole (id,
+// length and data); empty where it has none.
+QByteArray UnicodePathField(const PlainZipEntry& entry) {
+  constexpr quint16 kUnicodePath = 0x7075;
+  const char* record = entry.record.data();
+  const char* extra = record + kCentralSize + entry.name.size();
+  const qint64 length = Get16(record + 30);
+  for (qint64 at = 0; at + 4 <= length; at += 4 + Get16(extra + at + 2))
+    if (Get16(extra + at) == kUnicodePath) return QByteArray(extra + at, 4 + Get16(extra + at + 2));
+  return {};
 }
 
 // MS-DOS time and date, in local time as ZIP readers show them.
@@ -451,6 +464,14 @@ bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
         QByteArrayView(local.constData() + kLocalSize, nameLength) != entry.name ||
         !PlainExtra(local.constData() + kLocalSize + nameLength, extraLength))
       return false;
+    // Where a Unicode-Path field names the entry, the local header's must
+    // name it alike: a strict reader compares the two.
+    const QByteArrayView centralExtra =
+        entry.record.sliced(kCentralSize + entry.name.size(), Get16(entry.record.data() + 30));
+    if (UnicodePathName(entry.name, centralExtra) !=
+        UnicodePathName(entry.name,
+                        QByteArrayView(local).sliced(kLocalSize + nameLength, extraLength)))
+      return false;
   }
   return true;
 }
@@ -497,14 +518,19 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
       Put32(at + 18, packed.size);
       Put16(at + 22, static_cast<quint16>(entryName.size()));
     };
+    // A replaced entry keeps the Unicode-Path field its record has: a reader
+    // that goes by such fields then finds the new data under the name it
+    // found the old data, and no two entries of one name.
+    const QByteArray kept = old ? UnicodePathField(*old) : QByteArray();
     QByteArray local(kLocalSize, '\0');
     Put32(local.data(), kLocalSignature);
     putShared(local.data() + 4);
-    local.append(entryName);
+    Put16(local.data() + 28, static_cast<quint16>(kept.size()));
+    local.append(entryName).append(kept);
     pieces.Add(pieces.Keep(std::move(local)));
     pieces.Add(pieces.Keep(packed.data));
     // The record: a replaced entry keeps its attributes and comment, and
-    // loses its extra fields, which may hold the old data's times.
+    // loses its other extra fields, which may hold the old data's times.
     QByteArray record(kCentralSize, '\0');
     if (old)
       std::memcpy(record.data(), old->record.data(), kCentralSize);
@@ -512,10 +538,10 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
       Put16(record.data() + 4, (3 << 8) | 20);  // made on Unix
     Put32(record.data(), kCentralSignature);
     putShared(record.data() + 6);
-    Put16(record.data() + 30, 0);
+    Put16(record.data() + 30, static_cast<quint16>(kept.size()));
     if (!old) Put32(record.data() + 38, quint32(0100644) << 16);
     Put32(record.data() + 42, offset);
-    record.append(entryName);
+    record.append(entryName).append(kept);
     if (old) record.append(old->record.last(Get16(old->record.data() + 32)));
     directory.append(record);
     ++written;

@@ -359,12 +359,26 @@ TEST(PlainZipRead, StoredNamesAreTheNames) {
       // and content.xml goes out as it came, its field and all.
       const QByteArray saved = Save(*package, way, newMeta, dir);
       EXPECT_TRUE(saved.contains(Local(c.parts[1])));
+      // meta.xml keeps its field too: a reader that goes by the fields
+      // finds no two entries of one name (libzip's strict reading).
+      EXPECT_TRUE(test::IsConsistentZip(saved));
       const std::optional<PlainZip> reread = PlainZip::Read(saved);
       ASSERT_TRUE(reread.has_value());
       EXPECT_EQ(reread->entries()[2].name, "meta.xml");
       EXPECT_EQ(reread->Content(reread->entries()[2], 1 << 20), newMeta);
       EXPECT_EQ(Open(saved, way, dir, QStringLiteral("reread.ods"))->metaXml(), newMeta);
     }
+  }
+  // A local header whose field names the entry otherwise than its
+  // directory record's: a strict reader would find them inconsistent, so
+  // the package is libzip's, and refused for its clash.
+  QByteArray inconsistent = Zip(SwappedByUnicodePath());
+  const QByteArray field = UnicodePathField("content.xml", "meta.xml");
+  inconsistent.replace(inconsistent.indexOf(field), field.size(),
+                       UnicodePathField("content.xml", "meta.xmX"));
+  for (const Way way : kWays) {
+    const QString failure = test::FailureOf([&] { Open(inconsistent, way, dir); });
+    EXPECT_TRUE(failure.contains("is an ambiguous package")) << failure.toStdString();
   }
 }
 
