@@ -5,7 +5,10 @@
 // (which the engine keeps for files over a megabyte; here every file goes
 // that way), and both must come to the same. Wherever the engine's own
 // reader accepts a package, libzip must read the same entries with the same
-// bytes from it. Refusals (vm::Failure) are fine, anything else is a find.
+// bytes from it, except for names: the engine's are the stored ones, where
+// libzip may read the name a Unicode-Path field gives; a package whose
+// field names an entry otherwise never goes to libzip. Refusals
+// (vm::Failure) are fine, anything else is a find.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
@@ -23,6 +26,7 @@
 #include "engines/builtin/MetaXml.h"
 #include "engines/builtin/OdfPackage.h"
 #include "engines/builtin/PlainZip.h"
+#include "engines/builtin/StoredNames.h"
 #include "engines/builtin/XmlTree.h"
 #include "engines/builtin/ZipSources.h"
 #include "shell/Failure.h"
@@ -100,6 +104,16 @@ class Libzip {
   zip_t* archive_ = nullptr;
 };
 
+// The name an entry's directory record stores, and its extra fields.
+QByteArrayView StoredName(const PlainZipEntry& entry) {
+  const auto* record = reinterpret_cast<const unsigned char*>(entry.record.data());
+  return entry.record.sliced(46, record[28] | (record[29] << 8));
+}
+QByteArrayView ExtraFields(const PlainZipEntry& entry) {
+  const auto* record = reinterpret_cast<const unsigned char*>(entry.record.data());
+  return entry.record.sliced(46 + StoredName(entry).size(), record[30] | (record[31] << 8));
+}
+
 // libzip's strict reading: local headers agree with the directory.
 bool Consistent(const QByteArray& zip) {
   return Libzip(zip, ZIP_RDONLY | ZIP_CHECKCONS).archive() != nullptr;
@@ -134,7 +148,12 @@ void CheckPlainReadsAsLibzip(const QByteArray& bytes, int fd) {
     const PlainZipEntry& entry = plain->entries()[i];
     zip_stat_t stat;
     Check(zip_stat_index(libzip.archive(), i, 0, &stat) == 0);
-    Check(QByteArrayView(stat.name) == entry.name);
+    // Our name is the stored one; libzip's is that or what a Unicode-Path
+    // field names it.
+    Check(entry.name == StoredName(entry));
+    if (QByteArrayView(stat.name) != entry.name)
+      Check(UnicodePathName(entry.name, ExtraFields(entry)).value_or(QByteArray()) ==
+            QByteArray(stat.name));
     Check(stat.comp_method == entry.method && stat.crc == entry.crc &&
           stat.comp_size == entry.compressedSize && stat.size == entry.size &&
           stat.encryption_method == ZIP_EM_NONE);
@@ -192,7 +211,7 @@ std::unique_ptr<OdfPackage> Open(OpenFunction open) {
 // or into a file.
 void CheckPackage(const OdfPackage& package, const QByteArray& bytes, const QString (&texts)[4],
                   bool toFile) {
-  if (package.isPlain() && package.metaXml()) {
+  if (package.isPlain() && package.metaXml() && !FindNameClash(bytes)) {
     const Libzip libzip(bytes, 0);
     const zip_int64_t meta = zip_name_locate(libzip.archive(), "meta.xml", 0);
     Check(meta >= 0 && libzip.Read(static_cast<zip_uint64_t>(meta), 0) == package.metaXml());
@@ -254,6 +273,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(!inMemory == !inFile);
   if (!inMemory) return 0;
   Check(inMemory->isPlain() == inFile->isPlain());
+  // What libzip reads names every entry as it is stored.
+  if (!inMemory->isPlain()) Check(!FindNameClash(bytes));
   Check(inMemory->metaXml() == inFile->metaXml());
   Check(inMemory->isTemplate() == inFile->isTemplate());
   Check(inMemory->odfVersion() == inFile->odfVersion());

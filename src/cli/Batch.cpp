@@ -52,8 +52,8 @@ void Close(engine::Document& document) {
 // Works on one file; leaves `deferred` set, and the result to be made again
 // by another engine, when the engine turned the file away as deferrable.
 FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSettings& settings,
-                      const std::function<bool(const std::exception&)>& deferrable,
-                      bool& deferred, RunStop& stop) {
+                      const std::function<bool(const std::exception&)>& deferrable, bool& deferred,
+                      RunStop& stop) {
   FileResult result;
   result.source = job.target.source;
   result.output = job.target.output;
@@ -61,6 +61,7 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
   try {
     document = engine.Open(job.target.source);
     result.isSigned = document->IsSigned();
+    result.warnings = document->Warnings();
     if (settings.noClobber && !settings.inPlace && !job.target.output.isEmpty() &&
         QFileInfo::exists(job.target.output)) {
       result.status = Status::Skipped;

@@ -37,17 +37,20 @@ void Write(std::FILE* stream, const QString& text) { Write(stream, text.toUtf8()
 
 // The paths given and those of --files-from, folders scanned as asked.
 Gathered Gather(const Options& options) {
-  QStringList paths = options.paths;
-  if (!options.filesFrom.isEmpty()) paths += ReadFileList(options.filesFrom, options.nullSeparated);
-  return GatherTree(paths, options.extensions);
+  FileList listed;
+  if (!options.filesFrom.isEmpty()) listed = ReadFileList(options.filesFrom, options.nullSeparated);
+  Gathered gathered = GatherTree(options.paths + listed.names, options.extensions);
+  gathered.undecodable += listed.undecodable;
+  return gathered;
 }
 
 // The files a scan or the arguments named that no name in text reaches.
 QString LeftOutText(const Gathered& gathered) {
   QString text;
   for (const QString& path : gathered.undecodable)
-    text += QStringLiteral("left out: %1: its name is not valid UTF-8 text, which this program "
-                           "cannot work with; rename it to include it\n")
+    text += QStringLiteral(
+                "left out: %1: its name is not valid UTF-8 text, which this program "
+                "cannot work with; rename it to include it\n")
                 .arg(path);
   return text;
 }
@@ -57,13 +60,14 @@ struct Reading {
   engine::History history;
   engine::CustomProperties custom;
   bool isTemplate = false, isSigned = false;
+  QStringList warnings;
 };
 
 // Reads one file; throws with the engine's description when it cannot.
 Reading Read(engine::Engine& engine, const QString& path) {
   const std::unique_ptr<engine::Document> document = engine.Open(path);
-  Reading reading{document->Read(), document->ReadHistory(), document->ReadCustom(),
-                  document->IsTemplate(), document->IsSigned()};
+  Reading reading{document->Read(),       document->ReadHistory(), document->ReadCustom(),
+                  document->IsTemplate(), document->IsSigned(),    document->Warnings()};
   document->Close();
   return reading;
 }
@@ -234,6 +238,8 @@ int RunJobs(const Options& options, const Gathered& sources,
 
 int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
   return ForEachReading(options, makeEngine, streams, [&](const QString& path, const Reading& r) {
+    for (const QString& warning : r.warnings)
+      Write(streams.err, QStringLiteral("warning: %1: %2\n").arg(path, warning));
     if (options.json)
       Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.history, r.custom, r.isTemplate,
                                              r.isSigned)));

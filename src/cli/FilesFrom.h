@@ -6,12 +6,22 @@
 
 namespace vm::cli {
 
+struct FileList {
+  QStringList names;
+  // Listed names that are not valid UTF-8 text, which this program cannot
+  // work with: shown with each such byte as \xNN, never opened as another name.
+  QStringList undecodable;
+};
+
 // The names in the file at from ("-": standard input), one a line or, with
 // nulls, separated by NUL bytes; empty entries are dropped, nothing else is
-// trimmed. Throws UsageError when the list cannot be read.
-QStringList ReadFileList(const QString& from, bool nulls);
+// trimmed. Throws UsageError when the list cannot be read, or when a line
+// holds a NUL byte without nulls: a list meant for --null read by lines
+// would join names into one that opens another file.
+FileList ReadFileList(const QString& from, bool nulls);
 
 // The same, from the list's bytes.
-QStringList SplitFileList(const QByteArray& bytes, bool nulls);
+FileList SplitFileList(const QByteArray& bytes, bool nulls,
+                       const QString& from = QStringLiteral("-"));
 
 }  // namespace vm::cli

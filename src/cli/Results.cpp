@@ -1,5 +1,6 @@
 #include "cli/Results.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 
@@ -104,6 +105,8 @@ QJsonObject ResultRecord(const FileResult& result, bool dryRun) {
   record.insert("signatureRemoved", result.isSigned && result.status == Status::Changed);
   if (dryRun) record.insert("dryRun", true);
   if (!result.error.isEmpty()) record.insert("error", result.error);
+  if (!result.warnings.isEmpty())
+    record.insert("warnings", QJsonArray::fromStringList(result.warnings));
   return record;
 }
 
@@ -158,6 +161,8 @@ QString Summary(const std::vector<FileResult>& results, bool dryRun) {
   QString stoppedBy;
   for (const FileResult& result : results) {
     ++counts[int(result.status)];
+    for (const QString& warning : result.warnings)
+      details += QStringLiteral("warning: %1: %2\n").arg(result.source, warning);
     if (result.status == Status::NotDone && stoppedBy.isEmpty())
       stoppedBy = result.error;
     else if (result.status == Status::Failed)

@@ -34,6 +34,7 @@ struct FileResult {
   std::vector<CustomChange> customChanges;
   bool Changes() const { return !changes.empty() || !customChanges.empty(); }
   bool isSigned = false;  // the source carries a signature
+  QStringList warnings;   // what the engine noticed in reading it
   QString error;          // why it failed or was skipped
 };
 

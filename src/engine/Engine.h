@@ -5,6 +5,7 @@
 // vm::Failure with a description a user can act on. No engine's own names
 // appear here.
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <optional>
@@ -75,6 +76,9 @@ class Document {
   virtual QString MediaType() const { return {}; }
   // A signed package loses its signatures when it is saved with changes.
   virtual bool IsSigned() const { return false; }
+  // What the reader of a result should know of how the file was read (one
+  // sentence each, without the file's name).
+  virtual QStringList Warnings() const { return {}; }
 
   // Throws and changes nothing when any of the texts cannot be stored.
   virtual void Apply(const Changes& changes) = 0;

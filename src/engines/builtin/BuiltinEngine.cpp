@@ -56,6 +56,7 @@ class BuiltinDocument final : public engine::Document {
   engine::CustomProperties ReadCustom() const override { return form().custom(); }
   bool IsTemplate() const override { return form().isTemplate(); }
   bool IsSigned() const override { return form().isSigned(); }
+  QStringList Warnings() const override { return form().warnings(); }
   QString MediaType() const override { return form().mediaType(); }
 
   void Apply(const engine::Changes& changes) override {

@@ -12,6 +12,9 @@ constexpr char kCustomNs[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
 constexpr char kVariantNs[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+// The same in a strict package.
+constexpr char kStrictCustomNs[] = "http://purl.oclc.org/ooxml/officeDocument/customProperties";
+constexpr char kStrictVariantNs[] = "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes";
 // The format identifier every custom property of a document carries.
 constexpr char kFormatId[] = "{D5CDD505-2E9C-101B-9397-08002B2CF9AE}";
 
@@ -46,10 +49,10 @@ pugi::xml_node ValueElement(const pugi::xml_node& property) {
   return {};
 }
 
-std::vector<pugi::xml_node> Properties(const pugi::xml_node& root) {
+std::vector<pugi::xml_node> Properties(const pugi::xml_node& root, const char* ns) {
   std::vector<pugi::xml_node> found;
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
-    if (IsElement(child, kCustomNs, "property")) found.push_back(child);
+    if (IsElement(child, ns, "property")) found.push_back(child);
   return found;
 }
 
@@ -63,7 +66,8 @@ pugi::xml_node NewChild(pugi::xml_node parent, const char* ns, const char* prefe
 
 }  // namespace
 
-CustomXml::CustomXml() : file_(std::make_unique<XmlFile>()) {}
+CustomXml::CustomXml()
+    : file_(std::make_unique<XmlFile>()), customNs_(kCustomNs), variantNs_(kVariantNs) {}
 CustomXml::CustomXml(CustomXml&&) noexcept = default;
 CustomXml& CustomXml::operator=(CustomXml&&) noexcept = default;
 CustomXml::~CustomXml() = default;
@@ -72,26 +76,32 @@ CustomXml CustomXml::Parse(const QByteArray& bytes) {
   CustomXml custom;
   const QString what = QStringLiteral("docProps/custom.xml, which holds the custom properties,");
   custom.file_->Parse(bytes, what);
-  if (!IsElement(custom.file_->root(), kCustomNs, "Properties"))
+  if (IsElement(custom.file_->root(), kStrictCustomNs, "Properties")) {
+    custom.customNs_ = kStrictCustomNs;
+    custom.variantNs_ = kStrictVariantNs;
+  } else if (!IsElement(custom.file_->root(), kCustomNs, "Properties")) {
     throw Failure(QStringLiteral("%1 does not begin with a Properties element.").arg(what));
+  }
   return custom;
 }
 
-CustomXml CustomXml::Empty() {
+CustomXml CustomXml::Empty(bool strict) {
   CustomXml custom;
-  custom.file_->Parse(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-      "<Properties "
-      "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
-      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-      "</Properties>",
-      QStringLiteral("custom.xml"));
+  if (strict) {
+    custom.customNs_ = kStrictCustomNs;
+    custom.variantNs_ = kStrictVariantNs;
+  }
+  custom.file_->Parse(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                 "<Properties xmlns=\"") +
+                          custom.customNs_ + "\" xmlns:vt=\"" + custom.variantNs_ +
+                          "\"></Properties>",
+                      QStringLiteral("custom.xml"));
   return custom;
 }
 
 engine::CustomProperties CustomXml::properties() const {
   engine::CustomProperties found;
-  for (const pugi::xml_node& property : Properties(file_->root())) {
+  for (const pugi::xml_node& property : Properties(file_->root(), customNs_)) {
     const pugi::xml_node value = ValueElement(property);
     engine::CustomType type = TypeOfVariant(LocalName(value.name()));
     QString text = ElementText(value);
@@ -120,20 +130,20 @@ void CustomXml::set(const QString& name, const std::optional<engine::CustomValue
   pugi::xml_node root = file_->root();
   std::vector<pugi::xml_node> same;
   int highestId = 1;  // ids start at 2
-  for (const pugi::xml_node& property : Properties(root)) {
+  for (const pugi::xml_node& property : Properties(root, customNs_)) {
     highestId = std::max(highestId, property.attribute("pid").as_int());
     if (QString::fromUtf8(property.attribute("name").value()) == name) same.push_back(property);
   }
   if (value) {
     pugi::xml_node property = same.empty() ? pugi::xml_node() : same.front();
     if (!property) {
-      property = NewChild(root, kCustomNs, "", "property");
+      property = NewChild(root, customNs_, "", "property");
       property.append_attribute("fmtid") = kFormatId;
       property.append_attribute("pid") = highestId + 1;
       property.append_attribute("name") = name.toUtf8().constData();
     }
     while (property.first_child()) property.remove_child(property.first_child());
-    SetElementText(NewChild(property, kVariantNs, "vt", VariantOf(value->type)), value->text);
+    SetElementText(NewChild(property, variantNs_, "vt", VariantOf(value->type)), value->text);
     if (!same.empty()) same.erase(same.begin());
   }
   for (const pugi::xml_node& property : same) root.remove_child(property);

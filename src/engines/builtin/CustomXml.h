@@ -17,8 +17,8 @@ class CustomXml {
   // Throws vm::Failure when the bytes are not a readable custom.xml.
   static CustomXml Parse(const QByteArray& bytes);
   // The custom.xml of a package that had none: written only once a set
-  // changes it.
-  static CustomXml Empty();
+  // changes it. A strict package's has the strict namespaces.
+  static CustomXml Empty(bool strict = false);
 
   CustomXml(CustomXml&&) noexcept;
   CustomXml& operator=(CustomXml&&) noexcept;
@@ -37,6 +37,8 @@ class CustomXml {
   CustomXml();
   std::unique_ptr<XmlFile> file_;
   bool changed_ = false;
+  const char* customNs_;
+  const char* variantNs_;
 };
 
 }  // namespace vm::engines::builtin

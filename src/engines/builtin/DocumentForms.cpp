@@ -106,6 +106,7 @@ class OfficeOpenXmlForm final : public DocumentForm {
   QString mediaType() const override { return package_->mediaType(); }
   bool isTemplate() const override { return package_->isTemplate(); }
   bool isSigned() const override { return package_->isSigned(); }
+  QStringList warnings() const override { return package_->warnings(); }
   void Save(const QString& target, bool, engine::SaveQueue& queue) const override {
     package_->SaveFile(target, queue);
   }

@@ -3,6 +3,7 @@
 // OpenDocument package (meta.xml), a flat OpenDocument file (office:meta) and
 // an Office Open XML package (docProps/core.xml).
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,7 @@ class DocumentForm {
   virtual QString mediaType() const = 0;
   virtual bool isTemplate() const = 0;
   virtual bool isSigned() const = 0;
+  virtual QStringList warnings() const { return {}; }
   // keepTemplate: a spreadsheet template stays one (other kinds always keep
   // their kind). Complete on return, durable once queue has flushed it.
   virtual void Save(const QString& target, bool keepTemplate, engine::SaveQueue& queue) const = 0;

@@ -34,6 +34,41 @@ std::optional<QString> FlatXmlType(const QByteArray& head) {
 }
 
 constexpr QLatin1StringView kOdfTypePrefix("application/vnd.oasis.opendocument.");
+constexpr char kCompoundMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// A stream's name as a compound file's directory holds it (UTF-16LE).
+bool HoldsStream(const QByteArray& head, const char* name) {
+  QByteArray wide;
+  for (const char* c = name; *c; ++c) wide.append(*c).append('\0');
+  return head.contains(wide);
+}
+
+// What a compound file is, by the streams its directory names where the
+// first bytes hold it.
+QString WhatCompoundFileIs(const QByteArray& head) {
+  if (HoldsStream(head, "EncryptedPackage"))
+    return QStringLiteral(
+        "is a password-protected Office Open XML document (an encrypted package in a compound "
+        "file): its properties cannot be read without the password");
+  static const std::pair<const char*, const char*> kinds[] = {
+      {"WordDocument", "an older binary Word document (.doc)"},
+      {"Workbook", "an older binary Excel workbook (.xls)"},
+      {"Book", "an older binary Excel workbook (.xls)"},
+      {"PowerPoint Document", "an older binary PowerPoint presentation (.ppt)"},
+  };
+  for (const auto& [stream, kind] : kinds)
+    if (HoldsStream(head, stream))
+      return QStringLiteral(
+                 "is %1, a compound file and not a ZIP package: the built-in engine "
+                 "does not read its properties")
+          .arg(QLatin1String(kind));
+  return QStringLiteral(
+      "is a compound file, not a ZIP package: an older binary office document or a "
+      "password-protected one, whose properties the built-in engine does not read");
+}
+
+// Nothing but blanks: no document at all.
+bool IsBlank(const QByteArray& head) { return !head.isEmpty() && head.trimmed().isEmpty(); }
 
 }  // namespace
 
@@ -69,10 +104,10 @@ QString WhatIsNotAZip(const QByteArray& head) {
     return QStringLiteral(
         "is a damaged package: it begins like a ZIP package, but its central directory is "
         "missing or cut off");
-  if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-    return QStringLiteral(
-        "is not a ZIP package but a compound file: an older binary office document or a "
-        "password-protected Office Open XML document, not an OpenDocument spreadsheet");
+  if (head.startsWith(kCompoundMagic)) return WhatCompoundFileIs(head);
+  if (IsBlank(head))
+    return QStringLiteral("is not a ZIP package: it holds nothing but %1 blank byte(s)")
+        .arg(head.size());
   if (const std::optional<QString> type = FlatXmlType(head)) {
     if (IsSpreadsheetType(*type))
       return QStringLiteral(
@@ -88,6 +123,22 @@ QString WhatIsNotAZip(const QByteArray& head) {
 }
 
 bool LooksLikeXml(const QByteArray& head) { return !XmlStart(head).isEmpty(); }
+
+std::optional<qint64> CompoundDirectoryAt(const QByteArray& head) {
+  if (!head.startsWith(kCompoundMagic) || head.size() < 0x34) return std::nullopt;
+  const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+  const int shift = b[0x1E] | (b[0x1F] << 8);
+  const quint32 sector = quint32(b[0x30]) | (quint32(b[0x31]) << 8) | (quint32(b[0x32]) << 16) |
+                         (quint32(b[0x33]) << 24);
+  if (shift < 7 || shift > 16 || sector >= 0xFFFFFFFA) return std::nullopt;
+  // Sector n starts after the header, which fills sector -1.
+  return (qint64(sector) + 1) << shift;
+}
+
+bool OfficeMayOpenAsSpreadsheet(const QByteArray& head) {
+  return !IsFlatXmlOfAnotherKind(head) && !head.startsWith(kCompoundMagic) && !IsBlank(head) &&
+         !head.isEmpty();
+}
 
 QString DocumentKindName(const QString& mediaType) {
   static const QLatin1String odf("application/vnd.oasis.opendocument.");

@@ -1,6 +1,7 @@
 #include "engines/builtin/OdfPackage.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -23,6 +24,7 @@
 #include "engine/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/Manifest.h"
+#include "engines/builtin/StoredNames.h"
 #include "engines/builtin/WholeFile.h"
 #include "engines/builtin/XmlTree.h"
 #include "engines/builtin/ZipEdits.h"
@@ -74,6 +76,30 @@ void CopyEntryDetails(zip_t* from, zip_uint64_t index, zip_t* to, zip_uint64_t a
     zip_file_set_comment(to, added, comment, static_cast<zip_uint16_t>(commentLength), 0);
 }
 
+// libzip reads the names Unicode-Path fields give, the office the stored
+// ones: where they differ, a change made through libzip would change
+// another document than the office shows.
+void RefuseNameClash(QByteArrayView bytes, const QString& name) {
+  if (const std::optional<NameClash> clash = FindNameClash(bytes))
+    throw Failure(QStringLiteral("The file \"%1\" is an ambiguous package: %2.")
+                      .arg(name, DescribeNameClash(*clash)));
+}
+
+// The same for a package in a file too large to read whole.
+void RefuseNameClash(int fd, qint64 size, const QString& name) {
+  void* mapped = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED)
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, qt_error_string(errno)));
+  try {
+    RefuseNameClash(QByteArrayView(static_cast<const char*>(mapped), size), name);
+  } catch (...) {
+    ::munmap(mapped, static_cast<size_t>(size));
+    throw;
+  }
+  ::munmap(mapped, static_cast<size_t>(size));
+}
+
 }  // namespace
 
 qint64 OdfPackage::SetReadWholeUpTo(qint64 bytes) { return readWholeUpTo.exchange(bytes); }
@@ -113,6 +139,12 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKi
     package->source_ = identity;
     return package;
   }
+  try {
+    RefuseNameClash(fd, info.st_size, name);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   FILE* file = ::fdopen(fd, "rb");
   if (!file) {
     ::close(fd);
@@ -131,11 +163,18 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKi
     fail(QStringLiteral("cannot be opened: %1").arg(text));
   }
   zip_error_fini(&error);
-  // The first bytes say what a file is that is no ZIP package.
+  // The first bytes say what a file is that is no ZIP package, with the
+  // directory of a compound file.
   const auto head = [descriptor = fd] {
-    QByteArray bytes(kHeadSize, Qt::Uninitialized);
-    bytes.truncate(
-        std::max<qsizetype>(0, ::pread(descriptor, bytes.data(), static_cast<size_t>(bytes.size()), 0)));
+    const auto read = [&](qint64 offset, qint64 length) {
+      QByteArray bytes(length, Qt::Uninitialized);
+      bytes.truncate(std::max<qsizetype>(
+          0, ::pread(descriptor, bytes.data(), static_cast<size_t>(length), offset)));
+      return bytes;
+    };
+    QByteArray bytes = read(0, kHeadSize);
+    if (const std::optional<qint64> directory = CompoundDirectoryAt(bytes))
+      bytes += read(*directory, kCompoundDirectoryBytes);
     return bytes;
   };
   std::unique_ptr<OdfPackage> package = Open(source, head, name, kinds);
@@ -169,14 +208,20 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
     package->kinds_ = kinds;
     if (package->CheckPlain()) return package;
   }
+  RefuseNameClash(held, name);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source =
       zip_source_buffer_create(held.constData(), static_cast<zip_uint64_t>(held.size()), 0, &error);
   zip_error_fini(&error);
   if (!source) throw Failure(QStringLiteral("Out of memory."));
-  std::unique_ptr<OdfPackage> package = Open(
-      source, [&] { return held.left(kHeadSize); }, name, kinds);
+  const auto head = [&] {
+    QByteArray bytes = held.left(kHeadSize);
+    if (const std::optional<qint64> directory = CompoundDirectoryAt(bytes))
+      bytes += held.mid(*directory, kCompoundDirectoryBytes);
+    return bytes;
+  };
+  std::unique_ptr<OdfPackage> package = Open(source, head, name, kinds);
   package->bytes_ = held;
   return package;
 }
@@ -205,7 +250,7 @@ std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* input,
       why = WhatIsNotAZip(start);
       if (!start.isEmpty() && !start.startsWith("PK")) {
         zip_source_free(source);
-        throw engine::OtherFormatFailure(name, why, !IsFlatXmlOfAnotherKind(start));
+        throw engine::OtherFormatFailure(name, why, OfficeMayOpenAsSpreadsheet(start));
       }
     } else if (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN ||
                code == ZIP_ER_MEMORY) {
@@ -303,6 +348,10 @@ void OdfPackage::Check() {
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name_, why));
   };
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  // No entries, no document: nothing an office could open either.
+  if (count == 0)
+    throw engine::OtherFormatFailure(
+        name_, QStringLiteral("is an empty ZIP package: it holds no entries"), false);
   // Views of the names the archive holds: no copy of each name per package.
   QSet<QByteArrayView> names;
   names.reserve(static_cast<qsizetype>(count));
@@ -359,8 +408,7 @@ bool OdfPackage::CheckPlain() {
   std::optional<QByteArray> mimetype;
   if (mimetype_ >= 0 && !(mimetype = content(mimetype_, kMaxMimetype))) return false;
   mimetypeFirstStored_ = mimetype_ == 0 && entries[0].method == 0;
-  if (manifestEntry_ >= 0 && !(manifest_ = content(manifestEntry_, kMaxInflatedXml)))
-    return false;
+  if (manifestEntry_ >= 0 && !(manifest_ = content(manifestEntry_, kMaxInflatedXml))) return false;
   std::optional<QByteArray> meta;
   if (metaEntry_ >= 0 && !(meta = content(metaEntry_, kMaxInflatedXml))) return false;
   Understand(mimetype, officeOpenXml, [&] { return *std::move(meta); });

@@ -4,14 +4,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
 #include "engine/EngineFailures.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/OdfPackage.h"
+#include "engines/builtin/OoxmlSignatures.h"
 #include "engines/builtin/PackageSafety.h"
 #include "engines/builtin/PlainZip.h"
+#include "engines/builtin/StoredNames.h"
 #include "engines/builtin/WholeFile.h"
 #include "engines/builtin/XmlTree.h"
 #include "engines/builtin/ZipEdits.h"
@@ -30,8 +35,20 @@ constexpr char kCoreRelationship[] =
 constexpr char kCoreContentType[] = "application/vnd.openxmlformats-package.core-properties+xml";
 constexpr char kCustomRelationship[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties";
+constexpr char kStrictCustomRelationship[] =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/custom-properties";
 constexpr char kCustomContentType[] =
     "application/vnd.openxmlformats-officedocument.custom-properties+xml";
+// Relationship types a strict package uses begin so.
+constexpr char kStrictTypes[] = "http://purl.oclc.org/ooxml/";
+// The core properties' relationship types in the order the office looks for
+// them (compared without case, as it compares them): the spelling under
+// officeDocument, which the office's own packages once wrote, the strict
+// one, and the one the standard gives.
+constexpr const char* kCoreRelationships[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/metadata/core-properties",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/metadata/core-properties",
+    kCoreRelationship};
 
 // The entry a relationship's target names (relative to the package root).
 QByteArray EntryOf(QByteArray target) {
@@ -39,12 +56,44 @@ QByteArray EntryOf(QByteArray target) {
   return target;
 }
 
-// The target of the package relationship whose type ends in suffix
+// The part a package relationship's target names, its "." and ".."
+// resolved; none where it leaves the package (a ".." above the root, a URL,
+// a backslash), which a save must never write as an entry's name.
+std::optional<QByteArray> PartOf(const QByteArray& target) {
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+  const QByteArray decoded = QByteArray::fromPercentEncoding(target);
+  if (decoded.contains('\\') || decoded.contains('\0') ||
+      scheme.match(QString::fromUtf8(decoded)).hasMatch())
+    return std::nullopt;
+  QList<QByteArray> kept;
+  for (const QByteArray& segment : decoded.split('/')) {
+    if (segment.isEmpty() || segment == ".") continue;
+    if (segment != "..") {
+      kept << segment;
+      continue;
+    }
+    if (kept.isEmpty()) return std::nullopt;
+    kept.removeLast();
+  }
+  if (kept.isEmpty()) return std::nullopt;
+  return kept.join('/');
+}
+
+bool SameText(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The package relationships, in their order.
+std::vector<pugi::xml_node> RelationshipsOf(const XmlFile& relationships) {
+  std::vector<pugi::xml_node> found;
+  for (pugi::xml_node r = relationships.root().first_child(); r; r = r.next_sibling())
+    if (IsElement(r, kRelationshipsNs, "Relationship")) found.push_back(r);
+  return found;
+}
+
+// The target of the first package relationship whose type ends in suffix
 // (transitional and strict types differ before it).
 QByteArray TargetOf(const XmlFile& relationships, const char* suffix) {
-  for (pugi::xml_node r = relationships.root().first_child(); r; r = r.next_sibling())
-    if (IsElement(r, kRelationshipsNs, "Relationship") &&
-        QByteArray(r.attribute("Type").value()).endsWith(suffix))
+  for (const pugi::xml_node& r : RelationshipsOf(relationships))
+    if (QByteArray(r.attribute("Type").value()).endsWith(suffix))
       return r.attribute("Target").value();
   return {};
 }
@@ -61,9 +110,10 @@ class Entries {
   virtual bool encrypted(qint64 index) const = 0;
   // None when the entry is larger than limit or cannot be read.
   virtual std::optional<QByteArray> read(qint64 index, qint64 limit) const = 0;
+  // Part names are the same whatever their case.
   qint64 locate(const QByteArray& wanted) const {
     for (qint64 i = 0; i < count(); ++i)
-      if (name(i) == wanted) return i;
+      if (name(i).compare(wanted, Qt::CaseInsensitive) == 0) return i;
     return -1;
   }
 };
@@ -111,7 +161,10 @@ class LibzipEntries final : public Entries {
       return std::nullopt;
     zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
     QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t got = file ? zip_fread(file, data.data(), stat.size) : -1;
+    zip_int64_t got = file ? zip_fread(file, data.data(), stat.size) : -1;
+    // Reading on to the end is what makes libzip check the CRC.
+    char past = 0;
+    if (got == zip_int64_t(stat.size) && zip_fread(file, &past, 1) != 0) got = -1;
     if (file) zip_fclose(file);
     if (got != zip_int64_t(stat.size)) return std::nullopt;
     return data;
@@ -162,6 +215,10 @@ std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenBytes(const QByteArray& bytes,
     }
   }
   std::unique_ptr<OoxmlPackage> package(new OoxmlPackage(bytes, name));
+  // libzip would read the names Unicode-Path fields give, the office reads
+  // the stored ones.
+  if (const std::optional<NameClash> clash = FindNameClash(bytes))
+    package->Fail(QStringLiteral("is an ambiguous package: %1").arg(DescribeNameClash(*clash)));
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(
@@ -188,13 +245,20 @@ QByteArray OoxmlPackage::Read(const Entries& entries, qint64 index, const QStrin
 
 void OoxmlPackage::Check(const Entries& entries) {
   const qint64 count = entries.count();
+  QSet<QByteArray> names;
   for (qint64 i = 0; i < count; ++i) {
     const QByteArray name = entries.name(i);
     if (entries.encrypted(i))
       Fail(QStringLiteral("is encrypted: its properties cannot be read without the password"));
-    if (name == kContentTypes) contentTypesEntry_ = i;
-    if (name == kRelationships) relationshipsEntry_ = i;
-    if (name.startsWith("_xmlsignatures/")) signed_ = true;
+    if (SameText(name, kContentTypes)) contentTypesEntry_ = i;
+    if (SameText(name, kRelationships)) relationshipsEntry_ = i;
+    if (IsSignaturePart(name)) signatureEntries_.push_back(i);
+    // Two entries of one name leave it open which one counts.
+    const QByteArray folded = name.toLower();
+    if (names.contains(folded))
+      Fail(QStringLiteral("is a damaged package: it holds two entries named %1")
+               .arg(QString::fromUtf8(name)));
+    names.insert(folded);
   }
   if (contentTypesEntry_ < 0)
     throw engine::OtherFormatFailure(
@@ -212,15 +276,21 @@ void OoxmlPackage::Check(const Entries& entries) {
     Fail(QStringLiteral("is a damaged Office Open XML package: %1")
              .arg(Inner(failure.description())));
   }
-  mainPart_ = "/" + EntryOf(TargetOf(relationships, "/officeDocument"));
-  FindPart(entries, relationships, "/metadata/core-properties", corePart_);
+  const QByteArray main = TargetOf(relationships, "/officeDocument");
+  mainPart_ = "/" + EntryOf(main);
+  strict_ = TargetTypeIsStrict(relationships, "/officeDocument");
+  FindCorePart(entries, relationships);
   FindPart(entries, relationships, "/custom-properties", customPart_);
+  if (strict_) custom_ = CustomXml::Empty(true);
+  // Read first: a part that cannot be read says so in words of its own.
+  const auto read = [&](const Part& part) {
+    return part.entry >= 0 ? Read(entries, part.entry, QString::fromUtf8(part.name)) : QByteArray();
+  };
+  const QByteArray core = read(corePart_);
+  const QByteArray custom = read(customPart_);
   try {
-    if (corePart_.entry >= 0)
-      core_ = CoreXml::Parse(Read(entries, corePart_.entry, QString::fromUtf8(corePart_.name)));
-    if (customPart_.entry >= 0)
-      custom_ =
-          CustomXml::Parse(Read(entries, customPart_.entry, QString::fromUtf8(customPart_.name)));
+    if (corePart_.entry >= 0) core_ = CoreXml::Parse(core);
+    if (customPart_.entry >= 0) custom_ = CustomXml::Parse(custom);
   } catch (const Failure& failure) {
     Fail(QStringLiteral("cannot be opened: %1").arg(Inner(failure.description())));
   }
@@ -232,8 +302,51 @@ void OoxmlPackage::FindPart(const Entries& entries, const XmlFile& relationships
                             const char* suffix, Part& part) {
   const QByteArray target = TargetOf(relationships, suffix);
   part.listed = !target.isEmpty();
-  if (part.listed) part.name = EntryOf(target);
+  if (part.listed) part.name = InsidePart(target, suffix + 1);
   part.entry = entries.locate(part.name);
+}
+
+QByteArray OoxmlPackage::InsidePart(const QByteArray& target, const char* what) const {
+  const std::optional<QByteArray> part = PartOf(target);
+  if (!part)
+    Fail(QStringLiteral("is a damaged Office Open XML package: its %1 relationship points "
+                        "outside the package (%2)")
+             .arg(QLatin1String(what), QString::fromUtf8(target)));
+  return *part;
+}
+
+// The core part where the office finds it: the first relationship of the
+// first of its types the package uses. A package with more than one is
+// told, since other programs may show another.
+void OoxmlPackage::FindCorePart(const Entries& entries, const XmlFile& relationships) {
+  const std::vector<pugi::xml_node> all = RelationshipsOf(relationships);
+  qsizetype count = 0;
+  for (const pugi::xml_node& r : all)
+    if (QByteArray(r.attribute("Type").value()).endsWith("/metadata/core-properties")) ++count;
+  for (const char* type : kCoreRelationships) {
+    const auto found = std::find_if(all.begin(), all.end(), [&](const pugi::xml_node& r) {
+      return SameText(r.attribute("Type").value(), type);
+    });
+    if (found == all.end()) continue;
+    corePart_.listed = true;
+    corePart_.name = InsidePart(found->attribute("Target").value(), "metadata/core-properties");
+    break;
+  }
+  corePart_.entry = entries.locate(corePart_.name);
+  if (count > 1)
+    warnings_ << QStringLiteral(
+                     "it has %1 core-properties relationships; the properties shown "
+                     "and changed are those of %2")
+                     .arg(count)
+                     .arg(QString::fromUtf8(corePart_.name));
+}
+
+bool OoxmlPackage::TargetTypeIsStrict(const XmlFile& relationships, const char* suffix) {
+  for (const pugi::xml_node& r : RelationshipsOf(relationships)) {
+    const QByteArray type = r.attribute("Type").value();
+    if (type.endsWith(suffix)) return type.startsWith(kStrictTypes);
+  }
+  return false;
 }
 
 // The content types are read when first asked for: showing properties needs
@@ -248,13 +361,32 @@ void OoxmlPackage::ReadContentTypes() const {
   } catch (const Failure&) {
     return;
   }
-  for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling()) {
-    if (!IsElement(o, kContentTypesNs, "Override")) continue;
-    const QByteArray part = o.attribute("PartName").value();
-    if (part.compare(mainPart_, Qt::CaseInsensitive) == 0)
-      mediaType_ = QString::fromUtf8(o.attribute("ContentType").value());
-    for (const Part* each : {&corePart_, &customPart_})
-      if (part.compare("/" + each->name, Qt::CaseInsensitive) == 0) each->typed = true;
+  // A part's type is its Override's, else the Default of its extension;
+  // both compared without case.
+  struct Type {
+    QByteArray contentType;
+    bool overridden = false;
+  };
+  const auto typeOf = [&](const QByteArray& part) {
+    const QByteArray extension = part.mid(part.lastIndexOf('.') + 1);
+    Type type;
+    for (pugi::xml_node o = types.root().first_child(); o; o = o.next_sibling()) {
+      if (IsElement(o, kContentTypesNs, "Override") &&
+          SameText(o.attribute("PartName").value(), part))
+        return Type{o.attribute("ContentType").value(), true};
+      if (type.contentType.isEmpty() && IsElement(o, kContentTypesNs, "Default") &&
+          part.contains('.') && SameText(o.attribute("Extension").value(), extension))
+        type.contentType = o.attribute("ContentType").value();
+    }
+    return type;
+  };
+  mediaType_ = QString::fromUtf8(typeOf(mainPart_).contentType);
+  // A part needs an Override of its own unless it has one, or its Default
+  // gives it the right type.
+  for (const auto& [part, wanted] :
+       {std::pair(&corePart_, kCoreContentType), std::pair(&customPart_, kCustomContentType)}) {
+    const Type type = typeOf("/" + part->name);
+    part->typed = type.overridden || SameText(type.contentType, wanted);
   }
 }
 
@@ -272,7 +404,9 @@ std::vector<OoxmlPackage::Edit> OoxmlPackage::Edits() const {
   if (core_.changed())
     edits.push_back({&corePart_, core_.Serialize(), kCoreRelationship, kCoreContentType});
   if (custom_.changed())
-    edits.push_back({&customPart_, custom_.Serialize(), kCustomRelationship, kCustomContentType});
+    edits.push_back({&customPart_, custom_.Serialize(),
+                     strict_ ? kStrictCustomRelationship : kCustomRelationship,
+                     kCustomContentType});
   return edits;
 }
 
@@ -293,6 +427,7 @@ std::optional<QByteArray> OoxmlPackage::NewContentTypes(const std::vector<Edit>&
     override.append_attribute("ContentType") = edit.contentType;
     changed = true;
   }
+  changed = RemoveSignatureTypes(types) || changed;
   return changed ? std::optional(types.Serialize()) : std::nullopt;
 }
 
@@ -318,6 +453,7 @@ std::optional<QByteArray> OoxmlPackage::NewRelationships(const std::vector<Edit>
     relationship.append_attribute("Target") = edit.part->name.constData();
     changed = true;
   }
+  changed = RemoveSignatureRelationships(relationships) || changed;
   return changed ? std::optional(relationships.Serialize()) : std::nullopt;
 }
 
@@ -335,6 +471,7 @@ void OoxmlPackage::Write(int fd, QByteArray* memory) const {
   if (plain_) {
     // The package's own bytes around the entries that change.
     PlainZip::Edits splice;
+    splice.leftOut.assign(signatureEntries_.begin(), signatureEntries_.end());
     for (const Edit& edit : edits)
       splice.entries.push_back(
           {qsizetype(edit.part->entry), edit.part->name, edit.bytes, std::time(nullptr)});
@@ -366,6 +503,8 @@ void OoxmlPackage::Write(int fd, QByteArray* memory) const {
     ok = ok && (edit.part->entry >= 0
                     ? ReplaceEntry(archive, edit.part->entry, edit.bytes, buffers, now)
                     : AddEntry(archive, edit.part->name.constData(), edit.bytes, buffers, now));
+  for (const qint64 signature : signatureEntries_)
+    ok = ok && zip_delete(archive, zip_uint64_t(signature)) == 0;
   ok = ok && (!types || ReplaceEntry(archive, contentTypesEntry_, *types, buffers)) &&
        (!relationships || ReplaceEntry(archive, relationshipsEntry_, *relationships, buffers));
   try {
@@ -374,6 +513,8 @@ void OoxmlPackage::Write(int fd, QByteArray* memory) const {
     if (zip_close(archive) != 0) throw Failure(QString::fromLocal8Bit(zip_strerror(archive)));
   } catch (const Failure& failure) {
     zip_discard(archive);
+    // A failure that names the file already says all.
+    if (failure.description().startsWith(QLatin1String("The file \""))) throw;
     Fail(QStringLiteral("cannot be written: %1").arg(Inner(failure.description())));
   }
 }
@@ -385,7 +526,8 @@ QByteArray OoxmlPackage::SaveBytes() const {
 }
 
 void OoxmlPackage::SaveFile(const QString& target, engine::SaveQueue& queue) const {
-  queue.Replace(target, [&](int fd) { Write(fd, nullptr); }, source_);
+  queue.Replace(
+      target, [&](int fd) { Write(fd, nullptr); }, source_);
 }
 
 }  // namespace vm::engines::builtin

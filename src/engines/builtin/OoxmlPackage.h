@@ -6,8 +6,8 @@
 // type and relationship, where the package had none) and copies every other
 // entry as stored.
 #include <QByteArray>
-
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,8 +42,11 @@ class OoxmlPackage {
   // ("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml").
   const QString& mediaType() const;
   bool isTemplate() const;
-  // Digital signatures (under _xmlsignatures/) cover core.xml.
-  bool isSigned() const { return signed_; }
+  // Digital signatures (under _xmlsignatures/) cover core.xml: a save with
+  // changes removes them, with their relationship and content types.
+  bool isSigned() const { return !signatureEntries_.empty(); }
+  // What a reader should know of how the package was read.
+  const QStringList& warnings() const { return warnings_; }
   CoreXml& core() { return core_; }
   const CoreXml& core() const { return core_; }
   CustomXml& custom() { return custom_; }
@@ -78,6 +81,11 @@ class OoxmlPackage {
   std::optional<QByteArray> NewRelationships(const std::vector<Edit>& edits) const;
   void FindPart(const Entries& entries, const XmlFile& relationships, const char* suffix,
                 Part& part);
+  void FindCorePart(const Entries& entries, const XmlFile& relationships);
+  // The part a relationship (of what kind) names; fails where it leaves the
+  // package.
+  QByteArray InsidePart(const QByteArray& target, const char* what) const;
+  static bool TargetTypeIsStrict(const XmlFile& relationships, const char* suffix);
   [[noreturn]] void Fail(const QString& why) const;
 
   QByteArray bytes_;
@@ -88,7 +96,9 @@ class OoxmlPackage {
   QByteArray mainPart_;  // "/word/document.xml"
   mutable bool typesRead_ = false;
   mutable QString mediaType_;
-  bool signed_ = false;
+  std::vector<qint64> signatureEntries_;
+  bool strict_ = false;  // relationship types of the strict standard
+  QStringList warnings_;
   CoreXml core_;
   CustomXml custom_;
   Part corePart_{"docProps/core.xml"};

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <list>
 
+#include "engines/builtin/StoredNames.h"
 #include "engines/builtin/ZipSources.h"
 #include "shell/Failure.h"
 
@@ -26,9 +27,6 @@ constexpr qint64 kCentralSize = 46;
 constexpr qint64 kEndSize = 22;
 constexpr qint64 kLocatorSize = 20;
 constexpr qint64 kMaxComment = 0xFFFF;
-// An extra field that gives the name anew in UTF-8, which libzip then reads
-// in place of the name itself.
-constexpr quint16 kUnicodePathField = 0x7075;
 constexpr quint16 kEncrypted = 1 << 0;
 constexpr quint16 kStrongEncryption = 1 << 6;
 constexpr quint16 kUtf8Name = 1 << 11;
@@ -112,27 +110,37 @@ bool SameAsRecord(const char* local, const PlainZipEntry& entry) {
 }
 
 // Extra fields one after another, each with its id and length, filling the
-// space exactly: libzip refuses anything else in a package it reads. None
-// names the entry anew, which would make libzip's name another than ours.
+// space exactly: libzip refuses anything else in a package it reads. A
+// Unicode-Path field among them is kept as it stands and names nothing here:
+// the stored name is the entry's name, as the office reads it.
 bool PlainExtra(const char* extra, qint64 length) {
   qint64 at = 0;
-  while (at + 4 <= length) {
-    if (Get16(extra + at) == kUnicodePathField) return false;
-    at += 4 + Get16(extra + at + 2);
-  }
+  while (at + 4 <= length) at += 4 + Get16(extra + at + 2);
   return at == length;
+}
+
+// The first Unicode-Path field of an entry's directory record, whole (id,
+// length and data); empty where it has none.
+QByteArray UnicodePathField(const PlainZipEntry& entry) {
+  constexpr quint16 kUnicodePath = 0x7075;
+  const char* record = entry.record.data();
+  const char* extra = record + kCentralSize + entry.name.size();
+  const qint64 length = Get16(record + 30);
+  for (qint64 at = 0; at + 4 <= length; at += 4 + Get16(extra + at + 2))
+    if (Get16(extra + at) == kUnicodePath) return QByteArray(extra + at, 4 + Get16(extra + at + 2));
+  return {};
 }
 
 // MS-DOS time and date, in local time as ZIP readers show them.
 std::pair<quint16, quint16> DosTime(std::time_t time) {
   std::tm local{};
   localtime_r(&time, &local);
-  if (local.tm_year < 80) return {0, (1 << 5) | 1};  // 1 January 1980, the earliest
+  if (local.tm_year < 80) return {0, (1 << 5) | 1};       // 1 January 1980, the earliest
   if (local.tm_year > 80 + 127) return {0xBF7D, 0xFF9F};  // 31 December 2107, 23:59:58, the last
   const auto clock = static_cast<quint16>((local.tm_hour << 11) | (local.tm_min << 5) |
                                           (std::min(local.tm_sec, 59) / 2));
-  const auto date = static_cast<quint16>(((local.tm_year - 80) << 9) |
-                                         ((local.tm_mon + 1) << 5) | local.tm_mday);
+  const auto date =
+      static_cast<quint16>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
   return {clock, date};
 }
 
@@ -146,8 +154,8 @@ struct Packed {
 
 Packed Pack(const QByteArray& data, const QString& name) {
   if (data.size() >= qsizetype(kMore32))
-    throw Failure(QStringLiteral("The file \"%1\" cannot be written: an entry is too large.")
-                      .arg(name));
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be written: an entry is too large.").arg(name));
   Packed packed;
   packed.size = static_cast<quint32>(data.size());
   packed.crc = Crc32(data);
@@ -347,8 +355,8 @@ QByteArray PlainZip::Bytes(qint64 offset, qint64 length) const {
   QByteArray bytes(length, Qt::Uninitialized);
   qint64 done = 0;
   while (done < length) {
-    const ssize_t got = ::pread(fd_, bytes.data() + done, static_cast<size_t>(length - done),
-                                offset + done);
+    const ssize_t got =
+        ::pread(fd_, bytes.data() + done, static_cast<size_t>(length - done), offset + done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += got;
@@ -440,19 +448,29 @@ bool PlainZip::CheckLocalHeaders(qint64 directoryStart) {
       return false;
     // The header with room for the usual name and extra fields: one read,
     // which a file cut short meanwhile may not fill.
-    QByteArray local = Bytes(entry.start, std::min<qint64>(kLocalSize + 256, entry.end - entry.start));
+    QByteArray local =
+        Bytes(entry.start, std::min<qint64>(kLocalSize + 256, entry.end - entry.start));
     if (local.size() < kLocalSize) return false;
     const quint16 nameLength = Get16(local.constData() + 26);
     const quint16 extraLength = Get16(local.constData() + 28);
     entry.dataStart = entry.start + kLocalSize + nameLength + extraLength;
     if (Get32(local.constData()) != kLocalSignature ||
-        entry.dataStart + entry.compressedSize > entry.end || !SameAsRecord(local.constData(), entry))
+        entry.dataStart + entry.compressedSize > entry.end ||
+        !SameAsRecord(local.constData(), entry))
       return false;
     if (local.size() < kLocalSize + nameLength + extraLength)
       local = Bytes(entry.start, kLocalSize + nameLength + extraLength);
     if (local.size() < kLocalSize + nameLength + extraLength ||
         QByteArrayView(local.constData() + kLocalSize, nameLength) != entry.name ||
         !PlainExtra(local.constData() + kLocalSize + nameLength, extraLength))
+      return false;
+    // Where a Unicode-Path field names the entry, the local header's must
+    // name it alike: a strict reader compares the two.
+    const QByteArrayView centralExtra =
+        entry.record.sliced(kCentralSize + entry.name.size(), Get16(entry.record.data() + 30));
+    if (UnicodePathName(entry.name, centralExtra) !=
+        UnicodePathName(entry.name,
+                        QByteArrayView(local).sliced(kLocalSize + nameLength, extraLength)))
       return false;
   }
   return true;
@@ -500,23 +518,30 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
       Put32(at + 18, packed.size);
       Put16(at + 22, static_cast<quint16>(entryName.size()));
     };
+    // A replaced entry keeps the Unicode-Path field its record has: a reader
+    // that goes by such fields then finds the new data under the name it
+    // found the old data, and no two entries of one name.
+    const QByteArray kept = old ? UnicodePathField(*old) : QByteArray();
     QByteArray local(kLocalSize, '\0');
     Put32(local.data(), kLocalSignature);
     putShared(local.data() + 4);
-    local.append(entryName);
+    Put16(local.data() + 28, static_cast<quint16>(kept.size()));
+    local.append(entryName).append(kept);
     pieces.Add(pieces.Keep(std::move(local)));
     pieces.Add(pieces.Keep(packed.data));
     // The record: a replaced entry keeps its attributes and comment, and
-    // loses its extra fields, which may hold the old data's times.
+    // loses its other extra fields, which may hold the old data's times.
     QByteArray record(kCentralSize, '\0');
-    if (old) std::memcpy(record.data(), old->record.data(), kCentralSize);
-    else Put16(record.data() + 4, (3 << 8) | 20);  // made on Unix
+    if (old)
+      std::memcpy(record.data(), old->record.data(), kCentralSize);
+    else
+      Put16(record.data() + 4, (3 << 8) | 20);  // made on Unix
     Put32(record.data(), kCentralSignature);
     putShared(record.data() + 6);
-    Put16(record.data() + 30, 0);
+    Put16(record.data() + 30, static_cast<quint16>(kept.size()));
     if (!old) Put32(record.data() + 38, quint32(0100644) << 16);
     Put32(record.data() + 42, offset);
-    record.append(entryName);
+    record.append(entryName).append(kept);
     if (old) record.append(old->record.last(Get16(old->record.data() + 32)));
     directory.append(record);
     ++written;
@@ -545,8 +570,8 @@ void PlainZip::Write(const Edits& edits, int fd, QByteArray* memory, const QStri
     if (added.replaces < 0) addNew(added, nullptr);
 
   if (pieces.size() + directory.size() >= qint64(kMore32) || written == kMore16)
-    throw Failure(QStringLiteral("The file \"%1\" cannot be written: it would be too large.")
-                      .arg(name));
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be written: it would be too large.").arg(name));
   QByteArray end(kEndSize, '\0');
   Put32(end.data(), kEndSignature);
   Put16(end.data() + 8, written);

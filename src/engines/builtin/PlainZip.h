@@ -13,7 +13,10 @@
 // end-of-directory record near the end, a ZIP record's signature in the
 // archive comment, a comment that does not end where the file does, names
 // libzip would convert, and compression methods other than stored and
-// deflated. What this reader accepts, libzip reads alike, entry for entry.
+// deflated. What this reader accepts, libzip reads alike, entry for entry,
+// with one difference on purpose: an entry's name is the one stored, where
+// libzip reads the name a Unicode-Path extra field gives instead (see
+// StoredNames.h); such a field is copied with its entry as it stands.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <ctime>

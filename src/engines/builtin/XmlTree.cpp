@@ -1,5 +1,7 @@
 #include "engines/builtin/XmlTree.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -80,6 +82,25 @@ QByteArray ResolvePrefix(pugi::xml_node node, const QByteArray& prefix) {
 
 }  // namespace
 
+namespace {
+
+// A reference in bytes to an entity that the DOCTYPE declares (not one of
+// XML's own five or a character reference).
+bool RefersToDeclaredEntity(const QByteArray& bytes, const pugi::xml_document& doc) {
+  bool declares = false;
+  for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
+    declares = declares ||
+               (node.type() == pugi::node_doctype && QByteArray(node.value()).contains("<!ENTITY"));
+  if (!declares) return false;
+  static const QRegularExpression reference(
+      QStringLiteral("&(?!(?:amp|lt|gt|quot|apos|#[0-9]+|#x[0-9A-Fa-f]+);)[A-Za-z_:][\\w.:-]*;"));
+  const qsizetype rootStart = doc.document_element().offset_debug();
+  return reference.match(QString::fromUtf8(bytes.mid(std::max<qsizetype>(rootStart, 0))))
+      .hasMatch();
+}
+
+}  // namespace
+
 void XmlFile::Parse(const QByteArray& bytes, const QString& what) {
   const pugi::xml_parse_result result =
       doc_.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), kParseFlags);
@@ -90,6 +111,8 @@ void XmlFile::Parse(const QByteArray& bytes, const QString& what) {
   }
   const pugi::xml_node rootElement = doc_.document_element();
   if (!rootElement) throw Failure(QStringLiteral("%1 holds no element.").arg(what));
+  declaredEntityUse_.clear();
+  if (RefersToDeclaredEntity(bytes, doc_)) declaredEntityUse_ = what;
   // The root's offset counts in the bytes as they came only when no
   // conversion took place.
   const ptrdiff_t offset = rootElement.offset_debug();
@@ -117,6 +140,10 @@ void XmlFile::Parse(const QByteArray& bytes, const QString& what) {
 }
 
 QByteArray XmlFile::Serialize() const {
+  if (!declaredEntityUse_.isEmpty())
+    throw Failure(QStringLiteral("%1 refers to entities that its DOCTYPE declares, which a "
+                                 "rewrite could not keep, so it is left as it is.")
+                      .arg(declaredEntityUse_));
   CarriageReturnKeepingWriter writer;
   constexpr unsigned flags = pugi::format_raw | pugi::format_no_declaration;
   if (prolog_.isEmpty()) {

@@ -3,10 +3,9 @@
 // that keeps everything a rewrite must give back (declaration, comments,
 // whitespace, doctype), prefix-to-namespace resolution, and serialising that
 // keeps carriage returns in texts.
-#include <pugixml.hpp>
-
 #include <QByteArray>
 #include <QString>
+#include <pugixml.hpp>
 
 namespace vm::engines::builtin {
 
@@ -23,6 +22,9 @@ class XmlFile {
   // Throws vm::Failure with "<what> is not well-formed XML: ..." when the
   // bytes are no XML with a root element.
   void Parse(const QByteArray& bytes, const QString& what);
+  // Throws vm::Failure where the text would not come out as it came: a
+  // reference to an entity the file's DOCTYPE declares reads as its name and
+  // would be written back as text.
   QByteArray Serialize() const;
   pugi::xml_document& doc() { return doc_; }
   const pugi::xml_document& doc() const { return doc_; }
@@ -30,7 +32,8 @@ class XmlFile {
 
  private:
   pugi::xml_document doc_;
-  QByteArray prolog_;  // empty when the tree's own prolog is to be written
+  QByteArray prolog_;          // empty when the tree's own prolog is to be written
+  QString declaredEntityUse_;  // what refers to an entity of the DOCTYPE's
 };
 
 // One element and everything in it as XML text (UTF-8, no declaration), for
@@ -46,8 +49,7 @@ bool IsElement(const pugi::xml_node& node, const char* ns, const char* local);
 pugi::xml_node FindChild(const pugi::xml_node& parent, const char* ns, const char* local);
 // An attribute by namespace and local name (unprefixed attributes are in no
 // namespace).
-pugi::xml_attribute FindAttribute(const pugi::xml_node& element, const char* ns,
-                                  const char* local);
+pugi::xml_attribute FindAttribute(const pugi::xml_node& element, const char* ns, const char* local);
 
 // A prefix bound to ns where element stands; when there is none, a new prefix
 // (preferred, or preferred with a number when that is taken) is declared on

@@ -120,10 +120,49 @@ TEST(Targets, FolderTreesKeepTheirShapeUnderTheOutputFolder) {
   EXPECT_EQ(more.subFolders.value(d + "/B/n.odt"), "B");  // found by the scan first
 }
 
-TEST(FilesFrom, SplitsLinesOrNulsAndDropsEmptyEntries) {
-  EXPECT_EQ(SplitFileList("a\nb c\n\n./d\n", false), (QStringList{"a", "b c", "./d"}));
-  EXPECT_EQ(SplitFileList(QByteArray("a b\0c\nd\0\0", 9), true), (QStringList{"a b", "c\nd"}));
-  EXPECT_EQ(SplitFileList("", false), QStringList());
+// Each list as find writes it, read with and without --null: names come out
+// whole or the list is refused; none turns into another name.
+TEST(FilesFrom, ListsAreReadWholeOrRefused) {
+  const struct {
+    const char* label;
+    QByteArray bytes;
+    bool nulls;
+    QStringList names;  // when the list is read
+    QStringList undecodable;
+  } cases[] = {
+      {"lines", "a\nb c\n\n./d\n", false, {"a", "b c", "./d"}, {}},
+      {"NULs with --null", QByteArray("a b\0c\nd\0\0", 9), true, {"a b", "c\nd"}, {}},
+      {"nothing", "", false, {}, {}},
+      {"a name that is not UTF-8",
+       "good.odt\nbad\xff.odt\n",
+       false,
+       {"good.odt"},
+       {"bad\\xff.odt"}},
+      {"a name that is not UTF-8, with --null",
+       QByteArray("bad\xfe.ods\0", 9),
+       true,
+       {},
+       {"bad\\xfe.ods"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const FileList list = SplitFileList(c.bytes, c.nulls);
+    EXPECT_EQ(list.names, c.names);
+    EXPECT_EQ(list.undecodable, c.undecodable);
+  }
+  // NULs without --null: the names of find -print0 would run together.
+  const std::pair<QByteArray, const char*> joined[] = {
+      {QByteArray("in/a.odt\0in/b.pptx\0", 20), "line 1 of list holds a NUL byte"},
+      {QByteArray("x.ods\nin/a.odt\0in/b.pptx\n", 26), "line 2 of list holds a NUL byte"}};
+  for (const auto& [bytes, said] : joined) {
+    try {
+      SplitFileList(bytes, false, "list");
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& e) {
+      EXPECT_TRUE(QString(e.what()).contains(said) && QString(e.what()).contains("add --null"))
+          << e.what();
+    }
+  }
   EXPECT_THROW(ReadFileList("/nonexistent/list", false), UsageError);
 }
 
@@ -211,7 +250,8 @@ TEST(ImportTable, CustomColumnsComeBackAsTheyWent) {
   EXPECT_EQ(table.edits.value("/a.ods").author.text, std::optional<QString>("Ann"));
   for (size_t i = 0; i < custom.size(); ++i) {
     const engine::CustomChanges& changes = table.edits.value(table.paths[qsizetype(i)]).custom;
-    for (const auto& [name, value] : custom[i]) EXPECT_EQ(changes.at(name), value) << name.toStdString();
+    for (const auto& [name, value] : custom[i])
+      EXPECT_EQ(changes.at(name), value) << name.toStdString();
   }
   // A file without the property: its cell is empty, which removes nothing there.
   EXPECT_EQ(table.edits.value("/a.ods").custom.at("Due"), std::nullopt);

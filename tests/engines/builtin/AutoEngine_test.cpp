@@ -32,8 +32,10 @@ class RecordingOffice final : public engine::Engine {
 
 class AutoEngineTest : public ::testing::Test {
  protected:
-  std::unique_ptr<engine::Engine> Auto(bool officeFound = true) {
-    return MakeAutoEngine(vm::engines::builtin::MakeBuiltinEngine(),
+  std::unique_ptr<engine::Engine> Auto(
+      bool officeFound = true,
+      builtin::DocumentKinds kinds = builtin::DocumentKinds::Spreadsheets) {
+    return MakeAutoEngine(vm::engines::builtin::MakeBuiltinEngine(kinds),
                           [this, officeFound]() -> std::unique_ptr<engine::Engine> {
                             ++officesMade;
                             if (!officeFound)
@@ -88,6 +90,62 @@ TEST_F(AutoEngineTest, DamagedAndEncryptedPackagesKeepTheBuiltinRefusal) {
     SCOPED_TRACE(c.name);
     const QString failure = FailureOf([&] { engine->Open(Write(c.name, c.bytes)); });
     EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << failure.toStdString();
+  }
+  EXPECT_EQ(officesMade, 0);
+}
+
+// The start of a compound file whose directory names stream (its name in
+// UTF-16, as the directory holds it).
+QByteArray Compound(const char* stream) {
+  QByteArray bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  bytes += QByteArray(504, '\0');
+  for (const char* c = stream; *c; ++c) bytes.append(*c).append('\0');
+  return bytes + QByteArray(64, '\0');
+}
+
+// Files that are no document an office could make a spreadsheet of are
+// judged by their content and refused in the built-in engine's words,
+// naming what they are; the office never starts. For the windows'
+// spreadsheets and the command line's every kind alike.
+TEST_F(AutoEngineTest, CompoundEmptyAndBlankFilesGetTheBuiltinWords) {
+  struct Case {
+    QString name;
+    QByteArray bytes;
+    const char* says;
+  };
+  std::vector<Case> cases = {
+      {"protected.xlsx", Compound("EncryptedPackage"),
+       "is a password-protected Office Open XML document"},
+      {"legacy.docm", Compound("WordDocument"), "is an older binary Word document (.doc)"},
+      {"legacy.ods", Compound("Workbook"), "is an older binary Excel workbook (.xls)"},
+      {"unknown.pptx", Compound("Other"), "is a compound file, not a ZIP package"},
+      {"empty.docx", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'),
+       "is an empty ZIP package: it holds no entries"},
+      {"one-byte.ods", "\n", "is not a ZIP package: it holds nothing but 1 blank byte(s)"},
+  };
+  // The same kinds as other producers made them, where the corpus is at hand.
+  const std::pair<const char*, const char*> corpus[] = {
+      {"other/xlsx-encrypted-2010.xlsx", "is a password-protected Office Open XML document"},
+      {"other/xls-biff8-date.xls", "is an older binary Excel workbook (.xls)"},
+      {"hostile/xls-named-ods.ods", "is an older binary Excel workbook (.xls)"},
+      {"hostile/one-byte.ods", "holds nothing but 1 blank byte(s)"}};
+  for (const auto& [file, says] : corpus)
+    for (const QString& path : test::CorpusFiles(QFileInfo(file).path()))
+      if (path.endsWith(QLatin1String(file)))
+        cases.push_back({QFileInfo(path).fileName(), test::ReadAll(path), says});
+  for (const builtin::DocumentKinds kinds :
+       {builtin::DocumentKinds::Spreadsheets, builtin::DocumentKinds::Every}) {
+    std::unique_ptr<engine::Engine> engine = Auto(true, kinds);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name.toStdString());
+      const QString path = dir.filePath(c.name);
+      test::WriteFile(path, c.bytes);
+      const QString failure = FailureOf([&] { engine->Open(path); });
+      EXPECT_TRUE(failure.startsWith("The file \"" + c.name + "\" ") &&
+                  failure.contains(QLatin1String(c.says)))
+          << failure.toStdString();
+      EXPECT_FALSE(failure.contains("OpenDocument spreadsheet")) << failure.toStdString();
+    }
   }
   EXPECT_EQ(officesMade, 0);
 }

@@ -111,7 +111,8 @@ TEST(MetaXmlSet, TextsSurviveByteForByte) {
   for (const QString& text : texts) {
     SCOPED_TRACE(text.toStdString());
     MetaXml meta = MetaXml::Parse(MetaXmlWith("<dc:title>old</dc:title>"));
-    for (MetaProperty property : {MetaProperty::Title, MetaProperty::Subject, MetaProperty::Description})
+    for (MetaProperty property :
+         {MetaProperty::Title, MetaProperty::Subject, MetaProperty::Description})
       meta.set(property, text);
     const MetaXml again = MetaXml::Parse(meta.Serialize());
     ExpectValues(again, {text, text, "", text});
@@ -201,7 +202,8 @@ TEST(MetaXmlSet, NewElementsUseThePrefixesInScopeOrDeclareTheirOwn) {
   meta.set(MetaProperty::Title, "T");
   meta.set(MetaProperty::Keywords, "k");
   const QByteArray xml = meta.Serialize();
-  EXPECT_TRUE(xml.contains("<dc1:title xmlns:dc1=\"http://purl.org/dc/elements/1.1/\">T</dc1:title>"))
+  EXPECT_TRUE(
+      xml.contains("<dc1:title xmlns:dc1=\"http://purl.org/dc/elements/1.1/\">T</dc1:title>"))
       << xml.toStdString();
   EXPECT_TRUE(xml.contains("<m:keyword>k</m:keyword>")) << xml.toStdString();
   ExpectValues(MetaXml::Parse(xml), {"T", "", "k", ""});
@@ -246,6 +248,29 @@ TEST(MetaXmlEmpty, IsAMetaXmlWithTheVersionAndTheValues) {
   EXPECT_TRUE(xml.contains("office:version=\"1.2\"")) << xml.toStdString();
   ExpectValues(MetaXml::Parse(xml), {"", "", "a, b", ""});
   EXPECT_FALSE(MetaXml::Empty("").Serialize().contains("office:version"));
+}
+
+// A field nobody asked to change keeps its bytes: a reference to an entity
+// the DOCTYPE declares would come back as the text "&amp;xxe;", so such a
+// part is not rewritten; text that merely reads "&xxe;" is kept as it was.
+TEST(MetaXmlEntities, DeclaredEntitiesAreNeverWrittenBackAsText) {
+  const QByteArray declared =
+      QByteArray(MetaXmlWith("<dc:title>T</dc:title><dc:creator>&xxe;</dc:creator>"))
+          .replace("?>\n", "?>\n<!DOCTYPE office:document-meta [<!ENTITY xxe \"Ann\">]>\n");
+  MetaXml meta = MetaXml::Parse(declared);
+  meta.set(MetaProperty::Title, QStringLiteral("New"));
+  try {
+    meta.Serialize();
+    ADD_FAILURE() << "rewritten";
+  } catch (const Failure& failure) {
+    EXPECT_TRUE(failure.description().contains("refers to entities that its DOCTYPE declares"))
+        << failure.description().toStdString();
+  }
+
+  MetaXml text =
+      MetaXml::Parse(MetaXmlWith("<dc:title>T</dc:title><dc:creator>&amp;xxe;</dc:creator>"));
+  text.set(MetaProperty::Title, QStringLiteral("New"));
+  EXPECT_TRUE(text.Serialize().contains("<dc:creator>&amp;xxe;</dc:creator>"));
 }
 
 }  // namespace

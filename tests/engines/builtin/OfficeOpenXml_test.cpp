@@ -77,6 +77,7 @@ class OfficeOpenXml : public ::testing::Test {
     file.write(bytes);
     return path;
   }
+  void ExpectSignaturesRemoved(const QByteArray& source);
   std::unique_ptr<engine::Engine> every = builtin::MakeBuiltinEngine(DocumentKinds::Every);
   QTemporaryDir dir;
 };
@@ -181,13 +182,69 @@ TEST_F(OfficeOpenXml, APackageLeftToLibzipChangesAlike) {
   EXPECT_TRUE(test::IsConsistentZip(saved));
 }
 
-TEST_F(OfficeOpenXml, SignedPackagesSaySo) {
+// A signed package as Office signs one: the origin part, a signature with
+// its content type, the origin's relationships.
+QByteArray SignedNotes(const QByteArray& comment) {
   std::vector<test::ZipEntry> entries;
   const QByteArray notes = test::ReadAll(test::FixturePath("notes.docx"));
-  for (const test::RawEntry& entry : test::RawEntries(notes))
-    entries.push_back({entry.name, *test::Inflated(notes, entry.name)});
+  for (const test::RawEntry& entry : test::RawEntries(notes)) {
+    QByteArray data = *test::Inflated(notes, entry.name);
+    if (entry.name == "_rels/.rels")
+      data.replace("</Relationships>",
+                   "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/package/"
+                   "2006/relationships/digital-signature/origin\" "
+                   "Target=\"_xmlsignatures/origin.sigs\"/></Relationships>");
+    if (entry.name == "[Content_Types].xml")
+      data.replace("<Default Extension=\"png\"",
+                   "<Default Extension=\"sigs\" ContentType=\"application/"
+                   "vnd.openxmlformats-package.digital-signature-origin\"/><Default "
+                   "Extension=\"png\"")
+          .replace("</Types>",
+                   "<Override PartName=\"/_xmlsignatures/sig1.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-package.digital-signature-xmlsignature+xml\"/></Types>");
+    entries.push_back({entry.name, data});
+  }
+  entries.push_back({"_xmlsignatures/origin.sigs", ""});
   entries.push_back({"_xmlsignatures/sig1.xml", "<Signature/>"});
-  EXPECT_TRUE(every->Open(Write("signed.docx", test::MakeZip(entries)))->IsSigned());
+  entries.push_back({"_xmlsignatures/_rels/origin.sigs.rels",
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                     "relationships\"><Relationship Id=\"rId1\" "
+                     "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+                     "digital-signature/signature\" Target=\"sig1.xml\"/></Relationships>"});
+  return test::MakeZip(entries, comment);
+}
+
+// A change removes every signature part, its relationship and its content
+// types, so that "signature removed" is true; no change keeps them. Read
+// by the engine's own reader, and by libzip (a record's signature in the
+// comment).
+TEST_F(OfficeOpenXml, AChangeRemovesTheSignaturesWhole) {
+  for (const QByteArray& comment : {QByteArray(), QByteArray("PK\x05\x06 made here")}) {
+    SCOPED_TRACE(comment.isEmpty() ? "plain" : "left to libzip");
+    ExpectSignaturesRemoved(SignedNotes(comment));
+  }
+}
+
+void OfficeOpenXml::ExpectSignaturesRemoved(const QByteArray& source) {
+  const QString path = Write("signed.docx", source);
+  EXPECT_TRUE(every->Open(path)->IsSigned());
+  const QString unchanged = dir.filePath("unchanged.docx");
+  test::ChangeProperties(*every, path, unchanged, {});
+  EXPECT_EQ(test::ReadAll(unchanged), source);
+
+  const QString changed = dir.filePath("changed.docx");
+  test::ChangeProperties(*every, path, changed, {QStringLiteral("New"), {}, {}, {}});
+  const QByteArray saved = test::ReadAll(changed);
+  for (const test::RawEntry& entry : test::RawEntries(saved))
+    EXPECT_FALSE(entry.name.startsWith("_xmlsignatures")) << entry.name.toStdString();
+  EXPECT_EQ(test::RawEntries(saved).size(), test::RawEntries(source).size() - 3);
+  EXPECT_FALSE(test::Inflated(saved, "_rels/.rels")->contains("digital-signature"));
+  EXPECT_FALSE(test::Inflated(saved, "[Content_Types].xml")->contains("digital-signature"));
+  EXPECT_FALSE(test::Inflated(saved, "[Content_Types].xml")->contains("_xmlsignatures"));
+  EXPECT_TRUE(test::IsConsistentZip(saved));
+  const auto reread = every->Open(changed);
+  EXPECT_FALSE(reread->IsSigned());
+  EXPECT_EQ(reread->Read().title, QStringLiteral("New"));
 }
 
 TEST_F(OfficeOpenXml, RefusesWhatItCannotRead) {
@@ -218,6 +275,15 @@ TEST_F(OfficeOpenXml, RefusesWhatItCannotRead) {
     const QString failure = test::FailureOf([&] { every->Open(Write("x.docx", c.bytes)); });
     EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << failure.toStdString();
   }
+  // A core part that cannot be read (its CRC does not match): the words
+  // name the file once.
+  QByteArray damaged = test::MakeZip({{"[Content_Types].xml", "<Types/>"},
+                                      {"_rels/.rels", "<Relationships/>"},
+                                      {"docProps/core.xml", "<cp:coreProperties/>", true}});
+  damaged.replace("<cp:coreProperties/>", "<cp:coreProperties >");
+  const QString failure = test::FailureOf([&] { every->Open(Write("x.docx", damaged)); });
+  EXPECT_EQ(failure.count("The file \"x.docx\""), 1) << failure.toStdString();
+  EXPECT_TRUE(failure.contains("docProps/core.xml is damaged")) << failure.toStdString();
   // The windows' engine keeps calling them another format.
   EXPECT_THROW(builtin::MakeBuiltinEngine()->Open(test::FixturePath("notes.docx")),
                engine::OtherFormatFailure);

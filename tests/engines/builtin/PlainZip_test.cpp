@@ -258,8 +258,6 @@ TEST(PlainZipRead, WhatLibzipMightReadOtherwiseIsLeftToIt) {
   lastCommented.back().comment = "note" + QByteArray("PK\x06\x07", 4) + QByteArray(16, '\0');
   QByteArray longerComment = Zip(Spreadsheet("T"), "made by us");
   longerComment[longerComment.size() - 12] = 20;  // the comment's length, now past the end
-  std::vector<Part> renamedMeta = Spreadsheet("T");
-  renamedMeta[2].extra = UnicodePathField("meta.xml", "Pictures/meta.xml");
 
   const LeftToLibzipCase cases[] = {
       {"a second directory in the archive comment", WithASecondDirectoryInTheComment(), nullptr},
@@ -290,7 +288,6 @@ TEST(PlainZipRead, WhatLibzipMightReadOtherwiseIsLeftToIt) {
        Zip(With(Spreadsheet("T"),
                 {{QByteArray("Pictures/a\0b", 12), "png"}, {"Pictures/a b", "png"}})),
        "two entries named Pictures/a b"},
-      {"meta.xml named anew in an extra field", Zip(renamedMeta), nullptr},
       {"an entry compressed with bzip2",
        Zip(With(Spreadsheet("T"), {{"Pictures/a.bmp", "BZh", 0, 12}})), nullptr},
       {"an entry whose method stands for encryption",
@@ -309,6 +306,79 @@ TEST(PlainZipRead, WhatLibzipMightReadOtherwiseIsLeftToIt) {
       EXPECT_FALSE(package->isPlain());
       EXPECT_EQ(package->metaXml(), Inflated(c.bytes, "meta.xml"));
     }
+  }
+}
+
+// content.xml and meta.xml, each named as the other by a Unicode-Path field:
+// the office reads them by their stored names, libzip by the fields'.
+std::vector<Part> SwappedByUnicodePath() {
+  std::vector<Part> parts = Spreadsheet("STORED");
+  parts[1].extra = UnicodePathField("content.xml", "meta.xml");
+  parts[2].extra = UnicodePathField("meta.xml", "content.xml");
+  return parts;
+}
+
+struct StoredNameCase {
+  const char* label;
+  std::vector<Part> parts;
+  const char* refusal;  // what the refusal says; null when it opens by stored names
+};
+
+// Stored names are the names: a package is read and changed by them and a
+// Unicode-Path field is copied with its entry, or, where libzip would have
+// to read it, the package is refused in words that name the clash.
+TEST(PlainZipRead, StoredNamesAreTheNames) {
+  std::vector<Part> sameName = Spreadsheet("STORED");
+  sameName[2].extra = UnicodePathField("meta.xml", "meta.xml");
+  std::vector<Part> otherCrc = Spreadsheet("STORED");
+  otherCrc[2].extra = UnicodePathField("other.xml", "content.xml");
+  const StoredNameCase cases[] = {
+      {"two entries swapped by Unicode-Path fields", SwappedByUnicodePath(), nullptr},
+      {"a Unicode-Path field that repeats the stored name", sameName, nullptr},
+      {"a Unicode-Path field for another name, which libzip ignores", otherCrc, nullptr},
+      {"swapped names in a package libzip must read",
+       With(SwappedByUnicodePath(), {{"Pictures/a.bmp", "BZh", 0, 12}}),
+       "is an ambiguous package: its entry \"content.xml\" is named \"meta.xml\" by a "
+       "Unicode-Path extra field"},
+  };
+  const QByteArray newMeta = MetaXmlWith("<dc:title>New</dc:title>");
+  QTemporaryDir dir;
+  for (const StoredNameCase& c : cases) {
+    const QByteArray bytes = Zip(c.parts);
+    for (const Way way : kWays) {
+      SCOPED_TRACE(std::string(c.label) + ", " + Name(way));
+      if (c.refusal) {
+        const QString failure = test::FailureOf([&] { Open(bytes, way, dir); });
+        EXPECT_TRUE(failure.contains(QString::fromUtf8(c.refusal))) << failure.toStdString();
+        continue;
+      }
+      const auto package = Open(bytes, way, dir);
+      EXPECT_TRUE(package->isPlain());
+      EXPECT_EQ(package->metaXml(), c.parts[2].data);
+      // Saved with new properties: meta.xml by its stored name holds them,
+      // and content.xml goes out as it came, its field and all.
+      const QByteArray saved = Save(*package, way, newMeta, dir);
+      EXPECT_TRUE(saved.contains(Local(c.parts[1])));
+      // meta.xml keeps its field too: a reader that goes by the fields
+      // finds no two entries of one name (libzip's strict reading).
+      EXPECT_TRUE(test::IsConsistentZip(saved));
+      const std::optional<PlainZip> reread = PlainZip::Read(saved);
+      ASSERT_TRUE(reread.has_value());
+      EXPECT_EQ(reread->entries()[2].name, "meta.xml");
+      EXPECT_EQ(reread->Content(reread->entries()[2], 1 << 20), newMeta);
+      EXPECT_EQ(Open(saved, way, dir, QStringLiteral("reread.ods"))->metaXml(), newMeta);
+    }
+  }
+  // A local header whose field names the entry otherwise than its
+  // directory record's: a strict reader would find them inconsistent, so
+  // the package is libzip's, and refused for its clash.
+  QByteArray inconsistent = Zip(SwappedByUnicodePath());
+  const QByteArray field = UnicodePathField("content.xml", "meta.xml");
+  inconsistent.replace(inconsistent.indexOf(field), field.size(),
+                       UnicodePathField("content.xml", "meta.xmX"));
+  for (const Way way : kWays) {
+    const QString failure = test::FailureOf([&] { Open(inconsistent, way, dir); });
+    EXPECT_TRUE(failure.contains("is an ambiguous package")) << failure.toStdString();
   }
 }
 
