@@ -18,6 +18,7 @@
 #include "OdfFiles.h"
 #include "TestOffice.h"
 #include "engines/office/LockFiles.h"
+#include "engine/SourceIdentity.h"
 #include "engines/office/SafeStore.h"
 #include "shell/Failure.h"
 #include "support/Scopes.h"
@@ -120,6 +121,27 @@ TEST_F(SafeStoreTest, AFailedStoreLeavesTheOldOutputAndNothingElse) {
     EXPECT_EQ(Names(folder.path()), before);
     for (const QString& left : staged) EXPECT_FALSE(QFileInfo::exists(left)) << qPrintable(left);
   }
+}
+
+// The office loaded the file in place; another program rewrote it while the
+// office stored (keeping its size and putting its old time back): the
+// office's result does not replace what the other program wrote.
+TEST_F(SafeStoreTest, ASourceRewrittenWhileTheOfficeStoresIsNotReplaced) {
+  const QString source = Path(QStringLiteral("in.ods"));
+  Write(source, "the user's 1");
+  struct stat loaded {};
+  ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &loaded), 0);
+  const engine::SourceIdentity identity(QFile::encodeName(source), loaded);
+  const QString description = FailureOf([&] {
+    engines::office::StoreThroughTemporary(source, identity, [&](const QString& staged) {
+      Write(staged, "the office's result");
+      Write(source, "the user's 2");
+      const timespec times[2] = {loaded.st_atim, loaded.st_mtim};
+      ::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0);
+    });
+  });
+  EXPECT_EQ(description, engine::ChangedWhileSavedText(QStringLiteral("in.ods")));
+  EXPECT_EQ(Bytes(source), "the user's 2");
 }
 
 // A run killed while the office stored leaves its temporary file; the next
