@@ -13,9 +13,11 @@ std::atomic<ReplaceGuard*> installed{nullptr};
 
 ReplaceGuard* SetReplaceGuard(ReplaceGuard* guard) { return installed.exchange(guard); }
 
-void KeepBeforeSave(const QString& target, const SaveFolder& folder, const QByteArray& name,
+bool KeepBeforeSave(const QString& target, const SaveFolder& folder, const QByteArray& name,
                     const struct stat* present) {
-  if (ReplaceGuard* guard = installed.load()) guard->Keep(target, folder, name, present);
+  ReplaceGuard* guard = installed.load();
+  if (guard) guard->Keep(target, folder, name, present);
+  return guard != nullptr;
 }
 
 void TellGuardWillReplace(const QString& target, int fd) {

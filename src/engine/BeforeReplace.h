@@ -42,7 +42,8 @@ class ReplaceGuard {
 ReplaceGuard* SetReplaceGuard(ReplaceGuard* guard);
 
 // The save path's calls; without a guard they do nothing.
-void KeepBeforeSave(const QString& target, const SaveFolder& folder, const QByteArray& name,
+// True when a guard kept what stands there.
+bool KeepBeforeSave(const QString& target, const SaveFolder& folder, const QByteArray& name,
                     const struct stat* present);
 // With the new file open as fd, finished but not yet flushed.
 void TellGuardWillReplace(const QString& target, int fd);

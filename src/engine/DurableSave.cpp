@@ -258,13 +258,16 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
   // Hidden, beside the target, so that the rename stays within one file system.
   const QByteArray base = TemporaryBase(name);
   RemoveStaleTemporaries(*folder, base);
-  // What stands there is kept for undo before anything is written; the link
-  // the journal may add to an in-place source is no change of the source.
-  KeepBeforeSave(absolute, *folder, name, present ? &own : nullptr);
+  // What stands there is kept for undo before anything is written. The link
+  // the journal may add to an in-place source is no change of the source:
+  // the source is checked right before it, and its link's stamp forgiven
+  // right after.
+  source.CheckUnchanged();
+  const bool kept = KeepBeforeSave(absolute, *folder, name, present ? &own : nullptr);
   QByteArray temporaryName;
   const int fd = CreateTemporary(*folder, base, &temporaryName);
   WrittenFile written(target, folder, name, temporaryName, fd, mode, source);
-  source.LinkedByUs(written.TargetPath());
+  if (kept) source.LinkedByUs(written.TargetPath());
   if (replacesFile) written.replaced_ = own;
   written.keepTimes_ = replacesFile && keepTimes.load();
   try {

@@ -103,6 +103,7 @@ TEST_F(SourceCheckTest, ARewriteThatPutsTheOldTimesBackIsSeenWithoutALease) {
   ASSERT_EQ(::link(Local(path).constData(), Local(Path("kept")).constData()), 0);
   identity.LinkedByUs(Local(path));
   EXPECT_TRUE(identity.Unchanged());
+  ASSERT_TRUE(test::WaitForFileTimesToPass(path));
   const QString why = SaveInPlace(path, identity, [&] { RewriteKeepingTimes(path, "theirs 2"); });
   EXPECT_TRUE(why.contains("changed while it was being saved")) << why.toStdString();
   EXPECT_EQ(test::ReadFile(path), "theirs 2");

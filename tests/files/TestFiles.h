@@ -12,5 +12,10 @@ QString CorpusDir();
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The file's bytes; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
+// Returns once a file changed now gets a change time after that of the file
+// at path: file systems stamp times by a coarse clock, and a rewrite within
+// the same tick leaves the change time as it was. Writes a probe file in the
+// same folder until then (bounded; false when the clock never moved).
+bool WaitForFileTimesToPass(const QString& path);
 
 }  // namespace vm::test

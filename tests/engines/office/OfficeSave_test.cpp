@@ -20,6 +20,7 @@
 #include "engines/office/LockFiles.h"
 #include "engine/SourceIdentity.h"
 #include "engines/office/SafeStore.h"
+#include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"
@@ -132,6 +133,7 @@ TEST_F(SafeStoreTest, ASourceRewrittenWhileTheOfficeStoresIsNotReplaced) {
   struct stat loaded {};
   ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &loaded), 0);
   const engine::SourceIdentity identity(QFile::encodeName(source), loaded);
+  ASSERT_TRUE(test::WaitForFileTimesToPass(source));
   const QString description = FailureOf([&] {
     engines::office::StoreThroughTemporary(source, identity, [&](const QString& staged) {
       Write(staged, "the office's result");
