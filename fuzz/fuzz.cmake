@@ -13,3 +13,11 @@ target_link_libraries(csv_fuzzer PRIVATE Qt6::Core)
 vellumark_warnings(csv_fuzzer)
 target_compile_options(csv_fuzzer PRIVATE -fsanitize=fuzzer)
 target_link_options(csv_fuzzer PRIVATE -fsanitize=fuzzer)
+
+# Every kind the command line takes, through the built-in engine as a run
+# takes a file: open, read, change, save, read back.
+add_executable(document_fuzzer ${CMAKE_CURRENT_LIST_DIR}/DocumentFuzzer.cpp)
+target_link_libraries(document_fuzzer PRIVATE vellumark_builtin vellumark_sources)
+vellumark_warnings(document_fuzzer)
+target_compile_options(document_fuzzer PRIVATE -fsanitize=fuzzer)
+target_link_options(document_fuzzer PRIVATE -fsanitize=fuzzer)

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include "shell/SettingsKeys.h"
 #include "shell/Texts.h"
 #include "update/PropertyWindow.h"
+#include "update/UndoLastRun.h"
 
 namespace vm {
 namespace {
@@ -56,12 +58,19 @@ constexpr ButtonRow kButtonRows[] = {
 };
 constexpr int kButtonHeight = 405;
 
+// The property window's "Undo Last Run", offered here too: after a restart the
+// last run is still there to take back, and the property window opens only
+// with files listed.
+constexpr const char* kUndoActionName = "mnuUndoLastRun";
+constexpr const char* kUndoActionCaption = "Undo Last Run";
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   SetUpDesignedWindow(this, kWindowName, 8040, 4785);
   BuildFileList();
   BuildButtons();
+  BuildUndoAction();
   fileListView_->setFocus();  // the window opens with the list focused
   InstallWindowLook(this, pointer_);
   new ListReorder(fileListView_, files_, pointer_);
@@ -100,6 +109,18 @@ void MainWindow::BuildButtons() {
     setTabOrder(previous, button);
     previous = button;
   }
+}
+
+void MainWindow::BuildUndoAction() {
+  auto* undo = new QAction(QString::fromUtf8(kUndoActionCaption), this);
+  undo->setObjectName(QLatin1String(kUndoActionName));
+  undo->setShortcut(QKeySequence::Undo);
+  undo->setShortcutContext(Qt::WindowShortcut);
+  connect(undo, &QAction::triggered, this, &MainWindow::onUndoLastRunTriggered);
+  addAction(undo);  // the shortcut works wherever the focus is in this window
+  // The list's own menu (right click, the menu key, Shift+F10) names it.
+  fileListView_->addAction(undo);
+  fileListView_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 bool MainWindow::runStartUp() {
@@ -167,6 +188,12 @@ void MainWindow::onLoadSamplesClicked() {
   LoadSampleFiles(
       this, [this](const QString& path) { return files_.ListContains(path); },
       [this](const QString& path) { files_.AppendFile(path); });
+}
+
+void MainWindow::onUndoLastRunTriggered() {
+  Steps steps(ErrorTag::kMainUndoLastRun);
+  if (IsBusy()) return;  // a folder scan is still filling the list
+  steps.Run(100, [this] { UndoLastRun(this); });
 }
 
 int MainWindow::SelectedPosition() const {

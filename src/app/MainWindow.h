@@ -35,6 +35,7 @@ class MainWindow : public QWidget {
   void onAddFolderClicked();    // Add All Calc File(s) In Folder
   void onClearListClicked();    // Clear List
   void onLoadSamplesClicked();  // Load Sample/Example Files
+  void onUndoLastRunTriggered();  // Undo Last Run (the list's menu, Ctrl+Z)
   void onListKeyDown(int key);
   void onListDoubleClicked();
 
@@ -45,6 +46,7 @@ class MainWindow : public QWidget {
  private:
   void BuildFileList();
   void BuildButtons();
+  void BuildUndoAction();
   void RemoveSelectedFile();
   int SelectedPosition() const;  // 1-based, 0 when none
 

@@ -19,6 +19,10 @@ inline const QString kLoadSamples = QStringLiteral("in Tessary2021/08/31.Form1.P
 // Our own, not one of the first release: a failing drop reports under a tag
 // of the same form that names the list's drop event.
 inline const QString kDrop = QStringLiteral("in Tessary2021/08/31.Form1.ListView1_OLEDragDrop ");
+// Our own too: "Undo Last Run" from the list's menu or Ctrl+Z, so that a run
+// can be taken back after a restart without listing a file first.
+inline const QString kMainUndoLastRun =
+    QStringLiteral("in Tessary2021/08/31.Form1.mnuUndoLastRun_Click ");
 
 // Property window
 inline const QString kPropertyWindowLoad = QStringLiteral("in Tessary2021/08/31.Form2.Form_Load ");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -10,15 +13,20 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "engines/builtin/BuiltinEngine.h"
+#include "files/TestFiles.h"
 #include "gui/Layout.h"
 #include "gui/ToolTip.h"
 #include "shell/Clock.h"
 #include "shell/Constants.h"
 #include "shell/Texts.h"
+#include "support/EngineScope.h"
 #include "support/OfficeStandIn.h"
 #include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
+#include "update/BatchRun.h"
+#include "update/BatchRunDoubles.h"
 #include "update/PropertyWindow.h"
 
 namespace vm {
@@ -251,6 +259,44 @@ TEST_F(MainWindowTest, NextAndBackKeepTheList) {
   EXPECT_TRUE(mainWindow.isVisible());
   EXPECT_FALSE(mainWindow.propertyWindow()->isVisible());
   EXPECT_EQ(Paths(), (QStringList{"/b.ods", "/a.ods"}));
+}
+
+// After a restart the list is empty and the property window out of reach:
+// the last run can still be taken back, by Ctrl+Z or from the list's menu.
+TEST_F(MainWindowTest, UndoLastRunIsReachableWithNothingListed) {
+  QTemporaryDir work, state;
+  test::UndoFolderScope undoFolder{state.filePath("undo")};
+  test::EngineScope engine{engines::builtin::MakeBuiltinEngine()};
+  test::WriteFile(work.filePath("a.ods"),
+                  test::ReadFile(QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.ods")));
+  QDir().mkpath(work.filePath("out"));
+  test::ListOfFiles files;
+  files.paths << work.filePath("a.ods");
+  test::Choices choices;
+  choices.folder = work.filePath("out") + QDir::separator();
+  choices.changeTo = {Property::Title};
+  choices.texts[Property::Title] = QStringLiteral("New title");
+  test::Display display;
+  bool busy = false;
+  RunBatch(busy, files, choices, display, nullptr);
+  ASSERT_TRUE(QFile::exists(work.filePath("out/a.ods")));
+
+  mainWindow.show();
+  QApplication::setActiveWindow(&mainWindow);
+  ASSERT_EQ(mainWindow.files().FileCount(), 0);
+  ui->messages.clear();  // the run's own "Done."
+  QTest::keyClick(mainWindow.fileListView(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_TRUE(ui->messages.back().text.contains(QStringLiteral("1 file(s) removed")))
+      << ui->messages.back().text.toStdString();
+  EXPECT_FALSE(QFile::exists(work.filePath("out/a.ods")));
+
+  const QList<QAction*> menu = mainWindow.fileListView()->actions();
+  ASSERT_EQ(menu.size(), 1);
+  EXPECT_EQ(mainWindow.fileListView()->contextMenuPolicy(), Qt::ActionsContextMenu);
+  EXPECT_EQ(menu.front()->text(), QStringLiteral("Undo Last Run"));
+  menu.front()->trigger();
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("There is no run to undo."));
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ QString Quoted(const Call& call, int n) { return call.rawArgs.section('"', 2 * n
 TEST(CliSaveOrder, NothingIsRenamedBeforeItsDataAndTheJournalAreOnDisk) {
   const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
   if (strace.isEmpty()) GTEST_SKIP() << "strace is not installed";
+  // A container may forbid tracing altogether.
+  if (QProcess::execute(strace, {"-o", "/dev/null", "/bin/true"}) != 0)
+    GTEST_SKIP() << "this machine does not allow tracing";
   QTemporaryDir dir;
   const QString work = dir.filePath("work");
   for (int i = 0; i < 40; ++i) MakeSpreadsheet(work + QStringLiteral("/s%1.ods").arg(i));

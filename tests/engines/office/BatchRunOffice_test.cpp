@@ -193,6 +193,30 @@ TEST_F(BatchRunOfficeTest, AnOutputFolderThatVanished) {
   EXPECT_FALSE(QFileInfo::exists(output));
 }
 
+// Each run opens the folder the user chose anew: a folder moved away between
+// two runs of one start keeps the first run's results, and the second run's
+// go to the folder now at that path.
+TEST_F(BatchRunOfficeTest, TwoRunsOfOneStartWithTheFolderMovedBetween) {
+  files.paths << Made(QStringLiteral("one.ods"), kMade);
+  choices.changeTo = {Property::Title};
+  choices.texts = {{Property::Title, QStringLiteral("first")}};
+  Run();
+  ASSERT_EQ(test::ReadOdf(Output(QStringLiteral("one.ods")))->meta->title, QStringLiteral("first"));
+
+  const QString moved = work.path() + QStringLiteral("/moved");
+  ASSERT_TRUE(QDir().rename(output, moved));
+  ASSERT_TRUE(QDir().mkpath(output));
+  ui->messages.clear();
+  choices.texts = {{Property::Title, QStringLiteral("second")}};
+  Run();
+  EXPECT_EQ(ErrorLabels(), std::vector<int>{});
+  EXPECT_EQ(test::ReadOdf(Output(QStringLiteral("one.ods")))->meta->title,
+            QStringLiteral("second"));
+  EXPECT_EQ(test::ReadOdf(moved + QStringLiteral("/one.ods"))->meta->title,
+            QStringLiteral("first"));
+  EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden), QStringList{"one.ods"});
+}
+
 TEST_F(BatchRunOfficeTest, AnOfficeKilledMidRunFailsThatFileOnlyAndLeavesNoLocks) {
   const QString middle = Made(QStringLiteral("middle/two.ods"), kMade);
   files.paths << Made(QStringLiteral("one.ods"), kMade) << middle

@@ -201,6 +201,42 @@ TEST_F(SafeOpenTest, TheEngineIsAskedOnlyForFilesThatPassTheChecks) {
   EXPECT_EQ(inner.opened, QStringList{sound});
 }
 
+// The office does not say whether a package is signed, and stores a changed
+// one without its signature: the gate says so beforehand, so that a run can
+// skip the file or say that the signature went.
+TEST_F(SafeOpenTest, ASignedPackageIsToldAsSignedAndTheOfficeDropsTheSignature) {
+  const QString plain = Path(QStringLiteral("plain.ods"));
+  const QString signedFile = Path(QStringLiteral("signed.ods"));
+  test::MakeSpreadsheet(plain, test::kMadeMeta);
+  test::MakeSpreadsheet(signedFile, test::kMadeMeta);
+  int error = 0;
+  zip_t* archive = zip_open(QFile::encodeName(signedFile).constData(), 0, &error);
+  ASSERT_NE(archive, nullptr);
+  static const char kSignature[] =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document-signatures "
+      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:digitalsignature:1.0\"/>";
+  zip_source_t* source = zip_source_buffer(archive, kSignature, sizeof kSignature - 1, 0);
+  ASSERT_GE(zip_file_add(archive, "META-INF/documentsignatures.xml", source, 0), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+
+  auto gate = engines::CheckFilesBeforeOpening(std::make_unique<Borrowed>());
+  for (const auto& [path, isSigned] : {std::pair{plain, false}, std::pair{signedFile, true}}) {
+    SCOPED_TRACE(qPrintable(path));
+    std::unique_ptr<engine::Document> document = gate->Open(path);
+    EXPECT_EQ(document->IsSigned(), isSigned);
+    engine::Changes changes;
+    changes.title = QStringLiteral("Changed");
+    document->Apply(changes);
+    const QString saved = Path(QStringLiteral("saved.ods"));
+    document->SaveAs(saved);
+    document->Close();
+    std::unique_ptr<engine::Document> result = gate->Open(saved);
+    EXPECT_FALSE(result->IsSigned());
+    EXPECT_EQ(result->Read().title, QStringLiteral("Changed"));
+    result->Close();
+  }
+}
+
 // Every file of the corpus that the office reads without a limit still opens
 // and saves under it; the office's peaks are printed for the record.
 TEST_F(SafeOpenTest, TheWholeCorpusStillPassesUnderTheMemoryLimit) {
