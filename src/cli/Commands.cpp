@@ -124,10 +124,6 @@ int ForEachReading(const Options& options, const EngineMaker& makeEngine, const 
   // Reading changes nothing: no journal.
   const Gathered gathered = Gather(options);
   const QStringList& files = gathered.files;
-  // Every save of the run goes into the output folder as it is now.
-  const engine::SaveBatch batch(options.outputFolder.isEmpty() || options.dryRun
-                                    ? QStringList()
-                                    : QStringList{options.outputFolder});
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
   QString failures;
@@ -208,9 +204,15 @@ int RunJobs(const Options& options, const Gathered& sources,
     }
   }
   const undo::JournalScope journalInForce(journal.get());
+  // Every save of the run, and every sub-folder it makes, goes into the
+  // output folder as it is now: a link to it repointed, or the folder moved,
+  // during the run changes nothing.
+  const engine::SaveBatch batch(options.outputFolder.isEmpty() || options.dryRun
+                                    ? QStringList()
+                                    : QStringList{options.outputFolder});
   // The sub-folders a tree's results go to, once nothing stands in the way.
   if (!options.outputFolder.isEmpty() && !options.dryRun)
-    for (const Target& target : targets) QDir().mkpath(QFileInfo(target.output).path());
+    for (const Target& target : targets) engine::MakeFolderWithin(QFileInfo(target.output).path());
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
   BatchSettings settings{

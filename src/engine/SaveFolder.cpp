@@ -169,6 +169,25 @@ std::shared_ptr<const SaveFolder> OpenSaveFolder(const QByteArray& path) {
   return found->folder;
 }
 
+bool MakeFolderWithin(const QString& path) {
+  const QByteArray local = QFile::encodeName(QDir::cleanPath(path));
+  std::lock_guard lock(foldersMutex);
+  const Root* root = RootOf(local);
+  if (!root) return QDir().mkpath(path);
+  int at = root->fd;
+  bool made = true;
+  for (const QByteArray& name : local.mid(root->path.size()).split('/')) {
+    if (name.isEmpty() || name == ".") continue;
+    if (::mkdirat(at, name.constData(), 0777) != 0 && errno != EEXIST) made = false;
+    const int next = made ? OpenWithin(at, name.constData(), O_PATH) : -1;
+    if (at != root->fd) ::close(at);
+    if (next < 0) return false;
+    at = next;
+  }
+  if (at != root->fd) ::close(at);
+  return true;
+}
+
 void ForgetSaveFolders() {
   std::lock_guard lock(foldersMutex);
   opened.clear();

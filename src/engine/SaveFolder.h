@@ -50,6 +50,11 @@ class SaveFolder {
 std::shared_ptr<const SaveFolder> OpenSaveFolder(const QByteArray& path);
 // A new batch looks its folders up again.
 void ForgetSaveFolders();
+// Makes the folder at path (absolute) and those above it that are missing.
+// Within a batch's root it goes through the root as the batch opened it, so
+// that the folders are made where the batch's saves will go. False when one
+// could not be made.
+bool MakeFolderWithin(const QString& path);
 
 // One run's saves, from its start to its end: the folders they go into, what
 // was found in them and the umask are looked up afresh when it begins and let
