@@ -103,10 +103,12 @@ TEST(CliSaveOrder, NothingIsRenamedBeforeItsDataAndTheJournalAreOnDisk) {
   ASSERT_FALSE(calls.empty());
 
   QHash<int, QString> fds;  // what each open descriptor is: "records", "temporary", "folder"
-  QHash<QString, int> temporaryFd;  // each temporary file's descriptor, by name
+  // The temporary file each open descriptor is: a descriptor closed is soon
+  // given to another file, by another thread too.
+  QHash<int, QString> temporaryAt;
   int recordsWritten = 0;   // line the last write to the records returned on
   int recordsFlushed = 0;   // line the last flush that took them returned on
-  QHash<int, int> dataWritten, dataFlushed;  // per temporary file
+  QHash<QString, int> dataWritten, dataFlushed;  // per temporary file, by name
   int wholeFlush = 0;                         // last syncfs
   int renames = 0;
   QHash<int, int> renamedIn;  // folder fd -> line of its last rename not yet flushed
@@ -118,16 +120,17 @@ TEST(CliSaveOrder, NothingIsRenamedBeforeItsDataAndTheJournalAreOnDisk) {
       fds[opened] = name.endsWith("/records") ? "records"
                     : name.endsWith(".tmp")    ? "temporary"
                                                : "other";
-      if (name.endsWith(".tmp")) temporaryFd[name] = opened;
-      dataWritten.remove(opened);
-      dataFlushed.remove(opened);
+      if (name.endsWith(".tmp"))
+        temporaryAt[opened] = name.section('/', -1);
+      else
+        temporaryAt.remove(opened);
     } else if (IsWrite(call) && call.result > 0) {
       const int fd = WrittenFd(call);
       if (fds.value(fd) == "records") recordsWritten = call.finished;
-      if (fds.value(fd) == "temporary") dataWritten[fd] = call.finished;
+      if (fds.value(fd) == "temporary") dataWritten[temporaryAt.value(fd)] = call.finished;
     } else if ((call.name == "fsync" || call.name == "fdatasync") && call.result == 0) {
       if (fds.value(fd) == "records") recordsFlushed = call.finished;
-      if (fds.value(fd) == "temporary") dataFlushed[fd] = call.finished;
+      if (fds.value(fd) == "temporary") dataFlushed[temporaryAt.value(fd)] = call.finished;
       renamedIn.remove(fd);
     } else if (call.name == "syncfs" && call.result == 0) {
       wholeFlush = call.finished;
@@ -140,7 +143,7 @@ TEST(CliSaveOrder, NothingIsRenamedBeforeItsDataAndTheJournalAreOnDisk) {
       EXPECT_GT(journal, recordsWritten) << "line " << call.started;
       EXPECT_LT(journal, call.started) << "line " << call.started;
       // So was the new file's data.
-      const int temporary = temporaryFd.value(Quoted(call, 0), -1);
+      const QString temporary = Quoted(call, 0).section('/', -1);
       ASSERT_TRUE(dataWritten.contains(temporary)) << "line " << call.started;
       const int data = std::max(dataFlushed.value(temporary), wholeFlush);
       EXPECT_GT(data, dataWritten.value(temporary)) << "line " << call.started;
@@ -148,6 +151,7 @@ TEST(CliSaveOrder, NothingIsRenamedBeforeItsDataAndTheJournalAreOnDisk) {
       renamedIn[fd] = call.started;
     } else if (call.name == "close") {
       fds.remove(fd);
+      temporaryAt.remove(fd);
     }
   }
   EXPECT_EQ(renames, 40);
