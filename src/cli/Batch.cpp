@@ -74,7 +74,7 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       const QString author =
           job.edits.author.Changes() ? document->ReadHistory().author : QString();
       result.changes = ChangesFor(job.edits, job.target.source, document->Read(), author);
-      if (!job.edits.custom.empty())
+      if (!job.edits.custom.empty() || !job.edits.customCells.empty())
         result.customChanges = CustomChangesFor(job.edits, document->ReadCustom());
       // The office saves spreadsheets (.ods) only and does not say what it
       // opened: a result named otherwise would be a spreadsheet in disguise.

@@ -12,6 +12,7 @@
 #include "cli/Csv.h"
 #include "cli/FilesFrom.h"
 #include "cli/ImportTable.h"
+#include "cli/InputLimits.h"
 #include "cli/OdsTable.h"
 #include "cli/Results.h"
 #include "cli/SavedChoices.h"
@@ -314,6 +315,12 @@ int RunSet(const Options& given, const EngineMaker& makeEngine, const Streams& s
     }
   }
   const Edits edits = EditsOf(options);
+  // The saved choices may hold any text; what the reader would refuse back is
+  // never written.
+  if (StoredBytes(edits) > limits::kPropertyBytes)
+    throw UsageError(QStringLiteral("the texts to set take more than %1 MiB once stored, more "
+                                    "than a document's properties may take")
+                         .arg(limits::kPropertyBytes / limits::kMiB));
   return RunJobs(
       options, Gather(options), [&](const QString&) { return edits; }, makeEngine, streams);
 }
