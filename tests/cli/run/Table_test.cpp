@@ -96,5 +96,85 @@ TEST(CliTable, AnAuthorColumnSetsAndClearsTheAuthor) {
   }
 }
 
+// A flat file whose properties hold what a table round trip once changed:
+// formulas, tabs and CR LF line ends, a keyword with a comma, a custom
+// property without a name, a typed one.
+QByteArray TrickyFlatFile() {
+  QByteArray bytes = ReadFile(QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.fods"));
+  const qsizetype begin = bytes.indexOf("<office:meta>");
+  const qsizetype end = bytes.indexOf("</office:meta>") + qsizetype(strlen("</office:meta>"));
+  return bytes.replace(
+      begin, end - begin,
+      "<office:meta><dc:title>=HYPERLINK(\"http://example.invalid/\";\"open\")</dc:title>"
+      "<dc:subject>+1 for the north</dc:subject><meta:keyword>sales</meta:keyword>"
+      "<meta:keyword>north, south</meta:keyword>"
+      "<dc:description>col1&#9;col2&#13;&#10;line2&#13;&#10;</dc:description>"
+      "<meta:initial-creator>@ann</meta:initial-creator>"
+      "<meta:user-defined meta:name=\"\">unnamed</meta:user-defined>"
+      "<meta:user-defined meta:name=\"Count\" meta:value-type=\"float\">10</meta:user-defined>"
+      "</office:meta>");
+}
+
+// Exported and imported with nothing edited, as CSV and as a spreadsheet,
+// every value stays; CSV cells that would run as formulas open as text.
+TEST(CliTable, ATableWithNothingEditedChangesNothing) {
+  for (const char* format : {"csv", "ods"}) {
+    SCOPED_TRACE(format);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.fods");
+    WriteFile(file, TrickyFlatFile());
+    const QString table = dir.filePath(QStringLiteral("table.") + format);
+    const CliResult exported = RunCli({"export", "--engine", "builtin", "-o", table, file});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    if (QByteArray(format) == "csv") {
+      const QByteArray bytes = ReadFile(table);
+      for (const char* inert : {",\"'=HYPERLINK(", ",'+1 for the north,", ",'@ann,"})
+        EXPECT_TRUE(bytes.contains(inert)) << inert << "\n" << bytes.constData();
+      for (const char* live : {",=", ",\"=", ",+", ",@"}) EXPECT_FALSE(bytes.contains(live)) << live;
+    }
+    const CliResult imported =
+        RunCli({"import", "--engine", "builtin", "--dry-run", "--json", table});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    ASSERT_EQ(imported.Records().size(), 1u);
+    EXPECT_EQ(imported.Records()[0]["status"], "unchanged") << imported.out.toStdString();
+  }
+}
+
+// A spreadsheet program drops the tabs and carriage returns of every cell;
+// one title and one number are typed over. Only those two change, and the
+// number stays a number.
+TEST(CliTable, OnlyWhatWasEditedChanges) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("a.fods");
+  WriteFile(file, TrickyFlatFile());
+  const QJsonObject before = ShowOne(file);
+  const QString table = dir.filePath("table.csv");
+  ASSERT_EQ(RunCli({"export", "--engine", "builtin", "-o", table, file}).exitCode, 0);
+  std::vector<CsvRow> rows = ParseCsv(ReadFile(table));
+  ASSERT_EQ(rows.size(), 2u);
+  for (QString& cell : rows[1]) cell.remove(QLatin1Char('\t')).remove(QLatin1Char('\r'));
+  rows[1][rows[0].indexOf("title")] = "New title";
+  rows[1][rows[0].indexOf("custom:Count")] = "11";
+  QByteArray edited;
+  for (const CsvRow& row : rows) edited += CsvRecord(row);
+  WriteFile(table, edited);
+
+  const CliResult imported =
+      RunCli({"import", "--engine", "builtin", "--in-place", "--json", table});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+  ASSERT_EQ(imported.Records().size(), 1u);
+  const QJsonObject changes = imported.Records()[0]["changes"].toObject();
+  EXPECT_EQ(changes.keys(), (QStringList{"custom", "title"})) << imported.out.toStdString();
+  EXPECT_EQ(changes["custom"].toObject().keys(), QStringList{"Count"});
+  const QJsonObject after = ShowOne(file);
+  EXPECT_EQ(after["title"], "New title");
+  EXPECT_EQ(after["custom"].toObject()["Count"].toObject(),
+            (QJsonObject{{"type", "number"}, {"value", 11}}));
+  for (const char* kept : {"subject", "keywords", "comments", "author"})
+    EXPECT_EQ(after[kept], before[kept]) << kept;
+  EXPECT_EQ(after["comments"], "col1\tcol2\r\nline2\r\n");
+  EXPECT_EQ(after["custom"].toObject()[""], before["custom"].toObject()[""]);
+}
+
 }  // namespace
 }  // namespace vm::cli::test
