@@ -73,7 +73,11 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       // The author is history: read only when it may change.
       const QString author =
           job.edits.author.Changes() ? document->ReadHistory().author : QString();
-      result.changes = ChangesFor(job.edits, job.target.source, document->Read(), author);
+      // The keywords one by one, when they may change.
+      const bool keywords = job.edits.keywords.Changes() || !job.edits.addKeywords.isEmpty() ||
+                            !job.edits.removeKeywords.isEmpty();
+      result.changes = ChangesFor(job.edits, job.target.source, document->Read(), author,
+                                  keywords ? std::optional(document->ReadKeywords()) : std::nullopt);
       if (!job.edits.custom.empty() || !job.edits.customCells.empty())
         result.customChanges = CustomChangesFor(job.edits, document->ReadCustom());
       // The office saves spreadsheets (.ods) only and does not say what it

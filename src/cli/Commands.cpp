@@ -62,13 +62,15 @@ struct Reading {
   engine::CustomProperties custom;
   bool isTemplate = false, isSigned = false;
   QStringList warnings;
+  QStringList keywords = {};  // one by one, as stored
 };
 
 // Reads one file; throws with the engine's description when it cannot.
 Reading Read(engine::Engine& engine, const QString& path) {
   const std::unique_ptr<engine::Document> document = engine.Open(path);
   Reading reading{document->Read(),       document->ReadHistory(), document->ReadCustom(),
-                  document->IsTemplate(), document->IsSigned(),    document->Warnings()};
+                  document->IsTemplate(), document->IsSigned(),    document->Warnings(),
+                  document->ReadKeywords()};
   document->Close();
   return reading;
 }
@@ -242,7 +244,7 @@ int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams
     for (const QString& warning : r.warnings)
       Write(streams.err, QStringLiteral("warning: %1: %2\n").arg(path, warning));
     if (options.json)
-      Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.history, r.custom, r.isTemplate,
+      Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.keywords, r.history, r.custom, r.isTemplate,
                                              r.isSigned)));
     else
       Write(streams.out, ShowText(path, r));
@@ -298,7 +300,7 @@ int RunExport(const Options& options, const EngineMaker& makeEngine, const Strea
       Write(streams.out, JsonLine(QJsonObject{{"path", absolute},
                                               {"title", r.properties.title},
                                               {"subject", r.properties.subject},
-                                              {"keywords", KeywordsJson(r.properties.keywords)},
+                                              {"keywords", KeywordsJson(r.keywords)},
                                               {"comments", r.properties.comments},
                                               {"author", r.history.author},
                                               {"custom", CustomJson(r.custom)}}));

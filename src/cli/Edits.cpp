@@ -85,7 +85,8 @@ Edits EditsOf(const Options& options) {
 
 std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
                                        const engine::Properties& current,
-                                       const QString& currentAuthor) {
+                                       const QString& currentAuthor,
+                                       const std::optional<QStringList>& storedKeywords) {
   FieldValues fields = FileFields(path);
   fields.title = current.title;
   fields.subject = current.subject;
@@ -102,14 +103,19 @@ std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
       after = ExpandFormat(*rule.format, fields);
     else if (rule.fromFileName)
       after = fields.name;
-    if (property == engine::Property::Keywords)
-      after = EditKeywords(after, edits.addKeywords, edits.removeKeywords);
+    const bool fromCell = edits.fromTable && rule.text && SameInSpreadsheet(after, before);
+    if (property != engine::Property::Keywords) {
+      if (after != before && !fromCell) changes.push_back({property, before, after});
+      continue;
+    }
     // The engine keeps keywords as a list: "a,b" and "a, b" are the same.
-    const bool same = (property == engine::Property::Keywords
-                           ? engine::SplitKeywords(after) == engine::SplitKeywords(before)
-                           : after == before) ||
-                      (edits.fromTable && rule.text && SameInSpreadsheet(after, before));
-    if (!same) changes.push_back({property, before, after});
+    const QStringList stored = storedKeywords.value_or(engine::SplitKeywords(before));
+    const QStringList list =
+        EditKeywordList(rule.Changes() ? KeywordsOfText(after, stored) : stored,
+                        edits.addKeywords, edits.removeKeywords);
+    if (list != stored && !fromCell)
+      changes.push_back({property, before, EditKeywords(after, edits.addKeywords, edits.removeKeywords),
+                         list});
   }
   return changes;
 }
@@ -126,6 +132,7 @@ engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes) {
         break;
       case engine::Property::Keywords:
         out.keywords = change.after;
+        out.keywordList = change.keywordList;
         break;
       case engine::Property::Comments:
         out.comments = change.after;

@@ -49,9 +49,12 @@ const PropertyRule& RuleFor(const Edits& edits, engine::Property property);
 // The properties that end up different from `current` and `currentAuthor`,
 // in the order Title, Subject, Keywords, Comments, Author. A property set to
 // the value it has is no change.
-std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
-                                       const engine::Properties& current,
-                                       const QString& currentAuthor);
+// storedKeywords: the keywords one by one as the file keeps them (a keyword
+// may hold a comma); none: current.keywords split by the keyword rule. The
+// keywords change as a list, so that no stored keyword is split.
+std::vector<PropertyChange> ChangesFor(
+    const Edits& edits, const QString& path, const engine::Properties& current,
+    const QString& currentAuthor, const std::optional<QStringList>& storedKeywords = std::nullopt);
 
 engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -174,6 +175,26 @@ TEST(CliTable, OnlyWhatWasEditedChanges) {
     EXPECT_EQ(after[kept], before[kept]) << kept;
   EXPECT_EQ(after["comments"], "col1\tcol2\r\nline2\r\n");
   EXPECT_EQ(after["custom"].toObject()[""], before["custom"].toObject()[""]);
+}
+
+// A keyword stored with a comma in it ("north, south") is one keyword for
+// show, --add-keywords and an edited table's keywords cell alike.
+TEST(CliTable, AStoredKeywordIsNeverSplit) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("a.fods");
+  WriteFile(file, TrickyFlatFile());
+  const auto keywords = [&] { return ShowOne(file)["keywords"].toArray().toVariantList(); };
+  EXPECT_EQ(keywords(), (QVariantList{"sales", "north, south"}));
+  ASSERT_EQ(RunCli({"set", "--engine", "builtin", "--in-place", "--add-keywords", "new", file})
+                .exitCode,
+            0);
+  EXPECT_EQ(keywords(), (QVariantList{"sales", "north, south", "new"}));
+  const QString table = dir.filePath("table.csv");
+  WriteFile(table, CsvRecord({"path", "keywords"}) +
+                       CsvRecord({file, "sales, north, south, new, extra"}));
+  const CliResult imported = RunCli({"import", "--engine", "builtin", "--in-place", table});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+  EXPECT_EQ(keywords(), (QVariantList{"sales", "north, south", "new", "extra"}));
 }
 
 }  // namespace
