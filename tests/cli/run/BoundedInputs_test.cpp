@@ -3,11 +3,15 @@
 // whole would take.
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "CliProcess.h"
 #include "CliTestFiles.h"
 #include "HandmadeSheet.h"
+#include "cli/Csv.h"
 
 namespace vm::cli::test {
 namespace {
@@ -76,6 +80,77 @@ TEST(CliBoundedInputs, EndlessInputsAreRefusedBeforeMemoryGrows) {
     EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(said)) << result.err.toStdString();
   }
+}
+
+// A fixture of the repository with one entry's bytes replaced.
+void MakeWithEntry(const QString& path, const char* fixture, const char* entry,
+                   const QByteArray& bytes) {
+  MakeSpreadsheet(path, fixture);
+  int error = 0;
+  zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+  ASSERT_GE(zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+// A property part the reader refuses (larger than it reads, or no XML) fails
+// its file in words that name the file once, whether shown or changed.
+TEST(CliBoundedInputs, APartTheReaderRefusesNamesItsFileOnce) {
+  const QByteArray huge(17 * 1024 * 1024, 'x');
+  const struct {
+    const char* name;
+    const char* fixture;
+    const char* entry;
+    QByteArray bytes;
+  } cases[] = {
+      {"large-meta.ods", "sales.ods", "meta.xml",
+       "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:meta><dc:description>" + huge +
+           "</dc:description></office:meta></office:document-meta>"},
+      {"broken-meta.ods", "sales.ods", "meta.xml", "<office:document-meta"},
+      {"large-core.docx", "notes.docx", "docProps/core.xml",
+       "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
+       "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:description>" + huge +
+           "</dc:description></cp:coreProperties>"},
+      {"broken-core.docx", "notes.docx", "docProps/core.xml", "<cp:coreProperties"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(c.name);
+    MakeWithEntry(path, c.fixture, c.entry, c.bytes);
+    for (const QStringList& command :
+         {QStringList{"show"}, QStringList{"set", "--in-place", "--no-undo", "--title", "x"}}) {
+      const CliResult result = RunCli(command + QStringList{"--engine", "builtin", path});
+      EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+      EXPECT_EQ(result.err.count(QByteArray("The file \"") + c.name + "\""), 1)
+          << result.err.toStdString();
+    }
+  }
+}
+
+// Texts each within a row's limit, together more than a file's properties
+// may take: the change that would outgrow them fails its file, and one that
+// leaves them no larger is made.
+TEST(CliBoundedInputs, AFileWhosePropertiesWouldOutgrowTheReaderIsLeftAlone) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("a.ods");
+  MakeSpreadsheet(file);
+  const auto import = [&](const char* column, const QString& text) {
+    WriteFile(dir.filePath("t.csv"), CsvRecord({"path", column}) + CsvRecord({file, text}));
+    return RunCli({"import", "--engine", "builtin", "--in-place", "--no-undo", "--json",
+                   dir.filePath("t.csv")});
+  };
+  const QString fiveMiB(5 * 1024 * 1024, u'c');
+  ASSERT_EQ(import("comments", fiveMiB).exitCode, 0);
+  const CliResult outgrown = import("title", QString(4 * 1024 * 1024, u't'));
+  EXPECT_EQ(outgrown.exitCode, 1);
+  EXPECT_TRUE(outgrown.err.contains("its properties would take more than 8 MiB once stored"))
+      << outgrown.err.toStdString();
+  EXPECT_EQ(ShowOne(file)["title"], "Quarterly sales");
+  EXPECT_EQ(import("title", "Short").exitCode, 0);
+  EXPECT_EQ(ShowOne(file)["comments"].toString(), fiveMiB);
 }
 
 }  // namespace
