@@ -6,14 +6,16 @@ qint64 StoredBytes(const QString& text) {
   qint64 bytes = 0;
   for (const QChar c : text) {
     switch (c.unicode()) {
-      case u'&':
       case u'<':
       case u'>':
+        bytes += 4;
+        break;
+      case u'&':
+      case u'\r':
+        bytes += 5;
+        break;
       case u'"':
       case u'\'':
-      case u'\t':
-      case u'\n':
-      case u'\r':
         bytes += 6;
         break;
       default:

@@ -32,9 +32,10 @@ inline constexpr qint64 kTableCells = 4 * 1'048'576;
 // What one file's properties may take once written as XML (UTF-8, with the
 // characters XML writes as entities counted as their entities). The
 // built-in engine reads a property part of at most 16 MiB back
-// (kMaxInflatedXml) and refuses anything larger as a ZIP bomb; half of that
-// leaves room for the markup and the properties the file keeps.
-inline constexpr qint64 kPropertyBytes = 8 * kMiB;
+// (kMaxInflatedXml) and refuses anything larger as a ZIP bomb; the MiB left
+// holds the markup and what else the part says (generator, dates,
+// statistics). Below it, whatever a file holds exports and imports whole.
+inline constexpr qint64 kPropertyBytes = 15 * kMiB;
 
 // One name of a --files-from list: Linux opens no path longer than PATH_MAX
 // (4096 bytes with its closing NUL).
@@ -44,9 +45,9 @@ inline constexpr qint64 kListEntryBytes = 4095;
 // list of NULs ends: ten times the files of a large folder tree.
 inline constexpr qint64 kListEntries = 10'000'000;
 
-// The bytes `text` takes in a property part: UTF-8, with the longest entity
-// XML may write for a character (&quot; and &#13; within attributes) counted
-// where one is needed.
+// The bytes `text` takes in a property part: UTF-8, with the entity XML
+// writes for a character where it needs one (&amp;, &lt;, &gt;, &#13;; &quot;
+// and &apos; counted wherever they stand, names being attributes).
 qint64 StoredBytes(const QString& text);
 
 }  // namespace vm::cli::limits

@@ -12,6 +12,7 @@
 #include "CliTestFiles.h"
 #include "HandmadeSheet.h"
 #include "cli/Csv.h"
+#include "cli/InputLimits.h"
 
 namespace vm::cli::test {
 namespace {
@@ -48,9 +49,9 @@ TEST(CliBoundedInputs, HostileTablesAreRefusedBeforeMemoryGrows) {
            " table:number-rows-repeated=\"300\""),
        "the sheet has more than 4194304 cells"},
       {"a run of 2,000,000,000 blanks", Row(file + Cell("<text:s text:c=\"2000000000\"/>") + Cell("")),
-       "a cell holds more than 8388608 characters"},
+       "a cell holds more than 15728640 characters"},
       {"two cells that together take more than a file's properties may",
-       Row(file + Cell("<text:s text:c=\"5000000\"/>") + Cell("<text:s text:c=\"5000000\"/>")),
+       Row(file + Cell("<text:s text:c=\"8000000\"/>") + Cell("<text:s text:c=\"8000000\"/>")),
        "row 2 holds more text than a document's properties may take"},
   };
   for (const auto& c : cases) {
@@ -130,10 +131,10 @@ TEST(CliBoundedInputs, APartTheReaderRefusesNamesItsFileOnce) {
   }
 }
 
-// Texts each within a row's limit, together more than a file's properties
-// may take: the change that would outgrow them fails its file, and one that
-// leaves them no larger is made.
-TEST(CliBoundedInputs, AFileWhosePropertiesWouldOutgrowTheReaderIsLeftAlone) {
+// The longest texts import takes are read back; a change that would make a
+// file's properties outgrow them fails its file, and one that leaves them no
+// larger is made.
+TEST(CliBoundedInputs, WhatImportWritesIsReadBack) {
   QTemporaryDir dir;
   const QString file = dir.filePath("a.ods");
   MakeSpreadsheet(file);
@@ -142,15 +143,18 @@ TEST(CliBoundedInputs, AFileWhosePropertiesWouldOutgrowTheReaderIsLeftAlone) {
     return RunCli({"import", "--engine", "builtin", "--in-place", "--no-undo", "--json",
                    dir.filePath("t.csv")});
   };
-  const QString fiveMiB(5 * 1024 * 1024, u'c');
-  ASSERT_EQ(import("comments", fiveMiB).exitCode, 0);
-  const CliResult outgrown = import("title", QString(4 * 1024 * 1024, u't'));
+  // Within the limit with what the file holds besides.
+  const QString longest(limits::kPropertyBytes - 4096, u'c');
+  const CliResult fits = import("comments", longest);
+  ASSERT_EQ(fits.exitCode, 0) << fits.err.toStdString();
+  EXPECT_EQ(ShowOne(file)["comments"].toString(), longest);
+  const CliResult outgrown = import("title", QString(8192, u't'));
   EXPECT_EQ(outgrown.exitCode, 1);
-  EXPECT_TRUE(outgrown.err.contains("its properties would take more than 8 MiB once stored"))
+  EXPECT_TRUE(outgrown.err.contains("its properties would take more than 15 MiB once stored"))
       << outgrown.err.toStdString();
   EXPECT_EQ(ShowOne(file)["title"], "Quarterly sales");
   EXPECT_EQ(import("title", "Short").exitCode, 0);
-  EXPECT_EQ(ShowOne(file)["comments"].toString(), fiveMiB);
+  EXPECT_EQ(ShowOne(file)["title"], "Short");
 }
 
 }  // namespace

@@ -363,7 +363,7 @@ TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
       {{{"path", "comments"}, {"/a.ods", QString(limits::kPropertyBytes + 1, u'x')}},
        "row 2 holds more text than a document's properties may take"},
       {{{"path", "comments", "custom:N"},
-        {"/a.ods", QString(limits::kPropertyBytes / 11, u'&'), QString(limits::kPropertyBytes / 11, u'"')}},
+        {"/a.ods", QString(limits::kPropertyBytes / 10, u'&'), QString(limits::kPropertyBytes / 10, u'"')}},
        "row 2 holds more text"}};
   for (const auto& [rows, message] : cases) {
     try {
