@@ -2,8 +2,10 @@
 // text-cell spreadsheet, saved again by LibreOffice, imported with nothing
 // altered. And a table's author column, as CSV and as a spreadsheet.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QProcess>
 #include <QStandardPaths>
@@ -195,6 +197,55 @@ TEST(CliTable, AStoredKeywordIsNeverSplit) {
   const CliResult imported = RunCli({"import", "--engine", "builtin", "--in-place", table});
   ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
   EXPECT_EQ(keywords(), (QVariantList{"sales", "north, south", "new", "extra"}));
+}
+
+// The bytes of one entry of the package at path; empty when it has none.
+QByteArray EntryOf(const QString& path, const char* name) {
+  int error = 0;
+  zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+  if (!archive) return {};
+  QByteArray bytes;
+  zip_stat_t stat;
+  if (zip_file_t* file = zip_stat(archive, name, 0, &stat) == 0 ? zip_fopen(archive, name, 0) : nullptr) {
+    bytes.resize(qsizetype(stat.size));
+    bytes.truncate(qsizetype(std::max<zip_int64_t>(0, zip_fread(file, bytes.data(), stat.size))));
+    zip_fclose(file);
+  }
+  zip_discard(archive);
+  return bytes;
+}
+
+// LibreOffice opens the exported CSV with its usual settings: no cell becomes
+// a formula, and the CSV it saves again imports with nothing changed.
+TEST(CliTable, ACsvTableOpensAsTextInLibreOfficeAndComesBack) {
+  const QString office = QStandardPaths::findExecutable("soffice");
+  if (office.isEmpty()) GTEST_SKIP() << "no LibreOffice installed";
+  QTemporaryDir dir, profile;
+  const QString file = dir.filePath("a.fods");
+  WriteFile(file, TrickyFlatFile());
+  const QString table = dir.filePath("table.csv");
+  ASSERT_EQ(RunCli({"export", "--engine", "builtin", "-o", table, file}).exitCode, 0);
+  for (const char* format : {"ods", "csv"}) {
+    SCOPED_TRACE(format);
+    QProcess convert;
+    convert.start(office, {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
+                           "--headless", "--convert-to", format, "--outdir",
+                           dir.filePath(QStringLiteral("by-office-") + format), table});
+    ASSERT_TRUE(convert.waitForFinished(300'000));
+    const QString saved = dir.filePath(QStringLiteral("by-office-%1/table.%1").arg(format));
+    ASSERT_TRUE(QFileInfo::exists(saved)) << convert.readAll().toStdString();
+    if (QByteArray(format) == "ods") {
+      const QByteArray content = EntryOf(saved, "content.xml");
+      ASSERT_TRUE(content.contains("HYPERLINK")) << content.constData();
+      EXPECT_FALSE(content.contains("table:formula")) << content.constData();
+      continue;
+    }
+    const CliResult imported =
+        RunCli({"import", "--engine", "builtin", "--dry-run", "--json", saved});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    ASSERT_EQ(imported.Records().size(), 1u);
+    EXPECT_EQ(imported.Records()[0]["status"], "unchanged") << imported.out.toStdString();
+  }
 }
 
 }  // namespace
