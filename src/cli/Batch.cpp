@@ -111,8 +111,9 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       const bool keywords = job.edits.keywords.Changes() || !job.edits.addKeywords.isEmpty() ||
                             !job.edits.removeKeywords.isEmpty();
       const engine::Properties current = document->Read();
-      result.changes = ChangesFor(job.edits, job.target.source, current, author,
-                                  keywords ? std::optional(document->ReadKeywords()) : std::nullopt);
+      result.changes =
+          ChangesFor(job.edits, job.target.source, current, author,
+                     keywords ? std::optional(document->ReadKeywords()) : std::nullopt);
       // Custom properties are read only where they change or count.
       const bool customEdits = !job.edits.custom.empty() || !job.edits.customCells.empty();
       const engine::CustomProperties custom = customEdits || !result.changes.empty()

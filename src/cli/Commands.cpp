@@ -68,8 +68,8 @@ struct Reading {
 // Reads one file; throws with the engine's description when it cannot.
 Reading Read(engine::Engine& engine, const QString& path) {
   const std::unique_ptr<engine::Document> document = engine.Open(path);
-  Reading reading{document->Read(),       document->ReadHistory(), document->ReadCustom(),
-                  document->IsTemplate(), document->IsSigned(),    document->Warnings(),
+  Reading reading{document->Read(),        document->ReadHistory(), document->ReadCustom(),
+                  document->IsTemplate(),  document->IsSigned(),    document->Warnings(),
                   document->ReadKeywords()};
   document->Close();
   return reading;
@@ -244,8 +244,8 @@ int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams
     for (const QString& warning : r.warnings)
       Write(streams.err, QStringLiteral("warning: %1: %2\n").arg(path, warning));
     if (options.json)
-      Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.keywords, r.history, r.custom, r.isTemplate,
-                                             r.isSigned)));
+      Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.keywords, r.history, r.custom,
+                                             r.isTemplate, r.isSigned)));
     else
       Write(streams.out, ShowText(path, r));
   });
@@ -338,7 +338,8 @@ int RunUndo(const Options& options, const Streams& streams) {
   // What the journal holds that is not the user's alone is never read; it is
   // named, so that its owner can be found.
   for (const QString& untrusted : undo::UntrustedRuns())
-    Write(streams.err, QStringLiteral("vellumark-cli: left alone, not yours alone: %1\n").arg(untrusted));
+    Write(streams.err,
+          QStringLiteral("vellumark-cli: left alone, not yours alone: %1\n").arg(untrusted));
   if (options.listRuns) {
     for (const undo::RunSummary& run : undo::ListRuns())
       Write(streams.out, QStringLiteral("%1\t%2\t%3\t%4 file(s)\t%5\n")

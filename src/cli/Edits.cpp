@@ -78,9 +78,16 @@ const PropertyRule& RuleFor(const Edits& edits, engine::Property property) {
 }
 
 Edits EditsOf(const Options& options) {
-  return Edits{options.title,  options.subject,     options.keywords,       options.comments,
-               options.author, options.addKeywords, options.removeKeywords, options.custom,
-               {},             false};
+  return Edits{options.title,
+               options.subject,
+               options.keywords,
+               options.comments,
+               options.author,
+               options.addKeywords,
+               options.removeKeywords,
+               options.custom,
+               {},
+               false};
 }
 
 std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
@@ -111,11 +118,11 @@ std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
     // The engine keeps keywords as a list: "a,b" and "a, b" are the same.
     const QStringList stored = storedKeywords.value_or(engine::SplitKeywords(before));
     const QStringList list =
-        EditKeywordList(rule.Changes() ? KeywordsOfText(after, stored) : stored,
-                        edits.addKeywords, edits.removeKeywords);
+        EditKeywordList(rule.Changes() ? KeywordsOfText(after, stored) : stored, edits.addKeywords,
+                        edits.removeKeywords);
     if (list != stored && !fromCell)
-      changes.push_back({property, before, EditKeywords(after, edits.addKeywords, edits.removeKeywords),
-                         list});
+      changes.push_back(
+          {property, before, EditKeywords(after, edits.addKeywords, edits.removeKeywords), list});
   }
   return changes;
 }

@@ -3,13 +3,12 @@
 #include <zip.h>
 
 #include <QRegularExpression>
-
 #include <cstring>
 #include <functional>
 #include <list>
 #include <memory>
-#include <utility>
 #include <pugixml.hpp>
+#include <utility>
 
 #include "cli/InputLimits.h"
 
@@ -186,7 +185,9 @@ CsvRow RowCells(const pugi::xml_node& rowNode, qsizetype rowNumber) {
       continue;
     }
     if (row.size() + emptyRun + repeat > limits::kTableColumns)
-      Fail(QStringLiteral("row %1 has more than %2 cells").arg(rowNumber).arg(limits::kTableColumns));
+      Fail(QStringLiteral("row %1 has more than %2 cells")
+               .arg(rowNumber)
+               .arg(limits::kTableColumns));
     for (; emptyRun > 0; --emptyRun) row << QString();
     for (qint64 i = 0; i < repeat; ++i) row << text;
   }

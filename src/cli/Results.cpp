@@ -65,7 +65,9 @@ QJsonObject CustomJson(const engine::CustomProperties& custom) {
   return object;
 }
 
-QJsonArray KeywordsJson(const QStringList& keywords) { return QJsonArray::fromStringList(keywords); }
+QJsonArray KeywordsJson(const QStringList& keywords) {
+  return QJsonArray::fromStringList(keywords);
+}
 
 QString PropertyKey(engine::Property property) {
   switch (property) {

@@ -11,8 +11,9 @@ QByteArray HandmadePackage(const std::vector<std::pair<const char*, QByteArray>>
   zip_source_keep(buffer);
   zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, nullptr);
   for (const auto& [name, data] : entries) {
-    const zip_int64_t index = zip_file_add(
-        archive, name, zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0), 0);
+    const zip_int64_t index =
+        zip_file_add(archive, name,
+                     zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0), 0);
     if (index == 0 && QByteArray(name) == "mimetype")
       zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
   }
@@ -36,7 +37,8 @@ QByteArray HandmadeSheet(const QByteArray& rowsXml) {
         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
         "<office:body><office:spreadsheet><table:table table:name=\"Sheet1\">" +
-            rowsXml + "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+            rowsXml +
+            "</table:table></office:spreadsheet></office:body></office:document-content>"}});
 }
 
 }  // namespace vm::cli::test

@@ -212,8 +212,8 @@ class UnoDocument final : public engine::Document {
     // A list keeps a keyword that holds a comma whole.
     if (changes.keywords || changes.keywordList) {
       std::vector<rtl::OUString> keywords;
-      for (const QString& keyword :
-           changes.keywordList.value_or(engine::SplitKeywords(changes.keywords.value_or(QString()))))
+      for (const QString& keyword : changes.keywordList.value_or(
+               engine::SplitKeywords(changes.keywords.value_or(QString()))))
         keywords.push_back(ToOffice(keyword));
       p->setKeywords(ToSequence(keywords));
     }

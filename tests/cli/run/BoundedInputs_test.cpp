@@ -2,7 +2,6 @@
 // its limit, in a process whose address space is far below what reading them
 // whole would take.
 #include <gtest/gtest.h>
-
 #include <zip.h>
 
 #include <QFile>
@@ -48,7 +47,8 @@ TEST(CliBoundedInputs, HostileTablesAreRefusedBeforeMemoryGrows) {
        Row(Cell("x", " table:number-columns-repeated=\"16384\""),
            " table:number-rows-repeated=\"300\""),
        "the sheet has more than 4194304 cells"},
-      {"a run of 2,000,000,000 blanks", Row(file + Cell("<text:s text:c=\"2000000000\"/>") + Cell("")),
+      {"a run of 2,000,000,000 blanks",
+       Row(file + Cell("<text:s text:c=\"2000000000\"/>") + Cell("")),
        "a cell holds more than 15728640 characters"},
       {"two cells that together take more than a file's properties may",
        Row(file + Cell("<text:s text:c=\"8000000\"/>") + Cell("<text:s text:c=\"8000000\"/>")),
@@ -90,7 +90,8 @@ void MakeWithEntry(const QString& path, const char* fixture, const char* entry,
   int error = 0;
   zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
   ASSERT_NE(archive, nullptr);
-  zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+  zip_source_t* source =
+      zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
   ASSERT_GE(zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE), 0);
   ASSERT_EQ(zip_close(archive), 0);
 }
@@ -107,13 +108,13 @@ TEST(CliBoundedInputs, APartTheReaderRefusesNamesItsFileOnce) {
   } cases[] = {
       {"large-meta.ods", "sales.ods", "meta.xml",
        "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:meta><dc:description>" + huge +
-           "</dc:description></office:meta></office:document-meta>"},
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:meta><dc:description>" +
+           huge + "</dc:description></office:meta></office:document-meta>"},
       {"broken-meta.ods", "sales.ods", "meta.xml", "<office:document-meta"},
       {"large-core.docx", "notes.docx", "docProps/core.xml",
        "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
-       "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:description>" + huge +
-           "</dc:description></cp:coreProperties>"},
+       "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:description>" +
+           huge + "</dc:description></cp:coreProperties>"},
       {"broken-core.docx", "notes.docx", "docProps/core.xml", "<cp:coreProperties"},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,7 @@
 #include "CliProcess.h"
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -1,6 +1,7 @@
 // The properties table edited in LibreOffice and read back: exported as a
-// text-cell spreadsheet, saved again by LibreOffice, imported with nothing
-// altered. And a table's author column, as CSV and as a spreadsheet.
+// text-cell spreadsheet or as CSV, saved again by LibreOffice, imported with
+// nothing altered; a real file's round trip changes only what was edited. And
+// a table's author column, as CSV and as a spreadsheet.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -103,7 +104,8 @@ TEST(CliTable, AnAuthorColumnSetsAndClearsTheAuthor) {
 // formulas, tabs and CR LF line ends, a keyword with a comma, a custom
 // property without a name, a typed one.
 QByteArray TrickyFlatFile() {
-  QByteArray bytes = ReadFile(QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.fods"));
+  QByteArray bytes =
+      ReadFile(QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.fods"));
   const qsizetype begin = bytes.indexOf("<office:meta>");
   const qsizetype end = bytes.indexOf("</office:meta>") + qsizetype(strlen("</office:meta>"));
   return bytes.replace(
@@ -133,7 +135,8 @@ TEST(CliTable, ATableWithNothingEditedChangesNothing) {
       const QByteArray bytes = ReadFile(table);
       for (const char* inert : {",\"'=HYPERLINK(", ",'+1 for the north,", ",'@ann,"})
         EXPECT_TRUE(bytes.contains(inert)) << inert << "\n" << bytes.constData();
-      for (const char* live : {",=", ",\"=", ",+", ",@"}) EXPECT_FALSE(bytes.contains(live)) << live;
+      for (const char* live : {",=", ",\"=", ",+", ",@"})
+        EXPECT_FALSE(bytes.contains(live)) << live;
     }
     const CliResult imported =
         RunCli({"import", "--engine", "builtin", "--dry-run", "--json", table});
@@ -187,13 +190,13 @@ TEST(CliTable, AStoredKeywordIsNeverSplit) {
   WriteFile(file, TrickyFlatFile());
   const auto keywords = [&] { return ShowOne(file)["keywords"].toArray().toVariantList(); };
   EXPECT_EQ(keywords(), (QVariantList{"sales", "north, south"}));
-  ASSERT_EQ(RunCli({"set", "--engine", "builtin", "--in-place", "--add-keywords", "new", file})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      RunCli({"set", "--engine", "builtin", "--in-place", "--add-keywords", "new", file}).exitCode,
+      0);
   EXPECT_EQ(keywords(), (QVariantList{"sales", "north, south", "new"}));
   const QString table = dir.filePath("table.csv");
-  WriteFile(table, CsvRecord({"path", "keywords"}) +
-                       CsvRecord({file, "sales, north, south, new, extra"}));
+  WriteFile(table,
+            CsvRecord({"path", "keywords"}) + CsvRecord({file, "sales, north, south, new, extra"}));
   const CliResult imported = RunCli({"import", "--engine", "builtin", "--in-place", table});
   ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
   EXPECT_EQ(keywords(), (QVariantList{"sales", "north, south", "new", "extra"}));
@@ -206,7 +209,8 @@ QByteArray EntryOf(const QString& path, const char* name) {
   if (!archive) return {};
   QByteArray bytes;
   zip_stat_t stat;
-  if (zip_file_t* file = zip_stat(archive, name, 0, &stat) == 0 ? zip_fopen(archive, name, 0) : nullptr) {
+  if (zip_file_t* file =
+          zip_stat(archive, name, 0, &stat) == 0 ? zip_fopen(archive, name, 0) : nullptr) {
     bytes.resize(qsizetype(stat.size));
     bytes.truncate(qsizetype(std::max<zip_int64_t>(0, zip_fread(file, bytes.data(), stat.size))));
     zip_fclose(file);
@@ -228,9 +232,10 @@ TEST(CliTable, ACsvTableOpensAsTextInLibreOfficeAndComesBack) {
   for (const char* format : {"ods", "csv"}) {
     SCOPED_TRACE(format);
     QProcess convert;
-    convert.start(office, {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
-                           "--headless", "--convert-to", format, "--outdir",
-                           dir.filePath(QStringLiteral("by-office-") + format), table});
+    convert.start(office,
+                  {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
+                   "--headless", "--convert-to", format, "--outdir",
+                   dir.filePath(QStringLiteral("by-office-") + format), table});
     ASSERT_TRUE(convert.waitForFinished(300'000));
     const QString saved = dir.filePath(QStringLiteral("by-office-%1/table.%1").arg(format));
     ASSERT_TRUE(QFileInfo::exists(saved)) << convert.readAll().toStdString();

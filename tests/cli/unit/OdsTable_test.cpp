@@ -45,7 +45,8 @@ TEST(OdsTable, CarriageReturnsComeBackAsLineEnds) {
   const std::vector<CsvRow> back = ReadOdsTable(WriteOdsTable({row}));
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0], (CsvRow{"line1\nline2", "a\nb", "\n"}));
-  for (qsizetype i = 0; i < row.size(); ++i) EXPECT_TRUE(SameInSpreadsheet(back[0][i], row[i])) << i;
+  for (qsizetype i = 0; i < row.size(); ++i)
+    EXPECT_TRUE(SameInSpreadsheet(back[0][i], row[i])) << i;
 }
 
 // The padding a spreadsheet program writes to a sheet's last row and column
@@ -54,9 +55,11 @@ TEST(OdsTable, PaddingIsDroppedAndGapsKept) {
   const QByteArray cell = "<table:table-cell><text:p>%1</text:p></table:table-cell>";
   const QByteArray rows =
       "<table:table-row>" + QByteArray(cell).replace("%1", "a") +
-      "<table:table-cell table:number-columns-repeated=\"3\"/>" + QByteArray(cell).replace("%1", "b") +
+      "<table:table-cell table:number-columns-repeated=\"3\"/>" +
+      QByteArray(cell).replace("%1", "b") +
       "<table:table-cell table:number-columns-repeated=\"16378\"/></table:table-row>"
-      "<table:table-row table:number-rows-repeated=\"2\">" + QByteArray(cell).replace("%1", "c") +
+      "<table:table-row table:number-rows-repeated=\"2\">" +
+      QByteArray(cell).replace("%1", "c") +
       "<table:table-cell table:number-columns-repeated=\"2000000000\"/></table:table-row>"
       "<table:table-row table:number-rows-repeated=\"1048572\"><table:table-cell "
       "table:number-columns-repeated=\"16384\"/></table:table-row>";

@@ -271,8 +271,8 @@ TEST(ImportTable, CustomColumnsComeBackAsTheyWent) {
   const std::vector<CsvRow> rows = ExportTable(
       {{"/a.ods", {"A", "", "", ""}}, {"/b.odt", {"B", "", "", ""}}}, custom, {"Ann", ""});
   EXPECT_EQ(rows[0], (CsvRow{"path", "title", "subject", "keywords", "comments", "author",
-                             "custom:Count", "custom:Note", "custom:", "custom:Empty",
-                             "custom:Due", "custom:Flag", "custom:Size"}));
+                             "custom:Count", "custom:Note", "custom:", "custom:Empty", "custom:Due",
+                             "custom:Flag", "custom:Size"}));
   const ImportTable table = ParseImportTable(rows);
   // The author goes and comes back too.
   EXPECT_EQ(table.edits.value("/a.ods").author.text, std::optional<QString>("Ann"));
@@ -307,7 +307,8 @@ TEST(ImportTable, ACustomCellIsJudgedAgainstTheStoredValue) {
       // The stored value as export wrote it, and as a spreadsheet program
       // gives it back, stays as stored.
       {"x:number", CustomValue{CustomType::Number, "x"}, CustomValue{CustomType::Number, "x"}},
-      {"a\nb", CustomValue{CustomType::Text, "a\r\n\tb"}, CustomValue{CustomType::Text, "a\r\n\tb"}},
+      {"a\nb", CustomValue{CustomType::Text, "a\r\n\tb"},
+       CustomValue{CustomType::Text, "a\r\n\tb"}},
       {"", CustomValue{CustomType::Text, "gone"}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -334,8 +335,8 @@ TEST(ImportTable, TextsAsASpreadsheetProgramChangesThemAreNoEdit) {
                {"a line end removed", "col1col2line2\n", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const ImportTable table =
-        ParseImportTable({{"path", "title", "keywords", "comments"}, {"/a.ods", "Title", "a,b", c.comments}});
+    const ImportTable table = ParseImportTable(
+        {{"path", "title", "keywords", "comments"}, {"/a.ods", "Title", "a,b", c.comments}});
     const auto changes = ChangesFor(table.edits.value("/a.ods"), "/a.ods", stored, {});
     ASSERT_EQ(changes.size(), c.edited ? 1u : 0u);
     if (c.edited) {
@@ -363,7 +364,8 @@ TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
       {{{"path", "comments"}, {"/a.ods", QString(limits::kPropertyBytes + 1, u'x')}},
        "row 2 holds more text than a document's properties may take"},
       {{{"path", "comments", "custom:N"},
-        {"/a.ods", QString(limits::kPropertyBytes / 10, u'&'), QString(limits::kPropertyBytes / 10, u'"')}},
+        {"/a.ods", QString(limits::kPropertyBytes / 10, u'&'),
+         QString(limits::kPropertyBytes / 10, u'"')}},
        "row 2 holds more text"}};
   for (const auto& [rows, message] : cases) {
     try {
