@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/InputLimits.h"
 #include "engine/DurableSave.h"
 #include "engine/LocalPath.h"
 #include "shell/Failure.h"
@@ -49,6 +50,39 @@ void Close(engine::Document& document) {
   }
 }
 
+// What the file's properties take once stored, before and after the changes:
+// the texts and the custom properties.
+std::pair<qint64, qint64> StoredBytes(const engine::Properties& current,
+                                      const engine::CustomProperties& custom,
+                                      const FileResult& result) {
+  qint64 before = 0;
+  for (const engine::Property property : engine::kProperties)
+    before += limits::StoredBytes(current[property]);
+  for (const auto& [name, value] : custom)
+    before += limits::StoredBytes(name) + limits::StoredBytes(value.text);
+  qint64 after = before;
+  for (const PropertyChange& change : result.changes)
+    after += limits::StoredBytes(change.after) - limits::StoredBytes(change.before);
+  for (const CustomChange& change : result.customChanges) {
+    const auto size = [&](const std::optional<engine::CustomValue>& value) {
+      return value ? limits::StoredBytes(change.name) + limits::StoredBytes(value->text) : 0;
+    };
+    after += size(change.after) - size(change.before);
+  }
+  return {before, after};
+}
+
+// A change that would make the properties larger than a reader takes back is
+// not made; one that leaves a large file no larger is.
+void RefuseOutgrown(const engine::Properties& current, const engine::CustomProperties& custom,
+                    const FileResult& result) {
+  const auto [before, after] = StoredBytes(current, custom, result);
+  if (after > limits::kPropertyBytes && after > before)
+    throw Failure(QStringLiteral("its properties would take more than %1 MiB once stored, more "
+                                 "than a document's properties may take; nothing was changed")
+                      .arg(limits::kPropertyBytes / limits::kMiB));
+}
+
 // Works on one file; leaves `deferred` set, and the result to be made again
 // by another engine, when the engine turned the file away as deferrable.
 FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSettings& settings,
@@ -73,9 +107,20 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       // The author is history: read only when it may change.
       const QString author =
           job.edits.author.Changes() ? document->ReadHistory().author : QString();
-      result.changes = ChangesFor(job.edits, job.target.source, document->Read(), author);
-      if (!job.edits.custom.empty())
-        result.customChanges = CustomChangesFor(job.edits, document->ReadCustom());
+      // The keywords one by one, when they may change.
+      const bool keywords = job.edits.keywords.Changes() || !job.edits.addKeywords.isEmpty() ||
+                            !job.edits.removeKeywords.isEmpty();
+      const engine::Properties current = document->Read();
+      result.changes =
+          ChangesFor(job.edits, job.target.source, current, author,
+                     keywords ? std::optional(document->ReadKeywords()) : std::nullopt);
+      // Custom properties are read only where they change or count.
+      const bool customEdits = !job.edits.custom.empty() || !job.edits.customCells.empty();
+      const engine::CustomProperties custom = customEdits || !result.changes.empty()
+                                                  ? document->ReadCustom()
+                                                  : engine::CustomProperties();
+      if (customEdits) result.customChanges = CustomChangesFor(job.edits, custom);
+      if (result.Changes()) RefuseOutgrown(current, custom, result);
       // The office saves spreadsheets (.ods) only and does not say what it
       // opened: a result named otherwise would be a spreadsheet in disguise.
       if (!settings.inPlace && !job.target.output.isEmpty() && document->MediaType().isEmpty() &&

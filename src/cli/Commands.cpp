@@ -12,6 +12,7 @@
 #include "cli/Csv.h"
 #include "cli/FilesFrom.h"
 #include "cli/ImportTable.h"
+#include "cli/InputLimits.h"
 #include "cli/OdsTable.h"
 #include "cli/Results.h"
 #include "cli/SavedChoices.h"
@@ -61,13 +62,15 @@ struct Reading {
   engine::CustomProperties custom;
   bool isTemplate = false, isSigned = false;
   QStringList warnings;
+  QStringList keywords = {};  // one by one, as stored
 };
 
 // Reads one file; throws with the engine's description when it cannot.
 Reading Read(engine::Engine& engine, const QString& path) {
   const std::unique_ptr<engine::Document> document = engine.Open(path);
-  Reading reading{document->Read(),       document->ReadHistory(), document->ReadCustom(),
-                  document->IsTemplate(), document->IsSigned(),    document->Warnings()};
+  Reading reading{document->Read(),        document->ReadHistory(), document->ReadCustom(),
+                  document->IsTemplate(),  document->IsSigned(),    document->Warnings(),
+                  document->ReadKeywords()};
   document->Close();
   return reading;
 }
@@ -243,8 +246,8 @@ int RunShow(const Options& options, const EngineMaker& makeEngine, const Streams
     for (const QString& warning : r.warnings)
       Write(streams.err, QStringLiteral("warning: %1: %2\n").arg(path, warning));
     if (options.json)
-      Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.history, r.custom, r.isTemplate,
-                                             r.isSigned)));
+      Write(streams.out, JsonLine(ShowRecord(path, r.properties, r.keywords, r.history, r.custom,
+                                             r.isTemplate, r.isSigned)));
     else
       Write(streams.out, ShowText(path, r));
   });
@@ -299,7 +302,7 @@ int RunExport(const Options& options, const EngineMaker& makeEngine, const Strea
       Write(streams.out, JsonLine(QJsonObject{{"path", absolute},
                                               {"title", r.properties.title},
                                               {"subject", r.properties.subject},
-                                              {"keywords", KeywordsJson(r.properties.keywords)},
+                                              {"keywords", KeywordsJson(r.keywords)},
                                               {"comments", r.properties.comments},
                                               {"author", r.history.author},
                                               {"custom", CustomJson(r.custom)}}));
@@ -316,6 +319,12 @@ int RunSet(const Options& given, const EngineMaker& makeEngine, const Streams& s
     }
   }
   const Edits edits = EditsOf(options);
+  // The saved choices may hold any text; what the reader would refuse back is
+  // never written.
+  if (StoredBytes(edits) > limits::kPropertyBytes)
+    throw UsageError(QStringLiteral("the texts to set take more than %1 MiB once stored, more "
+                                    "than a document's properties may take")
+                         .arg(limits::kPropertyBytes / limits::kMiB));
   return RunJobs(
       options, Gather(options), [&](const QString&) { return edits; }, makeEngine, streams);
 }
@@ -331,7 +340,8 @@ int RunUndo(const Options& options, const Streams& streams) {
   // What the journal holds that is not the user's alone is never read; it is
   // named, so that its owner can be found.
   for (const QString& untrusted : undo::UntrustedRuns())
-    Write(streams.err, QStringLiteral("vellumark-cli: left alone, not yours alone: %1\n").arg(untrusted));
+    Write(streams.err,
+          QStringLiteral("vellumark-cli: left alone, not yours alone: %1\n").arg(untrusted));
   if (options.listRuns) {
     for (const undo::RunSummary& run : undo::ListRuns())
       Write(streams.out, QStringLiteral("%1\t%2\t%3\t%4 file(s)\t%5\n")

@@ -2,8 +2,29 @@
 
 #include <QStringDecoder>
 
+#include "cli/InputLimits.h"
+
 namespace vm::cli {
 namespace {
+
+constexpr QChar kTextMark = u'\'';
+
+// What a spreadsheet program takes for a formula: =, +, - or @ first, blanks
+// and line breaks before it not counted.
+bool RunsAsFormula(const QString& field) {
+  for (const QChar c : field) {
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') continue;
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+  }
+  return false;
+}
+
+// A field written with the text mark in front, and one that begins with the
+// mark itself, lose one mark; nothing else begins with it.
+QString FromInert(QString field) {
+  if (field.startsWith(kTextMark)) field.remove(0, 1);
+  return field;
+}
 
 QString DecodeUtf8(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -21,14 +42,19 @@ class Reader {
 
   std::vector<CsvRow> Rows() {
     std::vector<CsvRow> rows;
-    while (at_ < text_.size()) rows.push_back(Row());
+    while (at_ < text_.size()) {
+      if (qint64(rows.size()) == limits::kTableRows)
+        Fail(QStringLiteral("the table has more than %1 rows").arg(limits::kTableRows));
+      rows.push_back(Row());
+    }
     return rows;
   }
 
  private:
-  [[noreturn]] void Fail(const char* what) const {
-    throw CsvError(QStringLiteral("line %1: %2").arg(line_).arg(QLatin1String(what)).toStdString());
+  [[noreturn]] void Fail(const QString& what) const {
+    throw CsvError(QStringLiteral("line %1: %2").arg(line_).arg(what).toStdString());
   }
+  [[noreturn]] void Fail(const char* what) const { Fail(QString::fromLatin1(what)); }
   bool AtEnd() const { return at_ >= text_.size(); }
   QChar Peek() const { return text_.at(at_); }
 
@@ -50,7 +76,11 @@ class Reader {
   CsvRow Row() {
     CsvRow row;
     for (;;) {
-      row << Field();
+      if (row.size() == limits::kTableColumns)
+        Fail(QStringLiteral("a row has more than %1 fields").arg(limits::kTableColumns));
+      if (++cells_ > limits::kTableCells)
+        Fail(QStringLiteral("the table has more than %1 cells").arg(limits::kTableCells));
+      row << FromInert(Field());
       if (TakeLineEnd()) return row;
       ++at_;  // the comma that Field stopped at
     }
@@ -95,6 +125,7 @@ class Reader {
   const QString& text_;
   qsizetype at_ = 0;
   int line_ = 1;
+  qint64 cells_ = 0;
 };
 
 bool NeedsQuotes(const QString& field) {
@@ -111,11 +142,15 @@ std::vector<CsvRow> ParseCsv(const QByteArray& bytes) {
   return Reader(text).Rows();
 }
 
+QString InertField(const QString& value) {
+  return value.startsWith(kTextMark) || RunsAsFormula(value) ? kTextMark + value : value;
+}
+
 QByteArray CsvRecord(const CsvRow& fields) {
   QString line;
   for (qsizetype i = 0; i < fields.size(); ++i) {
     if (i > 0) line += u',';
-    QString field = fields.at(i);
+    QString field = InertField(fields.at(i));
     if (NeedsQuotes(field)) {
       field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
       field = u'"' + field + u'"';

@@ -17,7 +17,9 @@ struct FileList {
 // nulls, separated by NUL bytes; empty entries are dropped, nothing else is
 // trimmed. Throws UsageError when the list cannot be read, or when a line
 // holds a NUL byte without nulls: a list meant for --null read by lines
-// would join names into one that opens another file.
+// would join names into one that opens another file. An entry longer than a
+// path may be, or more entries than limits::kListEntries, are refused as
+// soon as they are met, without reading the list further.
 FileList ReadFileList(const QString& from, bool nulls);
 
 // The same, from the list's bytes.

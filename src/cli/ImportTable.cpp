@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <optional>
 
+#include "cli/InputLimits.h"
 #include "cli/OdsTable.h"
 
 namespace vm::cli {
@@ -63,7 +64,8 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
   QStringList customNames;
   for (qsizetype c = 1; c < header.size(); ++c) {
     const std::optional<engine::Property> property = ColumnProperty(header.at(c));
-    const bool custom = header.at(c).startsWith(kCustomColumn) && header.at(c).size() > 7;
+    // An empty name too: a file may hold one, and its column must come back.
+    const bool custom = header.at(c).startsWith(kCustomColumn);
     if (!property && !custom)
       Usage(QStringLiteral("unknown column \"%1\" (columns: path, title, subject, keywords, "
                            "comments, author, custom:NAME)")
@@ -88,24 +90,19 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
     if (table.edits.contains(path))
       Usage(QStringLiteral("row %1 names %2 again").arg(r + 1).arg(row.front()));
     Edits edits;
+    edits.fromTable = true;
     for (size_t c = 0; c < columns.size(); ++c) {
       const QString& cell = row.at(qsizetype(c) + 1);
-      if (columns[c]) {
+      if (columns[c])
         RuleFor(edits, *columns[c]).text = cell;
-        continue;
-      }
-      // An empty cell removes the custom property; a value sets it.
-      const QString name = header.at(qsizetype(c) + 1).mid(7);
-      if (cell.isEmpty()) {
-        edits.custom[name] = std::nullopt;
-      } else if (const auto value = engine::ParseTypedText(cell)) {
-        edits.custom[name] = *value;
-      } else {
-        Usage(QStringLiteral("row %1: \"%2\" is no value of its type for %3")
-                  .arg(r + 1)
-                  .arg(cell, name));
-      }
+      else
+        edits.customCells[header.at(qsizetype(c) + 1).mid(kCustomColumn.size())] = cell;
     }
+    if (StoredBytes(edits) > limits::kPropertyBytes)
+      Usage(QStringLiteral("row %1 holds more text than a document's properties may take "
+                           "(%2 MiB once stored): nothing was changed")
+                .arg(r + 1)
+                .arg(limits::kPropertyBytes / limits::kMiB));
     table.paths << path;
     table.edits.insert(path, edits);
   }
@@ -141,7 +138,12 @@ ImportTable ReadImportTable(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     Usage(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-  const QByteArray bytes = file.readAll();
+  // Read no further than a table may be: a larger one is refused unread.
+  const QByteArray bytes = file.read(limits::kTableFileBytes + 1);
+  if (bytes.size() > limits::kTableFileBytes)
+    Usage(QStringLiteral("%1 is larger than %2 MiB, more than a properties table needs")
+              .arg(path)
+              .arg(limits::kTableFileBytes / limits::kMiB));
   std::vector<CsvRow> rows;
   try {
     if (path.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive)) {

@@ -28,7 +28,10 @@ struct ImportTable {
 
 // Throws UsageError, naming the row, for a table that cannot be applied as a
 // whole: no path column, an unknown or doubled column, a row of the wrong
-// width, a path given twice.
+// width, a path given twice, a row with more text than limits::kPropertyBytes.
+// Texts are judged against each file's own as spreadsheet programs change
+// them (Edits::fromTable), custom cells against its stored values
+// (Edits::customCells).
 ImportTable ParseImportTable(const std::vector<CsvRow>& rows);
 // Reads and parses the file: an OpenDocument spreadsheet (.ods) as the table
 // export -o writes it, anything else as CSV. A file that cannot be read is a

@@ -2,17 +2,20 @@
 
 #include <zip.h>
 
+#include <QRegularExpression>
 #include <cstring>
 #include <functional>
 #include <list>
 #include <memory>
 #include <pugixml.hpp>
+#include <utility>
+
+#include "cli/InputLimits.h"
 
 namespace vm::cli {
 namespace {
 
 constexpr char kMediaType[] = "application/vnd.oasis.opendocument.spreadsheet";
-constexpr qint64 kMaxContent = 512 * 1024 * 1024;
 
 constexpr char kManifest[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -23,9 +26,12 @@ constexpr char kManifest[] =
     "manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/></manifest:manifest>";
 
 // A text cell's paragraphs: runs of blanks and tabs spelled out, since XML
-// readers of the format collapse them.
+// readers of the format collapse them. A line ends at LF, CR LF or CR alike:
+// XML keeps no CR in text, and import takes a text that differs only so for
+// the stored one.
 void AppendText(pugi::xml_node cell, const QString& text) {
-  for (const QString& line : text.split(QLatin1Char('\n'))) {
+  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+  for (const QString& line : text.split(lineEnd)) {
     pugi::xml_node p = cell.append_child("text:p");
     QString run;
     const auto flush = [&] {
@@ -45,9 +51,6 @@ void AppendText(pugi::xml_node cell, const QString& text) {
         flush();
         p.append_child("text:s").append_attribute("text:c") = static_cast<int>(n);
         i += n - 1;
-      } else if (c == QLatin1Char('\r')) {
-        flush();
-        p.append_child("text:line-break");
       } else {
         run += c;
       }
@@ -113,18 +116,30 @@ struct SourceFree {
 
 [[noreturn]] void Fail(const QString& why) { throw CsvError(why.toStdString()); }
 
+// No cell holds more text than one file's properties may take: a run of
+// blanks that claims more is refused before it is spelled out.
+void RefuseLongCell(qint64 length) {
+  if (length > limits::kPropertyBytes)
+    Fail(QStringLiteral("a cell holds more than %1 characters, more than a document's "
+                        "properties may hold")
+             .arg(limits::kPropertyBytes));
+}
+
 // The text of a cell or paragraph part, as the format spells blanks.
 void CollectText(const pugi::xml_node& node, QString& text) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
       text += QString::fromUtf8(child.value());
+      RefuseLongCell(text.size());
       continue;
     }
     const char* colon = std::strchr(child.name(), ':');
     const QByteArray local(colon ? colon + 1 : child.name());
-    if (local == "s")
-      text += QString(std::max(1, child.attribute("text:c").as_int(1)), QLatin1Char(' '));
-    else if (local == "tab")
+    if (local == "s") {
+      const qint64 blanks = std::max<qint64>(1, child.attribute("text:c").as_llong(1));
+      RefuseLongCell(text.size() + blanks);
+      text += QString(qsizetype(blanks), QLatin1Char(' '));
+    } else if (local == "tab")
       text += QLatin1Char('\t');
     else if (local == "line-break")
       text += QLatin1Char('\n');
@@ -139,14 +154,44 @@ QByteArray LocalName(const pugi::xml_node& node) {
 }
 
 QString CellText(const pugi::xml_node& cell) {
-  QStringList paragraphs;
+  QString text;
+  bool first = true;
   for (pugi::xml_node p = cell.first_child(); p; p = p.next_sibling())
     if (LocalName(p) == "p" || LocalName(p) == "h") {
-      QString text;
+      if (!std::exchange(first, false)) text += QLatin1Char('\n');
       CollectText(p, text);
-      paragraphs << text;
     }
-  return paragraphs.join(QLatin1Char('\n'));
+  return text;
+}
+
+// How many times a row or cell stands for itself (at least once).
+qint64 Repeats(const pugi::xml_node& node, const char* attribute) {
+  return std::max<qint64>(1, node.attribute(attribute).as_llong(1));
+}
+
+// A row's cells, repeats counted out. Empty cells are counted, not made,
+// until a cell with text follows: the padding a program writes to a row's
+// end claims thousands of them.
+CsvRow RowCells(const pugi::xml_node& rowNode, qsizetype rowNumber) {
+  CsvRow row;
+  qint64 emptyRun = 0;
+  for (pugi::xml_node cell = rowNode.first_child(); cell; cell = cell.next_sibling()) {
+    const QByteArray local = LocalName(cell);
+    if (local != "table-cell" && local != "covered-table-cell") continue;
+    const QString text = CellText(cell);
+    const qint64 repeat = Repeats(cell, "table:number-columns-repeated");
+    if (text.isEmpty()) {
+      emptyRun = std::min(emptyRun + repeat, limits::kTableColumns + 1);
+      continue;
+    }
+    if (row.size() + emptyRun + repeat > limits::kTableColumns)
+      Fail(QStringLiteral("row %1 has more than %2 cells")
+               .arg(rowNumber)
+               .arg(limits::kTableColumns));
+    for (; emptyRun > 0; --emptyRun) row << QString();
+    for (qint64 i = 0; i < repeat; ++i) row << text;
+  }
+  return row;
 }
 
 pugi::xml_node FirstTable(const pugi::xml_node& root) {
@@ -171,8 +216,9 @@ QByteArray ReadContent(const QByteArray& bytes) {
   const std::unique_ptr<zip_t, decltype(&zip_discard)> owner(archive, &zip_discard);
   zip_stat_t stat;
   if (zip_stat(archive, "content.xml", 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-      stat.size > static_cast<zip_uint64_t>(kMaxContent))
-    Fail(QStringLiteral("it holds no content.xml, or one too large to read"));
+      stat.size > static_cast<zip_uint64_t>(limits::kTableXmlBytes))
+    Fail(QStringLiteral("it holds no content.xml, or one larger than %1 MiB")
+             .arg(limits::kTableXmlBytes / limits::kMiB));
   zip_file_t* file = zip_fopen(archive, "content.xml", 0);
   QByteArray content(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
   const zip_int64_t got = file ? zip_fread(file, content.data(), stat.size) : -1;
@@ -244,20 +290,19 @@ std::vector<CsvRow> ReadOdsTable(const QByteArray& bytes) {
     }
   };
   collect(table);
+  qint64 rowNumber = 0, cells = 0;
   for (const pugi::xml_node& rowNode : rowNodes) {
-    CsvRow row;
-    for (pugi::xml_node cell = rowNode.first_child(); cell; cell = cell.next_sibling()) {
-      const QByteArray local = LocalName(cell);
-      if (local != "table-cell" && local != "covered-table-cell") continue;
-      const QString text = CellText(cell);
-      // A run of repeated cells is empty padding in all but small cases.
-      const int repeat = std::max(1, cell.attribute("table:number-columns-repeated").as_int(1));
-      for (int i = 0; i < (text.isEmpty() ? std::min(repeat, 1024) : repeat); ++i) row << text;
-    }
+    CsvRow row = RowCells(rowNode, qsizetype(rowNumber + 1));
+    const qint64 repeat = Repeats(rowNode, "table:number-rows-repeated");
+    rowNumber += repeat;
     while (!row.isEmpty() && row.back().isEmpty()) row.removeLast();
     if (row.isEmpty()) continue;  // the padding rows a program adds
-    const int repeat = std::max(1, rowNode.attribute("table:number-rows-repeated").as_int(1));
-    for (int i = 0; i < std::min(repeat, 1024); ++i) rows.push_back(row);
+    if (qint64(rows.size()) + repeat > limits::kTableRows)
+      Fail(QStringLiteral("the sheet has more than %1 rows").arg(limits::kTableRows));
+    cells += repeat * row.size();
+    if (cells > limits::kTableCells)
+      Fail(QStringLiteral("the sheet has more than %1 cells").arg(limits::kTableCells));
+    for (qint64 i = 0; i < repeat; ++i) rows.push_back(row);
   }
   return rows;
 }

@@ -11,12 +11,16 @@
 
 namespace vm::cli {
 
-// The package's bytes (mimetype, manifest, content.xml).
+// The package's bytes (mimetype, manifest, content.xml). A line ends at LF,
+// CR LF or CR alike: each is a new paragraph of its cell.
 QByteArray WriteOdsTable(const std::vector<CsvRow>& rows);
 
 // The first sheet's rows, each cell's text (paragraphs joined by line feeds,
 // spaces and tabs as written); trailing empty cells and empty rows left
-// out. Throws CsvError when the bytes are no readable spreadsheet package.
+// out, repeated rows and cells counted out. Throws CsvError when the bytes
+// are no readable spreadsheet package, and, as soon as it is met, for a
+// sheet beyond the rows, columns or cells of limits:: or a cell longer than
+// limits::kPropertyBytes.
 std::vector<CsvRow> ReadOdsTable(const QByteArray& bytes);
 
 }  // namespace vm::cli

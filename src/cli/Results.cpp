@@ -65,8 +65,8 @@ QJsonObject CustomJson(const engine::CustomProperties& custom) {
   return object;
 }
 
-QJsonArray KeywordsJson(const QString& keywords) {
-  return QJsonArray::fromStringList(engine::SplitKeywords(keywords));
+QJsonArray KeywordsJson(const QStringList& keywords) {
+  return QJsonArray::fromStringList(keywords);
 }
 
 QString PropertyKey(engine::Property property) {
@@ -111,12 +111,12 @@ QJsonObject ResultRecord(const FileResult& result, bool dryRun) {
 }
 
 QJsonObject ShowRecord(const QString& path, const engine::Properties& properties,
-                       const engine::History& history, const engine::CustomProperties& custom,
-                       bool isTemplate, bool isSigned) {
+                       const QStringList& keywords, const engine::History& history,
+                       const engine::CustomProperties& custom, bool isTemplate, bool isSigned) {
   return QJsonObject{{"path", path},
                      {"title", properties.title},
                      {"subject", properties.subject},
-                     {"keywords", KeywordsJson(properties.keywords)},
+                     {"keywords", KeywordsJson(keywords)},
                      {"custom", CustomJson(custom)},
                      {"comments", properties.comments},
                      {"author", history.author},

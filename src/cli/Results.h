@@ -18,6 +18,8 @@ enum class Status { Changed, Unchanged, Failed, Skipped, NotDone };
 struct PropertyChange {
   engine::Property property;
   QString before, after;
+  // Keywords: the keywords one by one, for an engine that keeps each whole.
+  std::optional<QStringList> keywordList = {};
 };
 
 // A custom property set (after), removed (no after) or added (no before).
@@ -47,15 +49,15 @@ QString PropertyKey(engine::Property property);
 QJsonObject ResultRecord(const FileResult& result, bool dryRun);
 // What `show` prints of one file; error is empty when it was read.
 QJsonObject ShowRecord(const QString& path, const engine::Properties& properties,
-                       const engine::History& history, const engine::CustomProperties& custom,
-                       bool isTemplate, bool isSigned);
+                       const QStringList& keywords, const engine::History& history,
+                       const engine::CustomProperties& custom, bool isTemplate, bool isSigned);
 // A custom value as JSON: {"type": "number", "value": 3}; numbers and
 // booleans as JSON's own, dates and durations as their texts.
 QJsonValue CustomJson(const std::optional<engine::CustomValue>& value);
 // Each custom property by name.
 QJsonObject CustomJson(const engine::CustomProperties& custom);
-// The keywords as a JSON array, split by the keyword rule.
-QJsonArray KeywordsJson(const QString& keywords);
+// The keywords as a JSON array, one by one as the document keeps them.
+QJsonArray KeywordsJson(const QStringList& keywords);
 QJsonObject FailureRecord(const QString& path, const QString& error);
 QByteArray JsonLine(const QJsonObject& record);
 

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/FailureTexts.h"
+#include "engine/Keywords.h"
 #include "shell/Failure.h"
 
 namespace vm::engine {
@@ -48,6 +49,10 @@ void Document::ApplyCustom(const CustomChanges& changes) {
   if (!changes.empty()) throw Failure(NoCustomPropertiesText());
 }
 
-bool Changes::empty() const { return !title && !subject && !keywords && !comments && !author; }
+bool Changes::empty() const {
+  return !title && !subject && !keywords && !keywordList && !comments && !author;
+}
+
+QStringList Document::ReadKeywords() const { return SplitKeywords(Read().keywords); }
 
 }  // namespace vm::engine

@@ -38,6 +38,10 @@ struct Properties {
 // as it is; an empty text clears it. author is who made the document first.
 struct Changes {
   std::optional<QString> title, subject, keywords, comments, author;
+  // The keywords one by one, for an engine that stores them so: a keyword
+  // may then hold a comma. Given together with keywords (the same list
+  // joined), which an engine that keeps one text stores instead.
+  std::optional<QStringList> keywordList = {};
   std::optional<QString>& operator[](Property property);
   const std::optional<QString>& operator[](Property property) const;
   bool empty() const;
@@ -69,6 +73,10 @@ class Document {
   virtual History ReadHistory() const { return {}; }
   // The custom (user-defined) properties, in the document's order.
   virtual CustomProperties ReadCustom() const { return {}; }
+  // The keywords one by one as the document stores them, where its format
+  // keeps each apart (OpenDocument): one may hold a comma. Elsewhere the
+  // Keywords text split by the keyword rule.
+  virtual QStringList ReadKeywords() const;
   virtual bool IsTemplate() const { return false; }
   // What kind of document this is, as a media type
   // ("application/vnd.oasis.opendocument.text"); empty where the engine does

@@ -2,7 +2,8 @@
 # and runs of the executable itself on made files and the corpus.
 add_library(vellumark_cli_testsupport STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CliTestMain.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FakeEngine.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/FakeEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HandmadeSheet.cpp)
 target_include_directories(vellumark_cli_testsupport PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vellumark_cli_testsupport PUBLIC vellumark_cli vellumark_sources vellumark_testfiles GTest::gtest
                       GTest::gmock)

@@ -54,6 +54,7 @@ class BuiltinDocument final : public engine::Document {
   }
 
   engine::CustomProperties ReadCustom() const override { return form().custom(); }
+  QStringList ReadKeywords() const override { return form().keywords(); }
   bool IsTemplate() const override { return form().isTemplate(); }
   bool IsSigned() const override { return form().isSigned(); }
   QStringList Warnings() const override { return form().warnings(); }
@@ -64,8 +65,15 @@ class BuiltinDocument final : public engine::Document {
     // Every text is checked before the first one is set: all or nothing.
     for (engine::Property property : engine::kSettableProperties)
       if (changes[property]) MetaXml::CheckStorable(MetaPropertyOf(property), *changes[property]);
-    for (engine::Property property : engine::kSettableProperties)
-      if (changes[property]) f.set(MetaPropertyOf(property), *changes[property]);
+    for (const QString& keyword : changes.keywordList.value_or(QStringList()))
+      MetaXml::CheckStorable(MetaProperty::Keywords, keyword);
+    for (engine::Property property : engine::kSettableProperties) {
+      // A list keeps a keyword that holds a comma whole.
+      if (property == engine::Property::Keywords && changes.keywordList)
+        f.setKeywords(*changes.keywordList);
+      else if (changes[property])
+        f.set(MetaPropertyOf(property), *changes[property]);
+    }
   }
 
   void ApplyCustom(const engine::CustomChanges& changes) override {

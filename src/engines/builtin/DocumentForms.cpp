@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/Keywords.h"
 #include "engines/builtin/FlatOdf.h"
 #include "engines/builtin/OdfPackage.h"
 #include "engines/builtin/OoxmlPackage.h"
@@ -50,6 +51,8 @@ class PackageForm final : public DocumentForm {
   QString value(MetaProperty property) const override { return meta_->value(property); }
   QString history(HistoryItem item) const override { return meta_->history(item); }
   void set(MetaProperty property, const QString& text) override { meta_->set(property, text); }
+  QStringList keywords() const override { return meta_->keywords(); }
+  void setKeywords(const QStringList& keywords) override { meta_->setKeywords(keywords); }
   engine::CustomProperties custom() const override { return meta_->custom(); }
   void setCustom(const QString& name, const std::optional<engine::CustomValue>& value) override {
     meta_->setCustom(name, value);
@@ -75,6 +78,8 @@ class FlatForm final : public DocumentForm {
   void set(MetaProperty property, const QString& text) override {
     flat_->meta().set(property, text);
   }
+  QStringList keywords() const override { return flat_->meta().keywords(); }
+  void setKeywords(const QStringList& keywords) override { flat_->meta().setKeywords(keywords); }
   engine::CustomProperties custom() const override { return flat_->meta().custom(); }
   void setCustom(const QString& name, const std::optional<engine::CustomValue>& value) override {
     flat_->meta().setCustom(name, value);
@@ -116,6 +121,14 @@ class OfficeOpenXmlForm final : public DocumentForm {
 };
 
 }  // namespace
+
+QStringList DocumentForm::keywords() const {
+  return engine::SplitKeywords(value(MetaProperty::Keywords));
+}
+
+void DocumentForm::setKeywords(const QStringList& keywords) {
+  set(MetaProperty::Keywords, engine::JoinKeywords(keywords));
+}
 
 std::unique_ptr<DocumentForm> OpenDocumentForm(const QString& path, DocumentKinds kinds) {
   if (kinds == DocumentKinds::Spreadsheets) return std::make_unique<PackageForm>(path, kinds);

@@ -23,6 +23,11 @@ class DocumentForm {
   virtual QString history(HistoryItem item) const = 0;
   // Throws vm::Failure for a text the form cannot store, changing nothing.
   virtual void set(MetaProperty property, const QString& text) = 0;
+  // The keywords one by one: a form that keeps each apart gives them as
+  // stored, one that keeps one text splits it by the keyword rule.
+  virtual QStringList keywords() const;
+  // Throws vm::Failure as set does.
+  virtual void setKeywords(const QStringList& keywords);
   virtual engine::CustomProperties custom() const = 0;
   // Throws vm::Failure for a name or text the form cannot store.
   virtual void setCustom(const QString& name, const std::optional<engine::CustomValue>& value) = 0;

@@ -146,10 +146,26 @@ QString MetaXml::value(MetaProperty property) const {
   const ElementName name = NameOf(property);
   if (property != MetaProperty::Keywords)
     return meta_ ? ElementText(FindChild(meta_, name.ns, name.local)) : QString();
+  return engine::JoinKeywords(keywords());
+}
+
+QStringList MetaXml::keywords() const {
   QStringList keywords;
-  for (const pugi::xml_node& element : Children(metaElement(), name))
+  for (const pugi::xml_node& element : Children(metaElement(), NameOf(MetaProperty::Keywords)))
     keywords << ElementText(element);
-  return engine::JoinKeywords(keywords);
+  return keywords;
+}
+
+void MetaXml::setKeywords(const QStringList& keywords) {
+  for (const QString& keyword : keywords) CheckStorable(MetaProperty::Keywords, keyword);
+  if (keywords == this->keywords()) return;
+  const ElementName name = NameOf(MetaProperty::Keywords);
+  pugi::xml_node meta = ensureMetaElement();
+  const std::vector<pugi::xml_node> old = Children(meta, name);
+  const pugi::xml_node anchor = old.empty() ? pugi::xml_node() : old.front();
+  for (const QString& keyword : keywords) SetElementText(NewElement(meta, name, anchor), keyword);
+  for (const pugi::xml_node& element : old) meta.remove_child(element);
+  changed_ = true;
 }
 
 QString MetaXml::history(HistoryItem item) const {
@@ -176,17 +192,12 @@ void MetaXml::CheckStorable(MetaProperty property, const QString& text) {
 void MetaXml::set(MetaProperty property, const QString& text) {
   CheckStorable(property, text);
   if (text == value(property)) return;
+  if (property == MetaProperty::Keywords) return setKeywords(engine::SplitKeywords(text));
 
   const ElementName name = NameOf(property);
   pugi::xml_node meta = ensureMetaElement();
   const std::vector<pugi::xml_node> old = Children(meta, name);
-  if (property == MetaProperty::Keywords) {
-    // One element per keyword, where the first old one stood.
-    const pugi::xml_node anchor = old.empty() ? pugi::xml_node() : old.front();
-    for (const QString& keyword : engine::SplitKeywords(text))
-      SetElementText(NewElement(meta, name, anchor), keyword);
-    for (const pugi::xml_node& element : old) meta.remove_child(element);
-  } else if (text.isEmpty()) {
+  if (text.isEmpty()) {
     // An empty property is not written at all, as the office does.
     for (const pugi::xml_node& element : old) meta.remove_child(element);
   } else {

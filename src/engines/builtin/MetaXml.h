@@ -35,12 +35,17 @@ class MetaXml {
 
   // Keywords come joined with ", ".
   QString value(MetaProperty property) const;
+  // The keywords one by one, each meta:keyword element's text.
+  QStringList keywords() const;
   // The stored text, empty when meta.xml says nothing.
   QString history(HistoryItem item) const;
   // Setting the value a property already has changes nothing. Keywords are
   // split at commas, trimmed, and empty ones dropped. Throws vm::Failure for a
   // text that XML cannot carry, and then changes nothing.
   void set(MetaProperty property, const QString& text);
+  // One meta:keyword element each, where the first old one stood; the same
+  // keywords in the same order change nothing. Throws vm::Failure as set does.
+  void setKeywords(const QStringList& keywords);
   // Throws vm::Failure when text holds a character XML cannot carry.
   static void CheckStorable(MetaProperty property, const QString& text);
   // The meta:user-defined properties, in their order; an unknown value type

@@ -67,13 +67,12 @@ class UnoDocument final : public engine::Document {
   }
 
   engine::Properties Read() const override {
-    return session_->Call({}, [&] {
-      const Reference<XDocumentProperties> p = Properties();
-      QStringList keywords;
-      for (const rtl::OUString& keyword : p->getKeywords()) keywords << FromOffice(keyword);
-      return engine::Properties{FromOffice(p->getTitle()), FromOffice(p->getSubject()),
-                                engine::JoinKeywords(keywords), FromOffice(p->getDescription())};
-    });
+    return session_->Call({}, [&] { return ReadFrom(Properties()); });
+  }
+
+  // The office keeps keywords one by one, as the documents do.
+  QStringList ReadKeywords() const override {
+    return session_->Call({}, [&] { return KeywordsOf(Properties()); });
   }
 
   engine::History ReadHistory() const override {
@@ -96,12 +95,14 @@ class UnoDocument final : public engine::Document {
     session_->Call(QStringLiteral("The document properties could not be set"), [&] {
       const Reference<XDocumentProperties> p = Properties();
       const engine::Properties before = ReadFrom(p);
+      const QStringList keywordsBefore = KeywordsOf(p);
       const QString authorBefore = FromOffice(p->getAuthor());
       try {
         SetAll(p, changes);
       } catch (...) {
         engine::Changes restore;
         for (engine::Property property : engine::kProperties) restore[property] = before[property];
+        restore.keywordList = keywordsBefore;
         restore.author = authorBefore;
         SetAll(p, restore);
         throw;
@@ -196,18 +197,23 @@ class UnoDocument final : public engine::Document {
     if (settings.is() && settings->getPropertySetInfo()->hasPropertyByName(name))
       settings->setPropertyValue(name, uno::Any(true));
   }
-  static engine::Properties ReadFrom(const Reference<XDocumentProperties>& p) {
+  static QStringList KeywordsOf(const Reference<XDocumentProperties>& p) {
     QStringList keywords;
     for (const rtl::OUString& keyword : p->getKeywords()) keywords << FromOffice(keyword);
-    return {FromOffice(p->getTitle()), FromOffice(p->getSubject()), engine::JoinKeywords(keywords),
-            FromOffice(p->getDescription())};
+    return keywords;
+  }
+  static engine::Properties ReadFrom(const Reference<XDocumentProperties>& p) {
+    return {FromOffice(p->getTitle()), FromOffice(p->getSubject()),
+            engine::JoinKeywords(KeywordsOf(p)), FromOffice(p->getDescription())};
   }
   static void SetAll(const Reference<XDocumentProperties>& p, const engine::Changes& changes) {
     if (changes.title) p->setTitle(ToOffice(*changes.title));
     if (changes.subject) p->setSubject(ToOffice(*changes.subject));
-    if (changes.keywords) {
+    // A list keeps a keyword that holds a comma whole.
+    if (changes.keywords || changes.keywordList) {
       std::vector<rtl::OUString> keywords;
-      for (const QString& keyword : engine::SplitKeywords(*changes.keywords))
+      for (const QString& keyword : changes.keywordList.value_or(
+               engine::SplitKeywords(changes.keywords.value_or(QString()))))
         keywords.push_back(ToOffice(keyword));
       p->setKeywords(ToSequence(keywords));
     }

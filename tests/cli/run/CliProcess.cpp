@@ -1,6 +1,7 @@
 #include "CliProcess.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -20,9 +21,10 @@ std::vector<QJsonObject> CliResult::Records() const {
   return records;
 }
 
-CliResult RunCli(const QStringList& arguments, const QString& workingDir,
-                 const QMap<QString, QString>& environment) {
-  QProcess process;
+namespace {
+
+CliResult RunToEnd(QProcess& process, const QStringList& arguments, const QString& workingDir,
+                   const QMap<QString, QString>& environment) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (auto it = environment.begin(); it != environment.end(); ++it)
     env.insert(it.key(), it.value());
@@ -41,6 +43,37 @@ CliResult RunCli(const QStringList& arguments, const QString& workingDir,
   result.out = process.readAllStandardOutput();
   result.err = process.readAllStandardError();
   return result;
+}
+
+}  // namespace
+
+CliResult RunCli(const QStringList& arguments, const QString& workingDir,
+                 const QMap<QString, QString>& environment) {
+  QProcess process;
+  return RunToEnd(process, arguments, workingDir, environment);
+}
+
+CliResult RunCliWithin(qint64 addressSpace, const QStringList& arguments) {
+  QProcess process;
+  process.setChildProcessModifier([addressSpace] {
+    const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
+    ::setrlimit(RLIMIT_AS, &limit);
+  });
+  return RunToEnd(process, arguments, {}, {});
+}
+
+bool AddressSpaceCanBeLimited() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
 }
 
 void MakeSpreadsheet(const QString& path, const char* fixture) {

@@ -22,6 +22,13 @@ struct CliResult {
 CliResult RunCli(const QStringList& arguments, const QString& workingDir = {},
                  const QMap<QString, QString>& environment = {});
 
+// The same, with the process's address space limited to addressSpace bytes:
+// a run that would take more fails instead of growing.
+CliResult RunCliWithin(qint64 addressSpace, const QStringList& arguments);
+// False where the address space cannot be limited (AddressSanitizer reserves
+// terabytes of it up front).
+bool AddressSpaceCanBeLimited();
+
 // The small spreadsheet fixture of the repository, copied to path.
 void MakeSpreadsheet(const QString& path, const char* fixture = "sales.ods");
 // show --json of one file through the built-in engine; fails the test when it

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/InputLimits.h"
+
 namespace vm::cli {
 namespace {
 
@@ -48,7 +50,10 @@ TEST(ParseCsv, RefusesMalformedTextNamingTheLine) {
       {"a,b\r\nc\"d\r\n", "line 2"},        // quote inside a plain field
       {"\"ab\"c\r\n", "line 1"},            // text after the closing quote
       {"x\r\n\"open\r\nand on", "line 2"},  // never closed: where it opened
-      {"a,\xFF\xFE\r\n", "not UTF-8"}};
+      {"a,\xFF\xFE\r\n", "not UTF-8"},
+      // Wider than any sheet: refused at the first field too many.
+      {QByteArray(limits::kTableColumns, ',') + "\r\n", "line 1: a row has more than 16384 fields"},
+      {QByteArray("a\n").repeated(limits::kTableRows + 1), "the table has more than 1048576 rows"}};
   for (const auto& [bytes, where] : cases) {
     try {
       ParseCsv(bytes);
@@ -66,6 +71,33 @@ TEST(CsvRecord, QuotesOnlyWhatNeedsItAndReadsBack) {
   EXPECT_TRUE(line.startsWith("plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",,\" padded\","));
   EXPECT_TRUE(line.endsWith("\r\n"));
   EXPECT_EQ(ParseCsv(line + CsvRecord({"next"})), (Rows{row, {"next"}}));
+}
+
+// A value a spreadsheet program would run as a formula opens as text, and
+// every value reads back as it was: the apostrophe goes on exactly where
+// reading takes one off.
+TEST(CsvRecord, FormulasStayTextAndComeBackAsTheyWere) {
+  const std::pair<QString, QString> cases[] = {
+      {"=HYPERLINK(\"http://x\";\"y\")", "'=HYPERLINK(\"http://x\";\"y\")"},
+      {"+1+2", "'+1+2"},
+      {"-2+3", "'-2+3"},
+      {"-5:number", "'-5:number"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\t=WEBSERVICE(\"u\")", "'\t=WEBSERVICE(\"u\")"},
+      {"\r\n=1", "'\r\n=1"},
+      {"  =1", "'  =1"},
+      {"'quoted", "''quoted"},
+      {"'", "''"},
+      {"a=b", "a=b"},
+      {"\t", "\t"},
+      {"", ""},
+      {"/home/ann/=x.ods", "/home/ann/=x.ods"}};
+  CsvRow values;
+  for (const auto& [value, field] : cases) {
+    EXPECT_EQ(InertField(value), field) << value.toStdString();
+    values << value;
+  }
+  EXPECT_EQ(ParseCsv(CsvRecord(values)), Rows{values});
 }
 
 }  // namespace

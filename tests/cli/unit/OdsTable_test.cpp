@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HandmadeSheet.h"
+#include "cli/Edits.h"
 #include "cli/ImportTable.h"
 
 namespace vm::cli {
@@ -20,6 +22,7 @@ const CsvRow kTricky{"0012",
                      "  two leading, two inner  blanks and one trailing ",
                      "tab\there",
                      "line one\nline two\n",
+                     "ends in a tab\t",
                      "Ünïcødé – ∑",
                      "<&\"'>"};
 
@@ -33,6 +36,35 @@ TEST(OdsTable, EveryCellComesBackAsItWent) {
     EXPECT_EQ(back[r], expected) << r;
   }
   EXPECT_THROW(ReadOdsTable("not a package"), CsvError);
+}
+
+// XML keeps no carriage return in text: a line ends at CR LF or CR as at LF,
+// and import counts that as no edit.
+TEST(OdsTable, CarriageReturnsComeBackAsLineEnds) {
+  const CsvRow row{"line1\r\nline2", "a\rb", "\r\n"};
+  const std::vector<CsvRow> back = ReadOdsTable(WriteOdsTable({row}));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0], (CsvRow{"line1\nline2", "a\nb", "\n"}));
+  for (qsizetype i = 0; i < row.size(); ++i)
+    EXPECT_TRUE(SameInSpreadsheet(back[0][i], row[i])) << i;
+}
+
+// The padding a spreadsheet program writes to a sheet's last row and column
+// is no cell; empty cells between texts are.
+TEST(OdsTable, PaddingIsDroppedAndGapsKept) {
+  const QByteArray cell = "<table:table-cell><text:p>%1</text:p></table:table-cell>";
+  const QByteArray rows =
+      "<table:table-row>" + QByteArray(cell).replace("%1", "a") +
+      "<table:table-cell table:number-columns-repeated=\"3\"/>" +
+      QByteArray(cell).replace("%1", "b") +
+      "<table:table-cell table:number-columns-repeated=\"16378\"/></table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"2\">" +
+      QByteArray(cell).replace("%1", "c") +
+      "<table:table-cell table:number-columns-repeated=\"2000000000\"/></table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"1048572\"><table:table-cell "
+      "table:number-columns-repeated=\"16384\"/></table:table-row>";
+  EXPECT_EQ(ReadOdsTable(test::HandmadeSheet(rows)),
+            (std::vector<CsvRow>{{"a", "", "", "", "b"}, {"c"}, {"c"}}));
 }
 
 TEST(CutCells, FindsCellsASpreadsheetProgramCut) {

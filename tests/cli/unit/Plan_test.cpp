@@ -9,9 +9,11 @@
 #include "cli/Edits.h"
 #include "cli/FilesFrom.h"
 #include "cli/ImportTable.h"
+#include "cli/InputLimits.h"
 #include "cli/Progress.h"
 #include "cli/SavedChoices.h"
 #include "cli/Targets.h"
+#include "shell/Failure.h"
 #include "shell/Settings.h"
 
 namespace vm::cli {
@@ -166,6 +168,27 @@ TEST(FilesFrom, ListsAreReadWholeOrRefused) {
   EXPECT_THROW(ReadFileList("/nonexistent/list", false), UsageError);
 }
 
+// No entry is longer than a path may be: one more byte is refused, in
+// either separation, wherever the entry stands.
+TEST(FilesFrom, AnEntryLongerThanAPathIsRefused) {
+  const QByteArray longest(limits::kListEntryBytes, 'n');
+  for (const bool nulls : {false, true}) {
+    const char end = nulls ? '\0' : '\n';
+    SCOPED_TRACE(nulls);
+    EXPECT_EQ(SplitFileList(longest + end + "b", nulls).names, (QStringList{longest, "b"}));
+    for (const QByteArray& list : {longest + 'n', "a" + QByteArray(1, end) + longest + "n" + end}) {
+      try {
+        SplitFileList(list, nulls, "list");
+        ADD_FAILURE() << "accepted";
+      } catch (const UsageError& e) {
+        EXPECT_TRUE(QString(e.what()).contains(
+            QStringLiteral("of list is longer than %1 bytes").arg(limits::kListEntryBytes)))
+            << e.what();
+      }
+    }
+  }
+}
+
 TEST(Targets, ClashesAreFoundBeforeAnythingIsWritten) {
   QTemporaryDir dir;
   const QString d = dir.path();
@@ -231,30 +254,99 @@ TEST(ImportTable, ColumnsPresentBecomeTexts) {
 }
 
 // Custom properties go out as "custom:NAME" columns, typed, and come back as
-// they went; an empty cell removes one.
+// they went, an empty name too; an empty cell removes one.
 TEST(ImportTable, CustomColumnsComeBackAsTheyWent) {
   using engine::CustomType;
   using engine::CustomValue;
   const std::vector<engine::CustomProperties> custom{
       {{"Count", CustomValue{CustomType::Number, "3"}},
-       {"Note", CustomValue{CustomType::Text, "10:30"}}},
+       {"Note", CustomValue{CustomType::Text, "10:30"}},
+       {"", CustomValue{CustomType::Text, "no name"}}},
       {{"Note", CustomValue{CustomType::Text, "ends in :number"}},
        {"Empty", CustomValue{CustomType::Text, ""}},
-       {"Due", CustomValue{CustomType::Date, "2024-05-01"}}}};
+       {"Due", CustomValue{CustomType::Date, "2024-05-01"}},
+       // Stored as no reader of the type would write it: still no edit.
+       {"Flag", CustomValue{CustomType::Boolean, "True"}},
+       {"Size", CustomValue{CustomType::Number, " 7 "}}}};
   const std::vector<CsvRow> rows = ExportTable(
       {{"/a.ods", {"A", "", "", ""}}, {"/b.odt", {"B", "", "", ""}}}, custom, {"Ann", ""});
   EXPECT_EQ(rows[0], (CsvRow{"path", "title", "subject", "keywords", "comments", "author",
-                             "custom:Count", "custom:Note", "custom:Empty", "custom:Due"}));
+                             "custom:Count", "custom:Note", "custom:", "custom:Empty", "custom:Due",
+                             "custom:Flag", "custom:Size"}));
   const ImportTable table = ParseImportTable(rows);
   // The author goes and comes back too.
   EXPECT_EQ(table.edits.value("/a.ods").author.text, std::optional<QString>("Ann"));
   for (size_t i = 0; i < custom.size(); ++i) {
-    const engine::CustomChanges& changes = table.edits.value(table.paths[qsizetype(i)]).custom;
-    for (const auto& [name, value] : custom[i])
-      EXPECT_EQ(changes.at(name), value) << name.toStdString();
+    const Edits edits = table.edits.value(table.paths[qsizetype(i)]);
+    EXPECT_TRUE(CustomChangesFor(edits, custom[i]).empty()) << i;
   }
   // A file without the property: its cell is empty, which removes nothing there.
-  EXPECT_EQ(table.edits.value("/a.ods").custom.at("Due"), std::nullopt);
+  EXPECT_EQ(table.edits.value("/a.ods").customCells.at("Due"), QString());
+}
+
+// What a table's custom cell sets, given what the file holds.
+TEST(ImportTable, ACustomCellIsJudgedAgainstTheStoredValue) {
+  using engine::CustomType;
+  using engine::CustomValue;
+  using Value = std::optional<CustomValue>;
+  const struct {
+    const char* cell;
+    Value before, after;
+  } cases[] = {
+      // Typed over as a spreadsheet program shows it: the type stays.
+      {"11", CustomValue{CustomType::Number, "10"}, CustomValue{CustomType::Number, "11"}},
+      {"no", CustomValue{CustomType::Boolean, "true"}, CustomValue{CustomType::Boolean, "false"}},
+      {"2024-06-01", CustomValue{CustomType::Date, "2024-05-01"},
+       CustomValue{CustomType::Date, "2024-06-01"}},
+      // A text that is no value of the type becomes a text.
+      {"eleven", CustomValue{CustomType::Number, "10"}, CustomValue{CustomType::Text, "eleven"}},
+      // A type named in the cell wins.
+      {"11:text", CustomValue{CustomType::Number, "10"}, CustomValue{CustomType::Text, "11"}},
+      {"5:number", std::nullopt, CustomValue{CustomType::Number, "5"}},
+      {"5", std::nullopt, CustomValue{CustomType::Text, "5"}},
+      // The stored value as export wrote it, and as a spreadsheet program
+      // gives it back, stays as stored.
+      {"x:number", CustomValue{CustomType::Number, "x"}, CustomValue{CustomType::Number, "x"}},
+      {"a\nb", CustomValue{CustomType::Text, "a\r\n\tb"},
+       CustomValue{CustomType::Text, "a\r\n\tb"}},
+      {"", CustomValue{CustomType::Text, "gone"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(TableCustomValue("N", c.cell, c.before), c.after);
+  }
+  // No value of the type it names, and not what the file holds: that file fails.
+  EXPECT_THROW(TableCustomValue("N", "x:number", std::nullopt), Failure);
+  EXPECT_THROW(TableCustomValue("N", "x:number", CustomValue{CustomType::Number, "3"}), Failure);
+}
+
+// Texts a spreadsheet program gave back without tabs or carriage returns are
+// no edit; an edited one is, and the cell's text is what goes in.
+TEST(ImportTable, TextsAsASpreadsheetProgramChangesThemAreNoEdit) {
+  const engine::Properties stored{"Title", "", "a, b", "col1\tcol2\r\nline2\r\n"};
+  const struct {
+    const char* label;
+    QString comments;
+    bool edited;
+  } cases[] = {{"as stored", stored.comments, false},
+               {"tabs and CRs dropped", "col1col2\nline2\n", false},
+               {"CR LF as LF", "col1\tcol2\nline2\n", false},
+               {"a word changed", "col1col2\nline 2\n", true},
+               {"a line end removed", "col1col2line2\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ImportTable table = ParseImportTable(
+        {{"path", "title", "keywords", "comments"}, {"/a.ods", "Title", "a,b", c.comments}});
+    const auto changes = ChangesFor(table.edits.value("/a.ods"), "/a.ods", stored, {});
+    ASSERT_EQ(changes.size(), c.edited ? 1u : 0u);
+    if (c.edited) {
+      EXPECT_EQ(changes[0].after, c.comments);
+    }
+  }
+  // --comments from the command line means what it says.
+  Edits typed;
+  typed.comments.text = "col1col2\nline2\n";
+  EXPECT_EQ(ChangesFor(typed, "/a.ods", stored, {}).size(), 1u);
 }
 
 TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
@@ -267,9 +359,14 @@ TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
       {{{"path", "title"}, {"/a.ods"}}, "row 2 has 1 fields"},
       {{{"path", "title"}, {"/a.ods", "x"}, {"/a.ods", "y"}}, "row 3 names"},
       {{{"path", "title"}, {"", "x"}}, "no path"},
-      {{{"path", "custom:"}}, "unknown column"},
       {{{"path", "custom:A", "custom:A"}}, "twice"},
-      {{{"path", "custom:N"}, {"/a.ods", "x:number"}}, "row 2: \"x:number\" is no value"}};
+      // Texts that would make a property part the reader refuses back.
+      {{{"path", "comments"}, {"/a.ods", QString(limits::kPropertyBytes + 1, u'x')}},
+       "row 2 holds more text than a document's properties may take"},
+      {{{"path", "comments", "custom:N"},
+        {"/a.ods", QString(limits::kPropertyBytes / 10, u'&'),
+         QString(limits::kPropertyBytes / 10, u'"')}},
+       "row 2 holds more text"}};
   for (const auto& [rows, message] : cases) {
     try {
       ParseImportTable(rows);

@@ -38,6 +38,26 @@ INSTANTIATE_TEST_SUITE_P(
                       KeywordCase{"Ära, Ωmega", " Ωmega , Zoë", "Ära", "Ωmega, Zoë"},
                       KeywordCase{"a", "\u00A0b", "", "a, b"}));  // a no-break space is a blank too
 
+// A stored keyword that holds a comma stays one keyword, whether the list is
+// edited one by one or given again as a text (a table's keywords cell).
+TEST(Keywords, AStoredKeywordIsNeverSplit) {
+  const QStringList stored{"sales", "north, south"};
+  EXPECT_EQ(EditKeywordList(stored, "new", ""), (QStringList{"sales", "north, south", "new"}));
+  EXPECT_EQ(EditKeywordList(stored, "", "sales"), QStringList{"north, south"});
+  const struct {
+    const char* text;
+    QStringList keywords;
+  } cases[] = {
+      {"sales, north, south", stored},
+      {"north,south ,sales, extra", {"north, south", "sales", "extra"}},
+      {"south, north", {"south", "north"}},  // not in a row as stored: two keywords
+      {"north", {"north"}},
+      {"", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(KeywordsOfText(QString::fromUtf8(c.text), stored), c.keywords) << c.text;
+}
+
 struct FormatCase {
   const char* format;
   const char* expected;

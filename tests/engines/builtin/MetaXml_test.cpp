@@ -193,6 +193,22 @@ TEST(MetaXmlSet, TheSameValuesChangeNothing) {
   EXPECT_FALSE(meta.changed());
 }
 
+// Keywords one by one: one that holds a comma is read and written whole, and
+// the same list again changes nothing.
+TEST(MetaXmlSet, KeywordsOneByOneKeepACommaInside) {
+  MetaXml meta = MetaXml::Parse(
+      MetaXmlWith("<meta:keyword>plan</meta:keyword><meta:keyword>a, b</meta:keyword>"));
+  EXPECT_EQ(meta.keywords(), (QStringList{"plan", "a, b"}));
+  meta.setKeywords({"plan", "a, b"});
+  EXPECT_FALSE(meta.changed());
+  meta.setKeywords({"a, b", "new, too"});
+  EXPECT_TRUE(meta.changed());
+  const MetaXml back = MetaXml::Parse(meta.Serialize());
+  EXPECT_EQ(back.keywords(), (QStringList{"a, b", "new, too"}));
+  EXPECT_THROW(meta.setKeywords({"bad\x01"}), Failure);
+  EXPECT_EQ(meta.keywords(), (QStringList{"a, b", "new, too"}));
+}
+
 TEST(MetaXmlSet, NewElementsUseThePrefixesInScopeOrDeclareTheirOwn) {
   // dc is not declared and "dc" means something else here; meta uses "m".
   MetaXml meta = MetaXml::Parse(

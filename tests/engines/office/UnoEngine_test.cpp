@@ -11,6 +11,7 @@
 
 #include "OdfFiles.h"
 #include "engine/DurableSave.h"
+#include "engine/Keywords.h"
 #include "TestOffice.h"
 #include "files/TestFiles.h"
 #include "engines/IsInstalled.h"
@@ -92,6 +93,27 @@ TEST_F(UnoEngineTest, ReadsAndChangesPropertiesAndSavesUnderAnAwkwardName) {
   EXPECT_TRUE(test::NoLockFiles(QFileInfo(source).absolutePath()));
   EXPECT_TRUE(test::NoLockFiles(QFileInfo(target).absolutePath()));
   EXPECT_EQ(test::ReadOdf(source)->meta->title, kMade.title);  // the source is untouched
+}
+
+// The office keeps keywords one by one: one that holds a comma is read and
+// written whole when the change gives the list.
+TEST_F(UnoEngineTest, AKeywordThatHoldsACommaStaysWhole) {
+  const QString source = Path("Keywords.ods");
+  test::OdfMeta meta = kMade;
+  meta.keywords = {"north, south", "sales"};
+  test::MakeSpreadsheet(source, meta);
+  std::unique_ptr<engine::Document> document = test::TestOffice().Open(source);
+  EXPECT_EQ(document->ReadKeywords(), meta.keywords);
+  engine::Changes changes;
+  changes.keywordList = QStringList{"north, south", "new"};
+  changes.keywords = engine::JoinKeywords(*changes.keywordList);
+  document->Apply(changes);
+  const QString target = Path("Keywords out.ods");
+  document->SaveAs(target);
+  document->Close();
+  const auto saved = test::ReadOdf(target);
+  ASSERT_TRUE(saved && saved->meta);
+  EXPECT_EQ(saved->meta->keywords, *changes.keywordList);
 }
 
 TEST_F(UnoEngineTest, ATemplateBecomesASpreadsheetOrStaysATemplateAsAsked) {
