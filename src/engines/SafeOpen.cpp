@@ -27,6 +27,7 @@ class SignedDocument final : public engine::Document {
   engine::Properties Read() const override { return inner_->Read(); }
   engine::History ReadHistory() const override { return inner_->ReadHistory(); }
   engine::CustomProperties ReadCustom() const override { return inner_->ReadCustom(); }
+  QStringList ReadKeywords() const override { return inner_->ReadKeywords(); }
   bool IsTemplate() const override { return inner_->IsTemplate(); }
   QString MediaType() const override { return inner_->MediaType(); }
   bool IsSigned() const override { return true; }
