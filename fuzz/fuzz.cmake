@@ -21,3 +21,15 @@ target_link_libraries(document_fuzzer PRIVATE vellumark_builtin vellumark_source
 vellumark_warnings(document_fuzzer)
 target_compile_options(document_fuzzer PRIVATE -fsanitize=fuzzer)
 target_link_options(document_fuzzer PRIVATE -fsanitize=fuzzer)
+
+# The spreadsheet-table reader of the command line's import.
+find_package(libzip REQUIRED)
+find_package(pugixml REQUIRED)
+add_executable(ods_table_fuzzer ${CMAKE_CURRENT_LIST_DIR}/OdsTableFuzzer.cpp
+  ${PROJECT_SOURCE_DIR}/src/cli/OdsTable.cpp ${PROJECT_SOURCE_DIR}/src/cli/Csv.cpp
+  ${PROJECT_SOURCE_DIR}/src/cli/InputLimits.cpp)
+target_include_directories(ods_table_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(ods_table_fuzzer PRIVATE Qt6::Core libzip::zip pugixml::pugixml)
+vellumark_warnings(ods_table_fuzzer)
+target_compile_options(ods_table_fuzzer PRIVATE -fsanitize=fuzzer)
+target_link_options(ods_table_fuzzer PRIVATE -fsanitize=fuzzer)

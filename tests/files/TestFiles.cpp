@@ -5,12 +5,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace vm::test {
 
 QString CorpusDir() {
-  const QString dir = QStringLiteral(VELLUMARK_CORPUS_DIR);
-  return QFileInfo(dir).isDir() ? QDir(dir).canonicalPath() : QString();
+  // A copy of this test program's own: an office that another test started
+  // opens the shared files for writing, which a save's source check rightly
+  // takes for a change under way.
+  static const QString copy = []() -> QString {
+    const QString shared = QStringLiteral(VELLUMARK_CORPUS_DIR);
+    if (!QFileInfo(shared).isDir()) return {};
+    static QTemporaryDir folder;
+    const QString target = folder.path() + QStringLiteral("/corpus");
+    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), shared, target}) != 0)
+      qFatal("cannot copy the corpus from %s", qPrintable(shared));
+    return QDir(target).canonicalPath();
+  }();
+  return copy;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

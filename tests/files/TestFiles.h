@@ -6,7 +6,8 @@
 
 namespace vm::test {
 
-// The shared corpus of real spreadsheets, or empty when this clone has none.
+// A copy, this test program's own, of the shared corpus of real documents;
+// empty when this clone has none beside it.
 QString CorpusDir();
 // Writes a file with the given bytes, creating folders on the way.
 void WriteFile(const QString& path, const QByteArray& bytes);
