@@ -1,6 +1,7 @@
 #include "files/TestFiles.h"
 
 #include <sys/stat.h>
+#include <zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,23 @@ QString CorpusDir() {
     return QDir(target).canonicalPath();
   }();
   return copy;
+}
+
+bool AddDocumentSignature(const QString& path) {
+  int error = 0;
+  zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+  if (!archive) return false;
+  static const char kSignature[] =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document-signatures "
+      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:digitalsignature:1.0\"/>";
+  zip_source_t* source = zip_source_buffer(archive, kSignature, sizeof kSignature - 1, 0);
+  if (!source ||
+      zip_file_add(archive, "META-INF/documentsignatures.xml", source, ZIP_FL_OVERWRITE) < 0) {
+    if (source) zip_source_free(source);
+    zip_discard(archive);
+    return false;
+  }
+  return zip_close(archive) == 0;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

@@ -9,6 +9,9 @@ namespace vm::test {
 // A copy, this test program's own, of the shared corpus of real documents;
 // empty when this clone has none beside it.
 QString CorpusDir();
+// Adds an (empty) document signature to the OpenDocument package at path, as
+// a signing office stores one; false when the package cannot be changed.
+bool AddDocumentSignature(const QString& path);
 // Writes a file with the given bytes, creating folders on the way.
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The file's bytes; empty when it cannot be read.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -220,15 +219,7 @@ namespace {
 // The fixture with a document signature added, as a signing office stores it.
 void MakeSignedSpreadsheet(const QString& path) {
   MakeSpreadsheet(path);
-  int error = 0;
-  zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
-  ASSERT_NE(archive, nullptr);
-  static const char kSignature[] =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document-signatures "
-      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:digitalsignature:1.0\"/>";
-  zip_source_t* source = zip_source_buffer(archive, kSignature, sizeof kSignature - 1, 0);
-  ASSERT_GE(zip_file_add(archive, "META-INF/documentsignatures.xml", source, ZIP_FL_OVERWRITE), 0);
-  ASSERT_EQ(zip_close(archive), 0);
+  ASSERT_TRUE(vm::test::AddDocumentSignature(path));
 }
 
 TEST(CliSigned, ASignedDocumentIsFlaggedOrSkipped) {

@@ -18,6 +18,7 @@
 #include "TestOffice.h"
 #include "engines/SafeOpen.h"
 #include "engines/office/OfficeProcess.h"
+#include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"
@@ -209,15 +210,7 @@ TEST_F(SafeOpenTest, ASignedPackageIsToldAsSignedAndTheOfficeDropsTheSignature) 
   const QString signedFile = Path(QStringLiteral("signed.ods"));
   test::MakeSpreadsheet(plain, test::kMadeMeta);
   test::MakeSpreadsheet(signedFile, test::kMadeMeta);
-  int error = 0;
-  zip_t* archive = zip_open(QFile::encodeName(signedFile).constData(), 0, &error);
-  ASSERT_NE(archive, nullptr);
-  static const char kSignature[] =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document-signatures "
-      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:digitalsignature:1.0\"/>";
-  zip_source_t* source = zip_source_buffer(archive, kSignature, sizeof kSignature - 1, 0);
-  ASSERT_GE(zip_file_add(archive, "META-INF/documentsignatures.xml", source, 0), 0);
-  ASSERT_EQ(zip_close(archive), 0);
+  ASSERT_TRUE(test::AddDocumentSignature(signedFile));
 
   auto gate = engines::CheckFilesBeforeOpening(std::make_unique<Borrowed>());
   for (const auto& [path, isSigned] : {std::pair{plain, false}, std::pair{signedFile, true}}) {
