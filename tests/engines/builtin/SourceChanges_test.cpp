@@ -85,8 +85,9 @@ TEST(SourceChanges, ASaveFromASourceChangedSinceItWasOpenedWritesNothing) {
         test::WriteFile(source, original);
         const std::unique_ptr<OdfPackage> package = OdfPackage::OpenFile(source);
         ASSERT_EQ(package->isPlain(), true);
-        // Another program's turn; file times move on by the clock's tick.
-        ::usleep(20 * 1000);
+        // Another program's turn, once file times have moved on by the
+        // clock's tick.
+        ASSERT_TRUE(test::WaitForFileTimesToPass(source));
         change.apply(source, original);
         const QByteArray theirs = test::ReadFile(source);
         const QString target = inPlace ? source : dir.filePath(QStringLiteral("out.ods"));
@@ -113,7 +114,7 @@ TEST(SourceChanges, TheQueueChecksTheSourceAgainBeforeTheRename) {
   ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &opened), 0);
   const engine::SourceIdentity identity(QFile::encodeName(source), opened);
   engine::SaveQueue queue;
-  ::usleep(20 * 1000);
+  ASSERT_TRUE(test::WaitForFileTimesToPass(source));
   // Changed while its copy is written: refused at once.
   EXPECT_EQ(test::FailureOf([&] {
               queue.Replace(dir.filePath(QStringLiteral("out.ods")),
