@@ -31,11 +31,7 @@ class SaveQueueTest : public ::testing::Test {
     return
         [bytes](int fd) { ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size()); };
   }
-  static mode_t ModeOf(const QString& path) {
-    struct stat info {};
-    ::lstat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
-  }
+  static mode_t ModeOf(const QString& path) { return test::ModeOf(path); }
   QTemporaryDir dir;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // Files for every test program, the command line's included: Qt Core only,
 // so that tests which must not link the widgets can use them too.
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,6 +18,10 @@ bool AddDocumentSignature(const QString& path);
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The file's bytes; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
+// The same, telling a missing file from an empty one: "<absent>" for it.
+QByteArray ReadFileOrAbsent(const QString& path);
+// The permission bits (07777) of path itself, not of what a link names.
+mode_t ModeOf(const QString& path);
 // Returns once a file changed now gets a change time after that of the file
 // at path: file systems stamp times by a coarse clock, and a rewrite within
 // the same tick leaves the change time as it was. Writes a probe file in the

@@ -19,6 +19,7 @@
 #include "engine/DurableSave.h"
 #include "engine/EngineFailures.h"
 #include "engine/SaveQueue.h"
+#include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"
@@ -29,10 +30,7 @@
 namespace vm::undo {
 namespace {
 
-QByteArray Bytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
-}
+QByteArray Bytes(const QString& path) { return test::ReadFileOrAbsent(path); }
 
 // Another program's edit: the same file rewritten, or a new one made.
 void Put(const QString& path, const QByteArray& bytes) {

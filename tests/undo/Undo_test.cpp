@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "engine/DurableSave.h"
+#include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "shell/Settings.h"
 #include "shell/SettingsKeys.h"
@@ -23,10 +24,8 @@
 namespace vm::undo {
 namespace {
 
-QByteArray Bytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
-}
+using test::ModeOf;
+QByteArray Bytes(const QString& path) { return test::ReadFileOrAbsent(path); }
 
 void Put(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
   QFile file(path);
@@ -34,12 +33,6 @@ void Put(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
   file.write(bytes);
   file.close();
   ::chmod(QFile::encodeName(path).constData(), mode);
-}
-
-mode_t ModeOf(const QString& path) {
-  struct stat st {};
-  ::lstat(QFile::encodeName(path).constData(), &st);
-  return st.st_mode & 07777;
 }
 
 // A save as every engine makes one: a new file renamed over the target.

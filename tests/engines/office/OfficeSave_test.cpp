@@ -42,10 +42,7 @@ mode_t ModeOf(const QString& path) {
   return info.st_mode;
 }
 
-QByteArray Bytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+QByteArray Bytes(const QString& path) { return test::ReadFile(path); }
 
 void Write(const QString& path, const QByteArray& bytes) {
   QFile file(path);
