@@ -153,7 +153,9 @@ TEST(CliSet, SummaryOnStdoutFailuresOnStderr) {
       EXPECT_EQ(result.Records().size(), 2u);
       for (const QJsonObject& record : result.Records()) EXPECT_TRUE(record.contains("path"));
     }
-    if (c.options.contains("--quiet")) EXPECT_TRUE(result.out.isEmpty());
+    if (c.options.contains("--quiet")) {
+      EXPECT_TRUE(result.out.isEmpty());
+    }
   }
 }
 

@@ -174,14 +174,21 @@ TEST_F(BatchTest, SignedFilesAreFlaggedOrSkipped) {
 // The summary's two parts: what went wrong for stderr, what was done for
 // stdout with the counts last, each line in one part only.
 TEST(Summary, ProblemsApartFromTheReport) {
-  std::vector<FileResult> results(6);
-  results[0] = {.source = "/in/signed.ods", .status = Status::Changed, .isSigned = true};
-  results[1] = {
-      .source = "/in/warned.ods", .status = Status::Unchanged, .warnings = {"two core parts"}};
-  results[2] = {.source = "/in/broken.ods", .status = Status::Failed, .error = "damaged"};
-  results[3] = {.source = "/in/kept.ods", .status = Status::Skipped, .error = "exists"};
-  results[4] = {.source = "/in/d.ods", .status = Status::NotDone, .error = "disk full."};
-  results[5] = {.source = "/in/e.ods", .status = Status::NotDone, .error = "disk full."};
+  const auto result = [](const char* source, Status status, const char* error = "") {
+    FileResult made;
+    made.source = source;
+    made.status = status;
+    made.error = error;
+    return made;
+  };
+  std::vector<FileResult> results{result("/in/signed.ods", Status::Changed),
+                                  result("/in/warned.ods", Status::Unchanged),
+                                  result("/in/broken.ods", Status::Failed, "damaged"),
+                                  result("/in/kept.ods", Status::Skipped, "exists"),
+                                  result("/in/d.ods", Status::NotDone, "disk full."),
+                                  result("/in/e.ods", Status::NotDone, "disk full.")};
+  results[0].isSigned = true;
+  results[1].warnings = {"two core parts"};
   const SummaryText summary = Summary(results, false);
   EXPECT_EQ(summary.problems,
             "warning: /in/warned.ods: two core parts\n"
