@@ -40,13 +40,13 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellumark)
 set(CPACK_PACKAGE_VENDOR "Kelvarin")
 set(CPACK_PACKAGE_CONTACT "Kelvarin <support@kelvarin.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "changes Title, Subject, Keywords and Comments of many spreadsheets at once")
-# CPack puts the summary above this as the description's first line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Vellumark sets these document properties of many OpenDocument spreadsheets\n\
-(.ods, .ots) in one batch through LibreOffice and saves each result as .ods\n\
-into an output folder.")
+# packaging/description.txt: the summary on its first line, then the
+# description, which CPack puts below the summary.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/packaging/description.txt")
+file(STRINGS "${PROJECT_SOURCE_DIR}/packaging/description.txt" VELLUMARK_DESCRIPTION_LINES)
+list(POP_FRONT VELLUMARK_DESCRIPTION_LINES CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+list(JOIN VELLUMARK_DESCRIPTION_LINES "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

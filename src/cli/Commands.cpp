@@ -143,12 +143,18 @@ int ForEachReading(const Options& options, const EngineMaker& makeEngine, const 
   }
   progress.Finish();
   failures += LeftOutText(gathered);
-  Write(streams.err, failures);
+  // Standard output holds the table or the records: the note goes with the
+  // diagnostics, and changes no exit status.
+  Write(streams.err, failures + OtherKindsText(gathered.otherKinds));
   engines.whole->Shutdown();
   return failures.isEmpty() ? 0 : 1;
 }
 
-int Finish(const Options& options, const std::vector<FileResult>& results, const Streams& streams) {
+// What a run did is its result and goes to stdout, after the dry run's
+// report; what went wrong goes to stderr. Under --json stdout holds nothing
+// but records, so the summary goes to stderr whole.
+int Finish(const Options& options, const std::vector<FileResult>& results,
+           const QMap<QString, int>& otherKinds, const Streams& streams) {
   for (const FileResult& result : results) {
     if (options.json)
       Write(streams.out, JsonLine(ResultRecord(result, options.dryRun)));
@@ -156,7 +162,9 @@ int Finish(const Options& options, const std::vector<FileResult>& results, const
       Write(streams.out, DryRunText(result));
   }
   if (!options.quiet) {
-    Write(streams.err, Summary(results, options.dryRun));
+    const SummaryText summary = Summary(results, options.dryRun);
+    Write(streams.err, summary.problems);
+    Write(options.json ? streams.err : streams.out, OtherKindsText(otherKinds) + summary.report);
   } else {
     int notDone = 0;
     QString stoppedBy;
@@ -235,7 +243,7 @@ int RunJobs(const Options& options, const Gathered& sources,
       Write(streams.err, QStringLiteral("vellumark-cli: %1\n").arg(*failure));
   }
   Write(streams.err, LeftOutText(sources));
-  const int code = Finish(options, results, streams);
+  const int code = Finish(options, results, sources.otherKinds, streams);
   return sources.undecodable.isEmpty() ? code : std::max(code, 1);
 }
 
@@ -332,7 +340,7 @@ int RunSet(const Options& given, const EngineMaker& makeEngine, const Streams& s
 int RunImport(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
   const ImportTable table = ReadImportTable(options.paths.front());
   return RunJobs(
-      options, Gathered{table.paths, {}, {}},
+      options, Gathered{table.paths, {}, {}, {}},
       [&](const QString& path) { return table.edits.value(path); }, makeEngine, streams);
 }
 

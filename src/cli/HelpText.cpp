@@ -2,19 +2,46 @@
 
 #include <QRegularExpression>
 
+#include "engine/DocumentKinds.h"
+
 namespace vm::cli {
+
+namespace {
+
+// text as lines of at most width characters, each indented by indent blanks,
+// broken at blanks.
+QString Wrapped(const QString& text, int indent, int width) {
+  QString lines, line;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+      lines += QString(indent, u' ') + line + u'\n';
+      line.clear();
+    }
+    line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+  }
+  if (!line.isEmpty()) lines += QString(indent, u' ') + line + u'\n';
+  return lines;
+}
+
+}  // namespace
 
 // Headings stand at the margin and end in ':'; option lines are indented two
 // blanks and their description starts after a run of blanks. ManPage relies
 // on that shape.
 QString HelpText() {
-  return QStringLiteral(
+  // %1: the extensions --include knows, from the table of kinds.
+  const QString text = QStringLiteral(
       "Usage: vellumark-cli COMMAND [OPTIONS] PATH...\n"
-      "Reads and changes Title, Subject, Keywords and Comments of documents: OpenDocument\n"
-      "text, spreadsheets, presentations, drawings, formulas and charts, their templates\n"
-      "and flat XML files (.odt .ods .odp .odg .ott .fodt .fods ...), and Office Open XML\n"
-      "(.docx .xlsx .pptx, macro-enabled and templates). A folder stands for every .ods\n"
-      "file beneath it.\n"
+      "Reads and changes the title, subject, keywords, comments, author and custom\n"
+      "properties of many documents at once: OpenDocument text documents, spreadsheets,\n"
+      "presentations, drawings, formulas, charts and images, their templates and flat\n"
+      "XML files (.odt .ods .odp .odg .ott .fodt .fods ...), and Office Open XML\n"
+      "documents, workbooks and presentations (.docx .xlsx .pptx, macro-enabled and\n"
+      "templates). A folder stands for every .ods file beneath it; --include takes\n"
+      "other kinds too, and the summary says how many documents of other kinds a\n"
+      "folder scan left out. An option's value follows it or is joined to it with '='\n"
+      "(--title=TEXT); a value that is the name of an option must be joined so\n"
+      "(--title=-o).\n"
       "\n"
       "Commands:\n"
       "  show [--json] PATH...       Print the four properties, the author, the creation\n"
@@ -60,8 +87,10 @@ QString HelpText() {
       "  --set NAME=VALUE[:TYPE]     Set a custom property, adding it where it is missing.\n"
       "                              TYPE is text (the default), number, date (2024-05-01\n"
       "                              or 2024-05-01T09:30:00), boolean (true, false, yes, no,\n"
-      "                              1, 0) or duration (PT1H30M). Only a known TYPE after\n"
-      "                              the last ':' counts: --set Time=10:30 is a text.\n"
+      "                              1, 0) or duration (PT1H30M). Letters after the last\n"
+      "                              ':' name the TYPE, and other words there are refused:\n"
+      "                              --set Note=see:below:text keeps \"see:below\" as text.\n"
+      "                              Any other ending stays text: --set Time=10:30.\n"
       "  --unset NAME                Remove a custom property.\n"
       "  --from-settings             Take the choices saved by the property window; options\n"
       "                              given here win over them.\n"
@@ -80,8 +109,10 @@ QString HelpText() {
       "  --files-from FILE           Also work on the files and folders listed in FILE, one\n"
       "                              a line (- reads the list from standard input).\n"
       "  --null                      The list is separated by NUL bytes (find -print0).\n"
-      "  --include EXT[,EXT...]      Folder scans take these extensions besides .ods\n"
-      "                              (--include ots,odt,docx).\n"
+      "  --include EXT[,EXT...]      Folder scans take these kinds besides .ods, named by\n"
+      "                              extension, separated by commas or blanks\n"
+      "                              (--include odt,docx), or all for every kind:\n"
+      "%1"
       "  --include-templates         Folder scans take .ots templates too.\n"
       "\n"
       "Running (set, import):\n"
@@ -96,6 +127,15 @@ QString HelpText() {
       "  -q, --quiet                 Print no summary, only failures.\n"
       "  --engine auto|builtin|office  Which engine opens the files (default: the Engine\n"
       "                              setting or VELLUMARK_ENGINE, else auto).\n"
+      "\n"
+      "Output:\n"
+      "  standard output             What the command gives: show's text, export's table,\n"
+      "                              the JSON records, the dry run's changes, and the\n"
+      "                              summary of set and import (skipped files, removed\n"
+      "                              signatures, other documents left out, the counts\n"
+      "                              last; with --json it goes to standard error).\n"
+      "  standard error              Failures, warnings, files left out for their names,\n"
+      "                              notes and the progress line.\n"
       "\n"
       "Fields:\n"
       "  {stem}                      The file name without its extension.\n"
@@ -121,6 +161,7 @@ QString HelpText() {
       "Other:\n"
       "  -h, --help                  Print this text.\n"
       "  -V, --version               Print the version.\n");
+  return text.arg(Wrapped(engine::DocumentExtensions().join(u' '), 30, 56));
 }
 
 namespace {
@@ -141,7 +182,8 @@ QString ManPage(const QString& version) {
   QString out = QStringLiteral(".TH VELLUMARK-CLI 1 \"\" \"vellumark-cli %1\" \"User Commands\"\n")
                     .arg(version);
   out += QStringLiteral(
-      ".SH NAME\nvellumark\\-cli \\- read and change document properties of many spreadsheets\n");
+      ".SH NAME\nvellumark\\-cli \\- read and change the properties of many OpenDocument and "
+      "Office Open XML documents\n");
   const QStringList lines = HelpText().split(QLatin1Char('\n'));
   bool synopsis = true;
   for (const QString& line : lines) {

@@ -1,9 +1,12 @@
 #include "cli/Options.h"
 
+#include <QRegularExpression>
 #include <functional>
 #include <map>
 
 #include "cli/FormatFields.h"
+#include "cli/NearestName.h"
+#include "engine/DocumentKinds.h"
 
 namespace vm::cli {
 namespace {
@@ -42,6 +45,17 @@ void SetFormat(PropertyRule& rule, const QString& option, const QString& format)
   rule.format = format;
 }
 
+// A suffix of letters only after the last ':' is meant as a type: a
+// misspelt or unknown one ("3:integer") is refused rather than stored as part
+// of the text. "10:30", "http://x" and "a:" stay texts; a text that does end
+// in ":word" is kept whole by adding ":text".
+bool LooksLikeType(const QString& suffix) {
+  if (suffix.isEmpty()) return false;
+  for (const QChar c : suffix)
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
+  return true;
+}
+
 // --set NAME=VALUE[:TYPE]: a TYPE only where the text after the last ':'
 // names one, so "10:30" stays a text.
 void SetCustom(Options& o, const QString& setting) {
@@ -49,10 +63,18 @@ void SetCustom(Options& o, const QString& setting) {
   if (eq <= 0)
     Usage(QStringLiteral("--set needs NAME=VALUE or NAME=VALUE:TYPE, not \"%1\"").arg(setting));
   const QString name = setting.left(eq);
-  const std::optional<engine::CustomValue> value = engine::ParseTypedText(setting.mid(eq + 1));
+  const QString given = setting.mid(eq + 1);
+  const QString types = engine::CustomTypeNames().join(u", ");
+  if (const qsizetype colon = given.lastIndexOf(u':'); colon >= 0) {
+    const QString suffix = given.mid(colon + 1);
+    if (LooksLikeType(suffix) && !engine::CustomTypeNamed(suffix))
+      Usage(QStringLiteral("--set %1: \"%2\" is no type (types: %3); to keep \"%4\" as text, "
+                           "write %1=%4:text")
+                .arg(name, suffix, types, given));
+  }
+  const std::optional<engine::CustomValue> value = engine::ParseTypedText(given);
   if (!value)
-    Usage(QStringLiteral("--set %1: \"%2\" is no value of its type (%3)")
-              .arg(name, setting.mid(eq + 1), engine::CustomTypeNames().join(u", ")));
+    Usage(QStringLiteral("--set %1: \"%2\" is no value of its type (%3)").arg(name, given, types));
   if (o.custom.count(name))
     Usage(QStringLiteral("the custom property %1 is named twice").arg(name));
   o.custom[name] = *value;
@@ -65,14 +87,31 @@ void UnsetCustom(Options& o, const QString& name) {
   o.custom[name] = std::nullopt;
 }
 
-// --include ots,odt: extensions without their dots, in lower case.
+// --include odt,docx: extensions without their dots, in lower case, each one
+// a kind the engine reads, or "all" for every such kind. Blanks separate them
+// as commas do: no extension holds a blank, so --include "docx xlsx" can mean
+// nothing else.
 void Include(Options& o, const QString& list) {
-  for (QString extension : list.split(u',', Qt::SkipEmptyParts)) {
-    extension = extension.trimmed().toLower();
+  static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+  const QStringList known = engine::DocumentExtensions();
+  if (o.extensions.isEmpty()) o.extensions << QStringLiteral("ods");
+  for (QString extension : list.split(separators, Qt::SkipEmptyParts)) {
+    extension = extension.toLower();
+    if (extension == u"all") {
+      for (const QString& each : known)
+        if (!o.extensions.contains(each)) o.extensions << each;
+      continue;
+    }
     if (extension.startsWith(u'.')) extension.remove(0, 1);
-    if (extension.isEmpty() || extension.contains(u'/') || extension.contains(u'*'))
-      Usage(QStringLiteral("--include takes extensions such as ots,odt, not \"%1\"").arg(list));
-    if (o.extensions.isEmpty()) o.extensions << QStringLiteral("ods");
+    if (extension.isEmpty() || extension.contains(u'/') || extension.contains(u'*') ||
+        extension.contains(u'?'))
+      Usage(QStringLiteral("--include takes extensions such as odt,docx or the word all, not "
+                           "\"%1\"")
+                .arg(list));
+    if (!engine::DocumentKindOf(extension))
+      Usage(QStringLiteral("--include: .%1 is no kind of document this program reads; it reads "
+                           "%2 (--include all takes every one)")
+                .arg(extension, known.join(u' ')));
     if (!o.extensions.contains(extension)) o.extensions << extension;
   }
 }
@@ -150,6 +189,36 @@ const std::map<QString, QString>& ShortNames() {
   static const std::map<QString, QString> names = {
       {"-o", "--output"}, {"-j", "--jobs"}, {"-n", "--dry-run"}, {"-q", "--quiet"}};
   return names;
+}
+
+// Words other programs use for our options, and the plain singulars.
+const std::map<QString, QString>& Synonyms() {
+  static const std::map<QString, QString> synonyms = {
+      {"description", "--comments"}, {"keyword", "--keywords"}, {"tags", "--keywords"},
+      {"tag", "--keywords"},         {"creator", "--author"},
+  };
+  return synonyms;
+}
+
+// "unknown option --comment; did you mean --comments?"
+[[noreturn]] void UnknownOption(const QString& word) {
+  QString bare = word;
+  while (bare.startsWith(u'-')) bare.remove(0, 1);
+  QStringList names;
+  for (const auto& [name, rule] : KnownOptions()) names << name.mid(2);
+  const QString nearest = NearestName(bare, names, Synonyms());
+  if (nearest.isEmpty()) Usage(QStringLiteral("unknown option %1").arg(word));
+  const QString meant = nearest.startsWith(u'-') ? nearest : QStringLiteral("--") + nearest;
+  Usage(QStringLiteral("unknown option %1; did you mean %2?").arg(word, meant));
+}
+
+// True when word, standing where a value is expected, is one of our options:
+// then the person more likely left out the value than meant the option as it.
+bool NamesAnOption(const QString& word) {
+  if (!word.startsWith(u'-') || word == u"-") return false;
+  const QString name = word.startsWith(u"--") ? word.section(u'=', 0, 0) : word;
+  return KnownOptions().count(name) || ShortNames().count(name) || name == u"--help" ||
+         name == u"-h" || name == u"--version" || name == u"-V";
 }
 
 Command ParseCommand(const QString& word) {
@@ -284,7 +353,7 @@ Options ParseOptions(const QStringList& arguments) {
     if (const auto shortName = ShortNames().find(word); shortName != ShortNames().end())
       word = shortName->second;
     const auto known = KnownOptions().find(word);
-    if (known == KnownOptions().end()) Usage(QStringLiteral("unknown option %1").arg(word));
+    if (known == KnownOptions().end()) UnknownOption(word);
     if (!haveCommand)
       Usage(
           QStringLiteral("give the command (show, set, export, import, undo) before %1").arg(word));
@@ -293,6 +362,10 @@ Options ParseOptions(const QStringList& arguments) {
     if (known->second.takesValue && !value) {
       if (++i >= arguments.size()) Usage(QStringLiteral("%1 needs a value").arg(word));
       value = arguments.at(i);
+      if (NamesAnOption(*value))
+        Usage(QStringLiteral("%1 would take the option %2 as its value; write %1=%2 if that is "
+                             "meant")
+                  .arg(word, *value));
     } else if (!known->second.takesValue && value) {
       Usage(QStringLiteral("%1 takes no value").arg(word));
     }

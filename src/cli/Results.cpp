@@ -155,23 +155,23 @@ QString DryRunText(const FileResult& result) {
   return text;
 }
 
-QString Summary(const std::vector<FileResult>& results, bool dryRun) {
+SummaryText Summary(const std::vector<FileResult>& results, bool dryRun) {
   int counts[5] = {0, 0, 0, 0, 0};
-  QString details;
+  SummaryText text;
   QString stoppedBy;
   for (const FileResult& result : results) {
     ++counts[int(result.status)];
     for (const QString& warning : result.warnings)
-      details += QStringLiteral("warning: %1: %2\n").arg(result.source, warning);
+      text.problems += QStringLiteral("warning: %1: %2\n").arg(result.source, warning);
     if (result.status == Status::NotDone && stoppedBy.isEmpty())
       stoppedBy = result.error;
     else if (result.status == Status::Failed)
-      details += QStringLiteral("failed: %1: %2\n").arg(result.source, result.error);
+      text.problems += QStringLiteral("failed: %1: %2\n").arg(result.source, result.error);
     else if (result.status == Status::Skipped)
-      details += QStringLiteral("skipped: %1: %2\n").arg(result.source, result.error);
+      text.report += QStringLiteral("skipped: %1: %2\n").arg(result.source, result.error);
     else if (result.status == Status::Changed && result.isSigned)
-      details += QStringLiteral("signature %1: %2\n")
-                     .arg(dryRun ? "would be removed" : "removed", result.source);
+      text.report += QStringLiteral("signature %1: %2\n")
+                         .arg(dryRun ? "would be removed" : "removed", result.source);
   }
   QString line = QStringLiteral("%1 %2, %3 unchanged, %4 failed")
                      .arg(dryRun ? "would change" : "changed")
@@ -184,9 +184,28 @@ QString Summary(const std::vector<FileResult>& results, bool dryRun) {
   if (notDone) {
     line += QStringLiteral(", %1 not done").arg(notDone);
     // Said once: the same reason would stand on every line.
-    details += QStringLiteral("stopped: %1 %2\n").arg(stoppedBy, NotDoneText(notDone));
+    text.problems += QStringLiteral("stopped: %1 %2\n").arg(stoppedBy, NotDoneText(notDone));
   }
-  return details + line + QStringLiteral(" (%1 files)\n").arg(results.size());
+  text.report += line + QStringLiteral(" (%1 files)\n").arg(results.size());
+  return text;
+}
+
+QString OtherKindsText(const QMap<QString, int>& otherKinds) {
+  int total = 0;
+  QStringList counts, extensions;
+  for (auto kind = otherKinds.cbegin(); kind != otherKinds.cend(); ++kind) {
+    total += kind.value();
+    counts << QStringLiteral("%1 .%2").arg(kind.value()).arg(kind.key());
+    extensions << kind.key();
+  }
+  if (total == 0) return {};
+  return QStringLiteral(
+             "note: the folder scan left out %1 (%2); add --include %3 to take %4 too, or "
+             "--include all for every kind this program reads\n")
+      .arg(total == 1 ? QStringLiteral("1 other document")
+                      : QStringLiteral("%1 other documents").arg(total),
+           counts.join(QStringLiteral(", ")), extensions.join(u','),
+           total == 1 ? QStringLiteral("it") : QStringLiteral("them"));
 }
 
 int ExitCodeOf(const std::vector<FileResult>& results) {

@@ -2,6 +2,7 @@
 // What happened to each file, as JSON records and as the closing summary.
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -64,9 +65,20 @@ QByteArray JsonLine(const QJsonObject& record);
 // The dry run's report of one file: each field that would change, old -> new.
 QString DryRunText(const FileResult& result);
 
-// Counts, then each failure with its reason and each signature that was (or
-// would be) removed.
-QString Summary(const std::vector<FileResult>& results, bool dryRun);
+// The closing summary of set and import in two parts. problems: each
+// warning, failure with its reason and the stop of a run, diagnostics for
+// stderr. report: each file skipped and each signature that was (or would
+// be) removed, then the counts as the last line, the command's result for
+// stdout.
+struct SummaryText {
+  QString problems;
+  QString report;
+};
+SummaryText Summary(const std::vector<FileResult>& results, bool dryRun);
+
+// What a folder scan passed over (count by extension, see Gathered) and how
+// to take it too, as one line; empty when it passed over nothing.
+QString OtherKindsText(const QMap<QString, int>& otherKinds);
 // 0 when every file was done, 1 when any failed or was not done.
 int ExitCodeOf(const std::vector<FileResult>& results);
 

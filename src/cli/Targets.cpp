@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "engine/DocumentKinds.h"
 #include "engine/OutputPath.h"
 #include "gather/AddFolder.h"
 
@@ -66,30 +67,31 @@ QString ScanRoot(QString folder) {
 // as the windows save it. The batch refuses a result the office would have
 // to save under another extension.
 QString OutputFor(const QString& source, const QString& outputFolder) {
-  static const QSet<QString> kept = [] {
-    QSet<QString> suffixes;
-    for (const char* suffix :
-         {"odt",  "ott",  "odm",  "oth",  "odp",  "otp",  "odg",  "otg",  "odf",  "otf",  "odc",
-          "otc",  "odi",  "oti",  "fods", "fodt", "fodp", "fodg", "docx", "docm", "dotx", "dotm",
-          "xlsx", "xlsm", "xltx", "xltm", "pptx", "pptm", "potx", "potm", "ppsx", "ppsm"})
-      suffixes.insert(QLatin1String(suffix));
-    return suffixes;
-  }();
   QString output = OutputPathFor(source, outputFolder, QLatin1Char('/'));
   const QString suffix = QFileInfo(source).suffix();
-  if (!kept.contains(suffix.toLower())) return output;
+  const engine::DocumentKind* kind = engine::DocumentKindOf(suffix);
+  if (!kind || engine::IsSpreadsheetPackage(*kind)) return output;
   output.chop(3);  // "ods"
   return output + suffix;
+}
+
+// The extension of a found file in lower case, as a folder scan judges it:
+// the text after the name's last '.'.
+QString ExtensionOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  return dot > slash ? path.mid(dot + 1).toLower() : QString();
+}
+// The same for a name that is no UTF-8: an extension is ASCII or no kind of ours.
+QString ExtensionOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  const qsizetype dot = path.lastIndexOf('.');
+  return dot > slash ? QString::fromLatin1(path.mid(dot + 1)).toLower() : QString();
 }
 
 }  // namespace
 
 QStringList GatherFiles(const QStringList& arguments) { return GatherTree(arguments, {}).files; }
-
-namespace {
-
-
-}  // namespace
 
 Gathered GatherTree(const QStringList& arguments, const QStringList& extensions) {
   Gathered gathered;
@@ -102,7 +104,10 @@ Gathered GatherTree(const QStringList& arguments, const QStringList& extensions)
     gathered.files << path;
     return true;
   };
-  const QSet<QString> wanted(extensions.begin(), extensions.end());
+  const QSet<QString> wanted = extensions.isEmpty()
+                                   ? QSet<QString>{QStringLiteral("ods")}
+                                   : QSet<QString>(extensions.begin(), extensions.end());
+  QSet<QString> passedOver;  // each other document once, however often its folder is named
   for (const QString& argument : arguments) {
     if (!QFileInfo(argument).isDir()) {
       // A name that was no UTF-8 reached us with replacement characters:
@@ -118,15 +123,25 @@ Gathered GatherTree(const QStringList& arguments, const QStringList& extensions)
     const QDir top(QFileInfo(root).absoluteFilePath());
     const QString name = top.isRoot() ? QString() : top.dirName();
     const auto found = [&](const QString& path) {
-      if (!wanted.isEmpty() && !wanted.contains(QFileInfo(path).suffix().toLower())) return;
+      if (const QString extension = ExtensionOf(path); !wanted.contains(extension)) {
+        // Counted so that the summary can say what --include would add.
+        if (engine::DocumentKindOf(extension) && !passedOver.contains(path)) {
+          passedOver.insert(path);
+          ++gathered.otherKinds[extension];
+        }
+        return;
+      }
       if (!add(path)) return;
       const QString below = top.relativeFilePath(QFileInfo(path).absolutePath());
       gathered.subFolders.insert(
           path, QDir::cleanPath(name + QLatin1Char('/') + (below == u"." ? QString() : below)));
     };
-    // Without extensions the window's own scan, with them every file, picked here.
-    AddFolderFiles(root, wanted.isEmpty() ? QStringLiteral("*.ods") : QStringLiteral("*"), found,
-                   [&](const QByteArray& path) { gathered.undecodable << ShownBytes(path); });
+    const auto undecodable = [&](const QByteArray& path) {
+      if (wanted.contains(ExtensionOf(path))) gathered.undecodable << ShownBytes(path);
+    };
+    // Every file, picked here: the window's own scan with its "*.ods" would
+    // not see the other documents the summary counts.
+    AddFolderFiles(root, QStringLiteral("*"), found, undecodable);
   }
   return gathered;
 }

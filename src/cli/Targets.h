@@ -3,6 +3,7 @@
 // is decided before the first file is opened, so a clash or a bad output
 // folder stops the run while nothing has been written.
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -24,6 +25,10 @@ struct Gathered {
   // Files that cannot be worked on by their name, which is not valid UTF-8
   // text: shown with each such byte as \xNN, for the summary.
   QStringList undecodable;
+  // Documents of kinds the engine reads that a folder scan passed over, by
+  // extension (lower case, without the dot), so the summary can say how to
+  // take them too.
+  QMap<QString, int> otherKinds;
 };
 // The same, scanning folders for the files with any of extensions (lower
 // case, without the dot; none: .ods only, as the window scans).

@@ -1,5 +1,5 @@
-// vellumark-cli: reads and changes Title, Subject, Keywords and Comments of
-// many spreadsheets, for scripts, servers and very large collections.
+// vellumark-cli: reads and changes the properties of many OpenDocument and
+// Office Open XML documents, for scripts, servers and very large collections.
 #include <QCoreApplication>
 #include <cstdio>
 

@@ -62,6 +62,41 @@ TEST(CliScripts, IncludeTakesTemplatesAndOtherKindsFromFolders) {
   EXPECT_EQ(count({}), 1u);
   EXPECT_EQ(count({"--include-templates"}), 2u);
   EXPECT_EQ(count({"--include", "ots,odt"}), 3u);
+  EXPECT_EQ(count({"--include", "ots odt"}), 3u);
+  EXPECT_EQ(count({"--include", "all"}), 3u);
+}
+
+// A folder scan that passes over documents the engine could change says how
+// many and how to take them: on stderr beside show's text, in the summary on
+// stdout for set, and no more once --include takes them.
+TEST(CliScripts, AFolderScanCountsTheOtherDocumentsItLeftOut) {
+  QTemporaryDir dir;
+  MakeSpreadsheet(dir.filePath("a.ods"));
+  MakeSpreadsheet(dir.filePath("n.odt"), "notes.odt");
+  MakeSpreadsheet(dir.filePath("sub/deck.pptx"), "deck.pptx");
+  MakeSpreadsheet(dir.filePath("sub/deck2.pptx"), "deck.pptx");
+  WriteFile(dir.filePath("readme.txt"), "not a document");
+  const QByteArray note =
+      "note: the folder scan left out 3 other documents (1 .odt, 2 .pptx); add --include "
+      "odt,pptx to take them too, or --include all for every kind this program reads\n";
+
+  const CliResult shown = RunCli({"show", "--engine", "builtin", dir.path()});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+  EXPECT_EQ(shown.err, note);
+  EXPECT_FALSE(shown.out.contains("note:"));
+
+  const CliResult dry =
+      RunCli({"set", "--engine", "builtin", "--dry-run", "--title", "T", dir.path()});
+  EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+  EXPECT_TRUE(dry.out.endsWith(note + "would change 1, 0 unchanged, 0 failed (1 files)\n"))
+      << dry.out.toStdString();
+
+  const CliResult all = RunCli(
+      {"set", "--engine", "builtin", "--dry-run", "--title", "T", "--include", "all", dir.path()});
+  EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+  EXPECT_FALSE(all.out.contains("note:")) << all.out.toStdString();
+  EXPECT_TRUE(all.out.endsWith("would change 4, 0 unchanged, 0 failed (4 files)\n"))
+      << all.out.toStdString();
 }
 
 }  // namespace

@@ -120,6 +120,44 @@ TEST(CliSet, RecordsAndSummaryTellEachFile) {
             QStringList{"good.ods"});
 }
 
+// The summary is the command's result and goes to stdout, counts last;
+// failures go to stderr. Under --json stdout holds records only, and --quiet
+// leaves it empty.
+TEST(CliSet, SummaryOnStdoutFailuresOnStderr) {
+  QTemporaryDir dir;
+  MakeSpreadsheet(dir.filePath("in/good.ods"));
+  WriteFile(dir.filePath("in/broken.ods"), "PK\3\4 not really");
+  const QByteArray failed = "failed: " + dir.filePath("in/broken.ods").toUtf8() + ": ";
+  const QByteArray counts = "changed 1, 0 unchanged, 1 failed (2 files)\n";
+  const struct {
+    const char* label;
+    QStringList options;
+    bool summaryOnStdout, summaryOnStderr;
+  } cases[] = {
+      {"plain", {}, true, false},
+      {"json", {"--json"}, false, true},
+      {"quiet", {"--quiet"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CliResult result =
+        RunCli(QStringList{"set", "--engine", "builtin", "--title", c.label, "--in-place"} +
+               c.options + QStringList{dir.filePath("in/good.ods"), dir.filePath("in/broken.ods")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(failed)) << result.err.toStdString();
+    EXPECT_FALSE(result.out.contains("failed: ")) << result.out.toStdString();
+    EXPECT_EQ(result.out.endsWith(counts), c.summaryOnStdout) << result.out.toStdString();
+    EXPECT_EQ(result.err.endsWith(counts), c.summaryOnStderr) << result.err.toStdString();
+    if (c.options.contains("--json")) {
+      EXPECT_EQ(result.Records().size(), 2u);
+      for (const QJsonObject& record : result.Records()) EXPECT_TRUE(record.contains("path"));
+    }
+    if (c.options.contains("--quiet")) {
+      EXPECT_TRUE(result.out.isEmpty());
+    }
+  }
+}
+
 TEST(CliSet, DryRunSaysWhatWouldChangeAndWritesNothing) {
   QTemporaryDir dir;
   MakeSpreadsheet(dir.filePath("in/a.ods"));
@@ -137,7 +175,8 @@ TEST(CliSet, DryRunSaysWhatWouldChangeAndWritesNothing) {
         << result.out.toStdString();
     EXPECT_TRUE(result.out.contains("keywords: \"sales, regions\" → \"sales, regions, x\""));
     EXPECT_TRUE(result.out.contains("author: \"Vellumark tests\" → \"Bea\""));
-    EXPECT_TRUE(result.err.contains("would change 2"));
+    EXPECT_TRUE(result.out.endsWith("would change 2, 0 unchanged, 0 failed (2 files)\n"))
+        << result.out.toStdString();
     EXPECT_EQ(Snapshot(dir.path()), before);
   }
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "CliProcess.h"
+#include "CliTestFiles.h"
 
 namespace vm::cli::test {
 namespace {
@@ -38,6 +39,37 @@ TEST(CliUsage, ManualPageRenders) {
   EXPECT_EQ(man.exitCode(), 0) << man.readAllStandardError().toStdString();
   EXPECT_TRUE(page.contains("SYNOPSIS"));
   EXPECT_TRUE(page.contains("EXIT STATUS"));
+}
+
+// Wherever the program describes itself, it names the kinds of document it
+// changes, not spreadsheets alone.
+TEST(CliUsage, EveryDescriptionNamesEveryKind) {
+  const auto firstParagraph = [](const QByteArray& text) {
+    return QString::fromUtf8(text).section(QStringLiteral("\n\n"), 0, 0);
+  };
+  QFile man(VELLUMARK_CLI_MANPAGE);
+  ASSERT_TRUE(man.open(QIODevice::ReadOnly));
+  const QString page = QString::fromUtf8(man.readAll());
+  const QString readme = QString::fromUtf8(ReadFile(VELLUMARK_SOURCE_DIR "/README.md"))
+                             .section(QStringLiteral("\n\n"), 1, 1);  // after the heading
+  const struct {
+    const char* where;
+    QString text;
+  } descriptions[] = {
+      {"--help", firstParagraph(RunCli({"--help"}).out)},
+      {"man NAME", page.section(QStringLiteral(".SH NAME\n"), 1).section(u'\n', 0, 0)},
+      {"README", readme},
+      {"package", QString::fromUtf8(ReadFile(VELLUMARK_SOURCE_DIR "/packaging/description.txt"))},
+  };
+  for (const auto& d : descriptions) {
+    SCOPED_TRACE(d.where);
+    const QString text = QString(d.text).replace(u'\n', u' ').remove(QStringLiteral("\\"));
+    EXPECT_TRUE(text.contains("OpenDocument")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Office Open XML")) << text.toStdString();
+    if (QByteArray(d.where) == "man NAME") continue;  // one line: the families only
+    for (const char* kind : {"spreadsheets", "presentations", "drawings", "flat"})
+      EXPECT_TRUE(text.contains(kind)) << kind << ": " << text.toStdString();
+  }
 }
 
 struct UsageCase {
@@ -100,6 +132,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "would both be saved as"},
         UsageCase{
             "OverASource", {"set", "--title", "T", "-o", "DIR/in", "FILE"}, "over the source"},
+        UsageCase{"NearMissOption",
+                  {"set", "--comment", "C", "-o", "OUT", "FILE"},
+                  "unknown option --comment; did you mean --comments?"},
+        UsageCase{"OtherProgramsWord",
+                  {"set", "--description", "C", "-o", "OUT", "FILE"},
+                  "unknown option --description; did you mean --comments?"},
+        UsageCase{"ValueIsAnOption",
+                  {"set", "--title", "-o", "OUT", "FILE"},
+                  "--title would take the option -o as its value; write --title=-o if that is "
+                  "meant"},
+        UsageCase{"UnknownCustomType",
+                  {"set", "--set", "Count=3:integer", "-o", "OUT", "FILE"},
+                  "\"integer\" is no type (types: text, number, date, boolean, duration)"},
+        UsageCase{"IncludeOfNoKind",
+                  {"set", "--title", "T", "--include", "docx xls", "-o", "OUT", "DIR/in"},
+                  "--include: .xls is no kind of document this program reads"},
         UsageCase{"BadCsv", {"import", "--in-place", "DIR/plain"}, "header row"},
         UsageCase{"MissingCsv", {"import", "--in-place", "DIR/none.csv"}, "cannot read"}),
     [](const auto& info) { return std::string(info.param.name); });

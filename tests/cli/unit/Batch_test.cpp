@@ -163,12 +163,51 @@ TEST_F(BatchTest, SignedFilesAreFlaggedOrSkipped) {
   EXPECT_TRUE(results[0].isSigned);
   EXPECT_EQ(results[0].status, Status::Changed);
   EXPECT_TRUE(ResultRecord(results[0], false)["signatureRemoved"].toBool());
-  EXPECT_TRUE(Summary(results, false).contains("signature removed: /in/signed.ods"));
+  EXPECT_TRUE(Summary(results, false).report.contains("signature removed: /in/signed.ods"));
   engine.log.clear();
   results = Run(Title("T"), {.refuseSigned = true}, {"/in/signed.ods"});
   EXPECT_EQ(results[0].status, Status::Skipped);
   EXPECT_TRUE(engine.log.filter("save").isEmpty());
   EXPECT_EQ(ExitCodeOf(results), 0);
+}
+
+// The summary's two parts: what went wrong for stderr, what was done for
+// stdout with the counts last, each line in one part only.
+TEST(Summary, ProblemsApartFromTheReport) {
+  const auto result = [](const char* source, Status status, const char* error = "") {
+    FileResult made;
+    made.source = source;
+    made.status = status;
+    made.error = error;
+    return made;
+  };
+  std::vector<FileResult> results{result("/in/signed.ods", Status::Changed),
+                                  result("/in/warned.ods", Status::Unchanged),
+                                  result("/in/broken.ods", Status::Failed, "damaged"),
+                                  result("/in/kept.ods", Status::Skipped, "exists"),
+                                  result("/in/d.ods", Status::NotDone, "disk full."),
+                                  result("/in/e.ods", Status::NotDone, "disk full.")};
+  results[0].isSigned = true;
+  results[1].warnings = {"two core parts"};
+  const SummaryText summary = Summary(results, false);
+  EXPECT_EQ(summary.problems,
+            "warning: /in/warned.ods: two core parts\n"
+            "failed: /in/broken.ods: damaged\n"
+            "stopped: disk full. 2 files were not done.\n");
+  EXPECT_EQ(summary.report,
+            "signature removed: /in/signed.ods\n"
+            "skipped: /in/kept.ods: exists\n"
+            "changed 1, 1 unchanged, 1 failed, 1 skipped, 2 not done (6 files)\n");
+}
+
+TEST(Summary, OtherKindsNameTheIncludeThatTakesThem) {
+  EXPECT_EQ(OtherKindsText({}), "");
+  EXPECT_EQ(OtherKindsText({{"odt", 1}}),
+            "note: the folder scan left out 1 other document (1 .odt); add --include odt to take "
+            "it too, or --include all for every kind this program reads\n");
+  EXPECT_EQ(OtherKindsText({{"odt", 1}, {"docx", 2}}),
+            "note: the folder scan left out 3 other documents (2 .docx, 1 .odt); add --include "
+            "docx,odt to take them too, or --include all for every kind this program reads\n");
 }
 
 TEST_F(BatchTest, ManyThreadsWhenTheEngineAllowsThem) {

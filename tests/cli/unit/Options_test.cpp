@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/HelpText.h"
+#include "cli/NearestName.h"
+#include "engine/DocumentKinds.h"
 
 namespace vm::cli {
 namespace {
@@ -73,6 +75,13 @@ TEST(ParseOptions, CustomPropertiesWithTheirTypes) {
       {"Spent=PT1H30M:duration", "Spent", CustomType::Duration, "PT1H30M"},
       {"Empty=", "Empty", CustomType::Text, ""},
       {"Eq=a=b", "Eq", CustomType::Text, "a=b"},
+      // Only letters after the last ':' are taken for a type; anything else
+      // is text, and ":text" keeps a text that ends like a type.
+      {"Url=http://host/a", "Url", CustomType::Text, "http://host/a"},
+      {"Ratio=1:2", "Ratio", CustomType::Text, "1:2"},
+      {"Trail=a:", "Trail", CustomType::Text, "a:"},
+      {"Note=see:below:text", "Note", CustomType::Text, "see:below"},
+      {"Ver=v:2b", "Ver", CustomType::Text, "v:2b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
@@ -84,7 +93,8 @@ TEST(ParseOptions, CustomPropertiesWithTheirTypes) {
   const Options unset = Parse({"set", "--unset", "Old", "--in-place", "x.odt"});
   EXPECT_EQ(unset.custom.at("Old"), std::nullopt);
   for (const char* wrong :
-       {"NoValue", "=x", "N=abc:number", "D=May 1:date", "B=maybe:boolean", "S=1 hour:duration"})
+       {"NoValue", "=x", "N=abc:number", "D=May 1:date", "B=maybe:boolean", "S=1 hour:duration",
+        "Count=3:integer", "Count=3:Number", "Note=see:below", "Url=mailto:someone"})
     EXPECT_THROW(Parse({"set", "--set", wrong, "--in-place", "x.odt"}), UsageError) << wrong;
   EXPECT_THROW(Parse({"set", "--set", "A=1", "--unset", "A", "--in-place", "x"}), UsageError);
   EXPECT_THROW(Parse({"show", "--set", "A=1", "x"}), UsageError);
@@ -100,9 +110,44 @@ TEST(ParseOptions, ListsExtensionsAndOutputsForScripts) {
   EXPECT_THROW(Parse({"show", "--null", "x"}), UsageError);
   EXPECT_THROW(Parse({"set", "--title", "T", "--no-clobber", "--in-place", "x"}), UsageError);
   EXPECT_THROW(Parse({"show", "--include", "*.ods", "x"}), UsageError);
+  EXPECT_THROW(Parse({"show", "--include", "odt,xls", "x"}), UsageError);
+  EXPECT_THROW(Parse({"show", "--include", "pdf", "x"}), UsageError);
   EXPECT_THROW(Parse({"show"}), UsageError);
   EXPECT_EQ(Parse({"export", "-o", "t.ods", "x"}).exportTo, "t.ods");
   EXPECT_THROW(Parse({"export", "--json", "-o", "t.ods", "x"}), UsageError);
+}
+
+// Blanks separate extensions as commas do, and "all" takes every kind the
+// engine reads: each word names kinds or the whole option is refused.
+TEST(ParseOptions, IncludeNamesKindsTheEngineReads) {
+  const auto extensions = [](const QStringList& includes) {
+    QStringList words{"show"};
+    for (const QString& include : includes) words << "--include" << include;
+    return Parse(words << "x").extensions;
+  };
+  EXPECT_EQ(extensions({"docx xlsx"}), (QStringList{"ods", "docx", "xlsx"}));
+  EXPECT_EQ(extensions({" .DOCX,\tpptx ,"}), (QStringList{"ods", "docx", "pptx"}));
+  EXPECT_EQ(extensions({"odt", "ODT"}), (QStringList{"ods", "odt"}));
+  const QStringList all = extensions({"all"});
+  EXPECT_EQ(all, engine::DocumentExtensions());
+  EXPECT_EQ(extensions({"odt", "all"}).size(), all.size());
+  for (const char* kind : {"ots", "fodt", "docm", "xltx", "ppsx", "otg"})
+    EXPECT_TRUE(all.contains(kind)) << kind;
+  EXPECT_FALSE(all.contains("odb"));  // a database's properties live elsewhere
+  EXPECT_EQ(Parse({"show", "--include-templates", "x"}).extensions, (QStringList{"ods", "ots"}));
+}
+
+// A value that is one of the options was most likely left out; joined with
+// '=' it is taken as given. Words that merely begin with '-' stay values.
+TEST(ParseOptions, AValueThatNamesAnOptionMustBeJoined) {
+  for (const char* option : {"-o", "--in-place", "--output=x", "-q", "--json", "-j"})
+    EXPECT_THROW(Parse({"set", "--title", option, "--in-place", "a"}), UsageError) << option;
+  EXPECT_EQ(Parse({"set", "--title=-o", "--in-place", "a"}).title.text, QString("-o"));
+  EXPECT_EQ(Parse({"set", "--subject", "-", "--in-place", "a"}).subject.text, QString("-"));
+  EXPECT_EQ(Parse({"set", "--subject", "-5 %", "--in-place", "a"}).subject.text, QString("-5 %"));
+  EXPECT_EQ(Parse({"set", "--comments", "--not-ours", "--in-place", "a"}).comments.text,
+            QString("--not-ours"));
+  EXPECT_EQ(Parse({"show", "--files-from", "-"}).filesFrom, "-");
 }
 
 TEST(ParseOptions, HelpAndVersionWinAnywhere) {
@@ -143,7 +188,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
     ::testing::Values(
         UsageCase{{}, "no command"}, UsageCase{{"frobnicate"}, "unknown command"},
-        UsageCase{{"set", "--titel", "x", "-o", "o", "a"}, "unknown option --titel"},
+        UsageCase{{"set", "--titel", "x", "-o", "o", "a"},
+                  "unknown option --titel; did you mean --title?"},
+        UsageCase{{"set", "--comment", "x", "-o", "o", "a"},
+                  "unknown option --comment; did you mean --comments?"},
+        UsageCase{{"set", "--description=x", "-o", "o", "a"},
+                  "unknown option --description; did you mean --comments?"},
+        UsageCase{{"set", "--keyword", "x", "-o", "o", "a"},
+                  "unknown option --keyword; did you mean --keywords?"},
+        UsageCase{{"set", "-title", "x", "-o", "o", "a"},
+                  "unknown option -title; did you mean --title?"},
+        UsageCase{{"set", "--title", "-o", "o", "a"},
+                  "--title would take the option -o as its value; write --title=-o if that is "
+                  "meant"},
+        UsageCase{{"set", "-o", "--in-place", "--title", "x", "a"},
+                  "write --output=--in-place if that is meant"},
+        UsageCase{{"set", "--set", "Count=3:integer", "-o", "o", "a"},
+                  "--set Count: \"integer\" is no type (types: text, number, date, boolean, "
+                  "duration); to keep \"3:integer\" as text, write Count=3:integer:text"},
+        UsageCase{{"show", "--include", "docx xls", "a"},
+                  "--include: .xls is no kind of document this program reads; it reads ods ots "
+                  "odt"},
+        UsageCase{{"show", "--include", "*.docx", "a"},
+                  "--include takes extensions such as odt,docx or the word all"},
         UsageCase{{"--title", "x"}, "give the command"},
         UsageCase{{"set", "--title", "x", "a"}, "--output DIR or --in-place"},
         UsageCase{{"set", "--title", "x", "-o", "o", "--in-place", "a"}, "exclude each other"},
@@ -170,6 +237,35 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"import", "--title", "x", "t.csv"}, "does not apply to import"},
         UsageCase{{"import", "--in-place", "a.csv", "b.csv"}, "one CSV file"},
         UsageCase{{"import", "--in-place"}, "the CSV file"}));
+
+// A slip of a letter or two finds the name meant; a word far from every
+// name finds none, rather than a guess that would mislead.
+TEST(NearestName, SuggestsOnlyWhatIsClose) {
+  const QStringList names{"title", "comments", "keywords", "output", "in-place", "json", "csv"};
+  const std::map<QString, QString> synonyms{{"description", "comments"}};
+  const struct {
+    const char* given;
+    const char* nearest;
+  } cases[] = {
+      {"titel", "title"},
+      {"comment", "comments"},
+      {"Keyword", "keywords"},
+      {"inplace", "in-place"},
+      {"ouptut", "output"},
+      {"jsno", "json"},
+      {"description", "comments"},
+      {"colour", ""},
+      {"x", ""},
+      {"cvs", "csv"},
+      {"js", ""},
+      {"titles-from", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NearestName(c.given, names, synonyms), c.nearest) << c.given;
+  EXPECT_EQ(EditDistance("abcd", "badc"), 2);
+  EXPECT_EQ(EditDistance("", "abc"), 3);
+  EXPECT_EQ(EditDistance("kitten", "sitting"), 3);
+}
 
 TEST(HelpText, EveryOptionTheParserKnowsIsExplained) {
   const QString help = HelpText();

@@ -105,10 +105,14 @@ TEST(Targets, OtherKindsKeepTheirExtension) {
 TEST(Targets, FolderTreesKeepTheirShapeUnderTheOutputFolder) {
   QTemporaryDir dir;
   const QString d = dir.path();
-  for (const char* name : {"A/x.ods", "A/sub/y.ods", "A/t.OTS", "B/x.ods", "B/n.odt"})
+  for (const char* name : {"A/x.ods", "A/sub/y.ods", "A/t.OTS", "B/x.ods", "B/n.odt",
+                           "B/sub/r.DOCX", "B/sub/s.docx", "B/readme.txt", "B/odt", "B/~$n.docx"})
     test::WriteFile(d + "/" + name, "x");
-  const Gathered odsOnly = GatherTree({d + "/A", d + "/B/"}, {});
+  const Gathered odsOnly = GatherTree({d + "/A", d + "/B/", d + "/B"}, {});
   EXPECT_EQ(odsOnly.files, (QStringList{d + "/A/x.ods", d + "/A/sub/y.ods", d + "/B/x.ods"}));
+  // What the scan passed over of the kinds the engine reads, each file once
+  // though B was named twice; no text file, name without extension or lock file.
+  EXPECT_EQ(odsOnly.otherKinds, (QMap<QString, int>{{"docx", 2}, {"odt", 1}, {"ots", 1}}));
   QStringList outputs;
   for (const Target& t : PlanTargets(odsOnly.files, "/out", false, odsOnly.subFolders))
     outputs << t.output;
@@ -118,6 +122,7 @@ TEST(Targets, FolderTreesKeepTheirShapeUnderTheOutputFolder) {
 
   const Gathered more = GatherTree({d + "/A", d + "/B", d + "/B/n.odt"}, {"ods", "ots", "odt"});
   EXPECT_EQ(more.files.size(), 5);
+  EXPECT_EQ(more.otherKinds, (QMap<QString, int>{{"docx", 2}}));
   EXPECT_TRUE(more.files.contains(d + "/A/t.OTS"));
   EXPECT_EQ(more.subFolders.value(d + "/B/n.odt"), "B");  // found by the scan first
 }
