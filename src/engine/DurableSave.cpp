@@ -170,6 +170,12 @@ QByteArray WrittenFile::TargetPath() const {
   return folder.endsWith('/') ? folder + targetName_ : folder + '/' + targetName_;
 }
 
+QString WrittenFile::JournalPath() const {
+  const QByteArray& folder = folder_->found();
+  return QFile::decodeName(folder.endsWith('/') ? folder + targetName_
+                                                : folder + '/' + targetName_);
+}
+
 void WrittenFile::Finish() {
   if (replaced_) {
     // Read through the open folder, never through a link put at the name.
@@ -187,7 +193,7 @@ void WrittenFile::Finish() {
   } else if (mode_ != 0600 && ::fchmod(fd_, mode_) != 0) {
     FailWithErrno(QStringLiteral("The new file's permissions could not be set"), errno);
   }
-  TellGuardWillReplace(target_, fd_);
+  TellGuardWillReplace(JournalPath(), fd_);
 }
 
 void WrittenFile::Flush() {
@@ -263,7 +269,10 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
   // the source is checked right before it, and its link's stamp forgiven
   // right after.
   source.CheckUnchanged();
-  const bool kept = KeepBeforeSave(absolute, *folder, name, present ? &own : nullptr);
+  const QByteArray found = folder->found().endsWith('/') ? folder->found() + name
+                                                          : folder->found() + '/' + name;
+  const bool kept =
+      KeepBeforeSave(QFile::decodeName(found), *folder, name, present ? &own : nullptr);
   QByteArray temporaryName;
   const int fd = CreateTemporary(*folder, base, &temporaryName);
   WrittenFile written(target, folder, name, temporaryName, fd, mode, source);

@@ -58,6 +58,9 @@ class WrittenFile {
               QByteArray temporaryName, int fd, mode_t mode, SourceIdentity source);
   // Where the target lies, as the folder was named when opened.
   QByteArray TargetPath() const;
+  // The target as the undo journal records it: in the folder where it lay
+  // when the run opened it.
+  QString JournalPath() const;
   void Discard();
   void NoteWritten();
   // Throws engine::FolderFailure when the folder, not this file, is why a

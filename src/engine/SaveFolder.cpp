@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 #include <cerrno>
@@ -37,10 +38,11 @@ std::mutex foldersMutex;
 QHash<QByteArray, Opened> opened;
 quint64 uses = 0;
 
-// The batch's roots, each as opened when it began.
+// The batch's roots, each as opened when it began, and where it lay then.
 struct Root {
   QByteArray path;
   int fd;
+  QByteArray found;
 };
 std::vector<Root> roots;
 
@@ -49,6 +51,18 @@ void ForgetLeastUsed() {
     return a.lastUse < b.lastUse;
   });
   if (least != opened.end()) opened.erase(least);
+}
+
+// Where the folder open as fd lies, through whatever links named it: its
+// canonical path, when that is still the same folder.
+QByteArray FoundPath(const QByteArray& named, int fd) {
+  const QByteArray canonical =
+      QFile::encodeName(QFileInfo(QFile::decodeName(named)).canonicalFilePath());
+  struct stat open {}, there {};
+  if (canonical.isEmpty() || ::fstat(fd, &open) != 0 || ::stat(canonical.constData(), &there) != 0 ||
+      open.st_dev != there.st_dev || open.st_ino != there.st_ino)
+    return named;
+  return canonical;
 }
 
 QString GoneText(const QByteArray& path) {
@@ -117,13 +131,19 @@ std::shared_ptr<const SaveFolder> Open(const QByteArray& path) {
                             .arg(Native(QFile::decodeName(path)), qt_error_string(error)),
                         path);
   }
-  return std::make_shared<SaveFolder>(path, fd, canFlush);
+  const Root* root = RootOf(path);
+  const QByteArray found = root ? root->found + path.mid(root->path.size()) : FoundPath(path, fd);
+  return std::make_shared<SaveFolder>(path, fd, canFlush, found);
 }
 
 }  // namespace
 
-SaveFolder::SaveFolder(QByteArray path, int fd, bool canFlush)
-    : path_(std::move(path)), fd_(fd), canFlush_(canFlush), newFileGroup_(::getegid()) {
+SaveFolder::SaveFolder(QByteArray path, int fd, bool canFlush, QByteArray found)
+    : path_(std::move(path)),
+      found_(found.isEmpty() ? path_ : std::move(found)),
+      fd_(fd),
+      canFlush_(canFlush),
+      newFileGroup_(::getegid()) {
   // A folder marked set-group-id gives its new files its own group.
   struct stat info {};
   if (::fstat(fd_, &info) == 0 && (info.st_mode & S_ISGID)) newFileGroup_ = info.st_gid;
@@ -200,7 +220,7 @@ SaveBatch::SaveBatch(const QStringList& given) {
     const QByteArray path = QFile::encodeName(QDir::cleanPath(QDir(root).absolutePath()));
     // A root that cannot be opened now fails each save into it in its words.
     const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) roots.push_back({path, fd});
+    if (fd >= 0) roots.push_back({path, fd, FoundPath(path, fd)});
   }
 }
 

@@ -14,7 +14,8 @@ namespace vm::engine {
 
 class SaveFolder {
  public:
-  SaveFolder(QByteArray path, int fd, bool canFlush);
+  // found: where the folder lay when it was opened (see found()).
+  SaveFolder(QByteArray path, int fd, bool canFlush, QByteArray found = {});
   ~SaveFolder();
   SaveFolder(const SaveFolder&) = delete;
   SaveFolder& operator=(const SaveFolder&) = delete;
@@ -22,6 +23,11 @@ class SaveFolder {
   // The folder as it was named when opened, for messages.
   const QByteArray& path() const { return path_; }
   QString name() const;
+  // Where the folder lay when it was opened, through the links that named
+  // it then: what the undo journal records, so that undo finds the run's
+  // files where they went even when a link to the folder was repointed
+  // since. The named path where that could not be told.
+  const QByteArray& found() const { return found_; }
   int fd() const { return fd_; }
   // The group a new file made here belongs to.
   gid_t newFileGroup() const { return newFileGroup_; }
@@ -38,6 +44,7 @@ class SaveFolder {
 
  private:
   QByteArray path_;
+  QByteArray found_;
   int fd_;
   bool canFlush_;
   gid_t newFileGroup_;

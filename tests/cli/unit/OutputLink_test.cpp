@@ -1,6 +1,6 @@
 // A run of `set -o` into a folder named through a link: whatever happens to
 // the link during the run, every result and every sub-folder goes into the
-// folder the run started with.
+// folder the run started with, and undo takes them back from there.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -64,7 +64,7 @@ TEST(CliOutputLink, ALinkRepointedDuringTheRunChangesNothing) {
         QFile::link(theirs, link);
       });
   const Options options =
-      ParseOptions({"vellumark-cli", "set", "--engine", "builtin", "--title", "T", "--no-undo",
+      ParseOptions({"vellumark-cli", "set", "--engine", "builtin", "--title", "T",
                     "--jobs", "1", "-o", link, dir.filePath("in")});
   std::FILE* sink = std::tmpfile();
   const int status = RunSet(
@@ -77,6 +77,18 @@ TEST(CliOutputLink, ALinkRepointedDuringTheRunChangesNothing) {
   EXPECT_TRUE(repointed);
   EXPECT_EQ(FilesUnder(mine), expected);
   EXPECT_EQ(FilesUnder(theirs), QStringList());
+  EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+  // The link still names the other folder; undo goes where the run wrote.
+  std::FILE* report = std::tmpfile();
+  EXPECT_EQ(RunUndo(ParseOptions({"vellumark-cli", "undo"}), {report, report, false}), 0);
+  std::rewind(report);
+  char line[512] = {};
+  const QString said = QString::fromUtf8(std::fgets(line, sizeof line, report));
+  std::fclose(report);
+  EXPECT_TRUE(said.contains(QStringLiteral("%1 file(s) removed").arg(expected.size())))
+      << said.toStdString();
+  EXPECT_EQ(FilesUnder(mine), QStringList());
   EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
