@@ -89,6 +89,9 @@ inline const QString kPreviewProgress = QStringLiteral("Files read");
 inline const QString kPreviewCopy = QStringLiteral("Copy Table");
 inline const QString kPreviewStart = QStringLiteral("Start");
 inline const QString kPreviewClose = QStringLiteral("Close");
+// What a screen reader says of a value the run changes, which the eye sees
+// marked by colour and bold.
+inline const QString kPreviewChangedCell = QStringLiteral("changed by the run");
 // Start in the preview after the list or the choices changed since it was read.
 inline const QString kPreviewOutdated = QStringLiteral(
     "The list or the choices have changed since this preview was made. It has been made again; "

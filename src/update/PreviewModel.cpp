@@ -128,6 +128,9 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const {
       return StatusText(row.status);
     case kChangedRole:
       return changed;
+    case Qt::AccessibleDescriptionRole:
+      if (changed) return Text::kPreviewChangedCell;
+      return {};
     case Qt::FontRole:
       if (changed) {
         QFont bold;

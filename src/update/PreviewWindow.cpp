@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -50,6 +51,9 @@ void PreviewWindow::BuildControls() {
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setWordWrap(false);
+  // The arrows move within the table; Tab leaves it for the buttons, which
+  // walking through every cell would never reach.
+  table_->setTabKeyNavigation(false);
   // Fixed row heights and column widths: the view never measures 10,000 rows.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
@@ -94,6 +98,9 @@ void PreviewWindow::BuildControls() {
   copyButton_ = button(Text::kPreviewCopy, "PreviewCopy", &PreviewWindow::onCopyClicked);
   startButton_ = button(Text::kPreviewStart, "PreviewStart", &PreviewWindow::onStartClicked);
   closeButton_ = button(Text::kPreviewClose, "PreviewClose", &QWidget::hide);
+  // Escape closes the preview, as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::hide);
 
   auto* top = new QHBoxLayout;
   top->addWidget(filterLabel);

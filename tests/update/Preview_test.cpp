@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "engines/builtin/BuiltinEngine.h"
 #include "files/TestFiles.h"
@@ -145,6 +147,35 @@ TEST_F(PreviewTest, WindowLoadsInTheBackgroundFiltersCopiesAndStartsWhatItShows)
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(started.front() == snapshot);
   EXPECT_EQ(OutputFolder(), QStringList{"kept.ods"});  // previewing wrote nothing
+}
+
+// By keyboard and screen reader: the arrows move within the table and Tab
+// leaves it for the buttons; Escape closes the window; a changed value is
+// told in words, not by colour and bold alone.
+TEST_F(PreviewTest, KeyboardLeavesTheTableByTabEscapeClosesAndChangesAreToldInWords) {
+  choices.texts[Property::Title] = QStringLiteral("New title");
+  PreviewWindow window(nullptr, [](const Choices&) {});
+  window.Show(files, SnapshotOf(choices, true),
+              [] { return engines::builtin::MakeBuiltinEngine(); });
+  ASSERT_TRUE(
+      test::PollUntil([&] { return window.model().ReadCount() == files.paths.size(); }, 10s));
+  const PreviewModel& model = window.model();
+  EXPECT_EQ(model.index(0, PreviewModel::kTitleNew).data(Qt::AccessibleDescriptionRole).toString(),
+            QStringLiteral("changed by the run"));
+  EXPECT_TRUE(
+      model.index(0, PreviewModel::kSubjectNew).data(Qt::AccessibleDescriptionRole).isNull());
+
+  QApplication::setActiveWindow(&window);
+  QTableView* table = window.table();
+  table->setFocus();
+  table->setCurrentIndex(table->model()->index(0, 0));
+  QTest::keyClick(table, Qt::Key_Right);
+  EXPECT_EQ(table->currentIndex().column(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), table);
+  QTest::keyClick(table, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), window.findChild<QPushButton*>("PreviewCopy"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace
