@@ -83,6 +83,9 @@ void MainWindow::BuildFileList() {
   fileListView_->setObjectName(QLatin1String(kFileListName));
   fileListView_->setAccessibleName(Text::kFileListColumn);
   fileListView_->setToolTip(Text::kFileListHint);
+  // The hint shows in a label window of its own, which a screen reader does
+  // not read as the list's: the list says it itself.
+  fileListView_->setAccessibleDescription(Text::kFileListHint);
   WrapToolTipToWidth(fileListView_);  // the hint is wider than the window
   fileListView_->setModel(&files_);
   fileListView_->setRootIsDecorated(false);

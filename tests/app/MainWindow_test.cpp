@@ -85,6 +85,7 @@ TEST_F(MainWindowTest, ListHintShowsItsTextAsGivenAndStaysOnTheWindow) {
   mainWindow.show();
   QTreeView* list = mainWindow.fileListView();
   EXPECT_EQ(list->toolTip(), Text::kFileListHint);
+  EXPECT_EQ(list->accessibleDescription(), Text::kFileListHint);  // for a screen reader
   EXPECT_FALSE(Text::kFileListHint.contains(QLatin1Char('\n')));
   const QRect window = mainWindow.frameGeometry();
   for (const QPoint at : {QPoint(5, 5), QPoint(list->width() - 5, 5),
