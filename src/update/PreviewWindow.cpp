@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "gui/Layout.h"
 #include "gui/ProgramIcon.h"
 #include "shell/Texts.h"
 
@@ -66,6 +68,10 @@ void PreviewWindow::BuildControls() {
     columns->resizeSection(column, std::max(columns->defaultSectionSize(),
                                             columns->sectionSizeHint(column)));
   columns->resizeSection(PreviewModel::kFile, 2 * columns->defaultSectionSize());
+  // What becomes of each file comes right after it, so that a refused file
+  // reads as refused without scrolling; the values follow.
+  columns->moveSection(columns->visualIndex(PreviewModel::kStatus), 1);
+  columns->moveSection(columns->visualIndex(PreviewModel::kOutput), 2);
   table_->setTextElideMode(Qt::ElideMiddle);
   columns->setStretchLastSection(true);
 
@@ -125,6 +131,18 @@ void PreviewWindow::Show(const FileSource& files, const Choices& choices,
                          std::function<std::unique_ptr<engine::Engine>()> makeReader) {
   choices_ = choices;
   model_.Load(Listing(files), choices, std::move(makeReader));
+  if (!placed_) {
+    // As wide as the columns need, within the screen's free area, centred
+    // on it: not in its corner over the property window.
+    placed_ = true;
+    int wanted = table_->verticalHeader()->width() + 4;
+    for (int column = 0; column < PreviewModel::kColumns; ++column)
+      wanted += table_->horizontalHeader()->sectionSize(column);
+    const QRect free = screen()->availableGeometry();
+    resize(std::min(std::max(wanted, width()), free.width() * 9 / 10),
+           std::min(std::max(height(), free.height() / 2), free.height()));
+    CentreOnScreen(this);
+  }
   show();
   raise();
   activateWindow();

@@ -43,6 +43,7 @@ class PreviewWindow final : public QWidget {
   QComboBox* filter_;
   QProgressBar* progress_;
   QPushButton *copyButton_, *startButton_, *closeButton_;
+  bool placed_ = false;  // sized and centred at its first showing
 };
 
 }  // namespace vm::preview

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,11 @@ TEST_F(PreviewTest, WindowLoadsInTheBackgroundFiltersCopiesAndStartsWhatItShows)
   EXPECT_FALSE(model.index(0, PreviewModel::kTitleNow).data(PreviewModel::kChangedRole).toBool());
   EXPECT_EQ(model.index(0, PreviewModel::kTitleNew).data().toString(), QStringLiteral("New title"));
   EXPECT_FALSE(window.table()->accessibleName().isEmpty());
+  // What becomes of a file reads right beside it, and the window stays on
+  // the screen.
+  EXPECT_EQ(window.table()->horizontalHeader()->visualIndex(PreviewModel::kStatus), 1);
+  EXPECT_EQ(window.table()->horizontalHeader()->visualIndex(PreviewModel::kOutput), 2);
+  EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()));
   // Every header reads whole.
   const QHeaderView* header = window.table()->horizontalHeader();
   for (int column = 0; column < PreviewModel::kColumns; ++column) {
@@ -170,7 +176,7 @@ TEST_F(PreviewTest, KeyboardLeavesTheTableByTabEscapeClosesAndChangesAreToldInWo
   table->setFocus();
   table->setCurrentIndex(table->model()->index(0, 0));
   QTest::keyClick(table, Qt::Key_Right);
-  EXPECT_EQ(table->currentIndex().column(), 1);
+  EXPECT_EQ(table->horizontalHeader()->visualIndex(table->currentIndex().column()), 1);
   EXPECT_EQ(QApplication::focusWidget(), table);
   QTest::keyClick(table, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), window.findChild<QPushButton*>("PreviewCopy"));
