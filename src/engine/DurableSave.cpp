@@ -170,11 +170,7 @@ QByteArray WrittenFile::TargetPath() const {
   return folder.endsWith('/') ? folder + targetName_ : folder + '/' + targetName_;
 }
 
-QString WrittenFile::JournalPath() const {
-  const QByteArray& folder = folder_->found();
-  return QFile::decodeName(folder.endsWith('/') ? folder + targetName_
-                                                : folder + '/' + targetName_);
-}
+QString WrittenFile::JournalPath() const { return folder_->RecordedPath(targetName_); }
 
 void WrittenFile::Finish() {
   if (replaced_) {
@@ -269,10 +265,8 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
   // the source is checked right before it, and its link's stamp forgiven
   // right after.
   source.CheckUnchanged();
-  const QByteArray found = folder->found().endsWith('/') ? folder->found() + name
-                                                          : folder->found() + '/' + name;
   const bool kept =
-      KeepBeforeSave(QFile::decodeName(found), *folder, name, present ? &own : nullptr);
+      KeepBeforeSave(folder->RecordedPath(name), *folder, name, present ? &own : nullptr);
   QByteArray temporaryName;
   const int fd = CreateTemporary(*folder, base, &temporaryName);
   WrittenFile written(target, folder, name, temporaryName, fd, mode, source);

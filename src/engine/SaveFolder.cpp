@@ -87,7 +87,8 @@ int OpenWithin(int at, const char* name, int flags) {
 }
 
 // Opens path through its root, a name at a time; errno says why not.
-int OpenThrough(const Root& root, const QByteArray& path, int flags) {
+// make: folders that are missing on the way are made.
+int OpenThrough(const Root& root, const QByteArray& path, int flags, bool make = false) {
   int at = root.fd;
   int fd = -1;
   const QList<QByteArray> names = path.mid(root.path.size()).split('/');
@@ -97,6 +98,7 @@ int OpenThrough(const Root& root, const QByteArray& path, int flags) {
   if (steps.isEmpty()) return ::fcntl(root.fd, F_DUPFD_CLOEXEC, 0);
   for (qsizetype i = 0; i < steps.size(); ++i) {
     const bool last = i + 1 == steps.size();
+    if (make) ::mkdirat(at, steps[i].constData(), 0777);  // one that exists stays
     // A folder above may be one the user can search but not list.
     fd = OpenWithin(at, steps[i].constData(), last ? flags : O_PATH);
     const int error = errno;
@@ -151,6 +153,10 @@ SaveFolder::SaveFolder(QByteArray path, int fd, bool canFlush, QByteArray found)
 
 SaveFolder::~SaveFolder() { ::close(fd_); }
 
+QString SaveFolder::RecordedPath(const QByteArray& name) const {
+  return QFile::decodeName(found_.endsWith('/') ? found_ + name : found_ + '/' + name);
+}
+
 QString SaveFolder::name() const { return Native(QFile::decodeName(path_)); }
 
 void SaveFolder::Flush() const {
@@ -194,17 +200,9 @@ bool MakeFolderWithin(const QString& path) {
   std::lock_guard lock(foldersMutex);
   const Root* root = RootOf(local);
   if (!root) return QDir().mkpath(path);
-  int at = root->fd;
-  bool made = true;
-  for (const QByteArray& name : local.mid(root->path.size()).split('/')) {
-    if (name.isEmpty() || name == ".") continue;
-    if (::mkdirat(at, name.constData(), 0777) != 0 && errno != EEXIST) made = false;
-    const int next = made ? OpenWithin(at, name.constData(), O_PATH) : -1;
-    if (at != root->fd) ::close(at);
-    if (next < 0) return false;
-    at = next;
-  }
-  if (at != root->fd) ::close(at);
+  const int fd = OpenThrough(*root, local, O_PATH, /*make=*/true);
+  if (fd < 0) return false;
+  ::close(fd);
   return true;
 }
 

@@ -28,6 +28,8 @@ class SaveFolder {
   // files where they went even when a link to the folder was repointed
   // since. The named path where that could not be told.
   const QByteArray& found() const { return found_; }
+  // The file called name in it, as the journal records it (see found()).
+  QString RecordedPath(const QByteArray& name) const;
   int fd() const { return fd_; }
   // The group a new file made here belongs to.
   gid_t newFileGroup() const { return newFileGroup_; }
