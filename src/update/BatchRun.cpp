@@ -64,7 +64,7 @@ void Pause(double seconds) {
 }
 
 void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choices,
-              ProgressDisplay& display, QWidget* owner) {
+              ProgressDisplay& display, QWidget* owner, const QSet<int>& shownAsRefused) {
   Steps steps(ErrorTag::kStart);
   if (busy) return;  // 100
   steps.Run(102, [&] { busy = true; });
@@ -123,6 +123,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     steps.Run(124, [&] { fileName = GetFileName(source, separator); });
     steps.Run(126, [&] { stem = OutputStem(source, separator); });
     steps.Run(136, [&] { outputPath = OutputPath(choices.OutputFolder(), stem, separator); });
+    if (shownAsRefused.contains(i)) continue;
     // The output path is whole (140); before the office is asked for anything
     // (142), make sure saving there loses nothing the run needs or made. A file
     // that would is reported and left alone, and the run goes on.

@@ -99,6 +99,13 @@ int PreviewModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumns;
 }
 
+QSet<int> PreviewModel::RefusedPositions() const {
+  QSet<int> positions;
+  for (std::size_t i = 0; i < std::size_t(read_); ++i)
+    if (rows_[i].status == Status::Refused) positions.insert(int(i) + 1);
+  return positions;
+}
+
 QVariant PreviewModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const Row& row = rows_[std::size_t(index.row())];

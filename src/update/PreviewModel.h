@@ -3,6 +3,7 @@
 // as the files are read. A model over plain rows, so the view draws only the
 // cells on screen however many files there are.
 #include <QAbstractTableModel>
+#include <QSet>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -44,6 +45,8 @@ class PreviewModel final : public QAbstractTableModel {
   int ReadCount() const { return read_; }
   bool Loading() const { return reader_.joinable() && read_ < int(rows_.size()); }
   const Row& RowAt(int row) const { return rows_.at(std::size_t(row)); }
+  // The list positions (from 1) of the files shown as refused.
+  QSet<int> RefusedPositions() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

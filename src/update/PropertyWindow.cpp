@@ -287,8 +287,11 @@ void PropertyWindow::StartFromPreview(const preview::Choices& shown) {
     OpenPreview();
     return;
   }
+  // The table showed the refusals already: the run passes over those files
+  // instead of a box for each failing step.
+  const QSet<int> refused = preview_->model().RefusedPositions();
   preview_->hide();
-  onStartClicked();
+  RunBatch(runInProgress_, files_, *this, *this, this, refused);
 }
 
 void PropertyWindow::onUndoLastRunClicked() {

@@ -125,5 +125,36 @@ TEST(BatchRunBuiltin, UnderAutoWithoutAnOfficeOnlyTheFlatFileFails) {
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{"plan.ods", "sales.ods"}));
 }
 
+// A run started from the preview passes over the files the preview showed
+// as refused: the person saw why there, and gets no box per failing step.
+// Started from the property window, the same file gets its boxes.
+TEST(BatchRunBuiltin, FilesThePreviewShowedAsRefusedArePassedOverWithoutBoxes) {
+  test::EngineScope engine(engines::builtin::MakeBuiltinEngine());
+  QTemporaryDir work;
+  const QString good = work.filePath("good.ods"), words = work.filePath("words.ods");
+  test::WriteFile(good,
+                  test::ReadFile(QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/data/builtin/sales.ods")));
+  test::WriteFile(words, "just some words, no package");
+  QDir().mkpath(work.filePath("out"));
+  test::ListOfFiles files;
+  files.paths = {words, good};
+  test::Choices choices;
+  choices.folder = work.filePath("out") + QDir::separator();
+  choices.useFileName = true;
+  for (const bool fromPreview : {false, true}) {
+    SCOPED_TRACE(fromPreview ? "from the preview" : "from the property window");
+    test::ScriptedUiScope ui;
+    test::Display display;
+    bool busy = false;
+    RunBatch(busy, files, choices, display, nullptr, fromPreview ? QSet<int>{1} : QSet<int>{});
+    ASSERT_FALSE(ui->messages.empty());
+    EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+    EXPECT_EQ(test::ErrorLabels(*ui).empty(), fromPreview);
+    EXPECT_TRUE(QFileInfo::exists(work.filePath("out/good.ods")));
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("out/words.ods")));
+    QFile::remove(work.filePath("out/good.ods"));
+  }
+}
+
 }  // namespace
 }  // namespace vm
