@@ -68,6 +68,8 @@ void PreviewWindow::BuildControls() {
     columns->resizeSection(column, std::max(columns->defaultSectionSize(),
                                             columns->sectionSizeHint(column)));
   columns->resizeSection(PreviewModel::kFile, 2 * columns->defaultSectionSize());
+  // A status carries its reason ("Will be refused: …"): room for the words.
+  columns->resizeSection(PreviewModel::kStatus, 2 * columns->defaultSectionSize());
   // What becomes of each file comes right after it, so that a refused file
   // reads as refused without scrolling; the values follow.
   columns->moveSection(columns->visualIndex(PreviewModel::kStatus), 1);
