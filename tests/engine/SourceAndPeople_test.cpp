@@ -89,7 +89,10 @@ TEST_F(SourceCheckTest, AWriteUnderWayOrBegunBeforeTheRenameFailsTheSave) {
       ASSERT_TRUE(test::PollUntil([&] { return !identity.Unchanged(); }, std::chrono::seconds(30)));
     });
     EXPECT_TRUE(why.contains("changed while it was being saved")) << why.toStdString();
-    EXPECT_TRUE(writer.waitForFinished(30000));
+    // It may have ended already, which waitForFinished would call a failure.
+    EXPECT_TRUE(writer.state() == QProcess::NotRunning || writer.waitForFinished(30000));
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer.exitCode(), 0);
     EXPECT_EQ(test::ReadFile(path), "theirs, first, then more");
   }
 }
