@@ -112,18 +112,19 @@ int OpenThrough(const Root& root, const QByteArray& path, int flags, bool make =
   return fd;
 }
 
-int OpenFolder(const QByteArray& path, int flags) {
-  if (const Root* root = RootOf(path)) return OpenThrough(*root, path, flags);
+int OpenFolder(const Root* root, const QByteArray& path, int flags) {
+  if (root) return OpenThrough(*root, path, flags);
   // Follows a link the user gave, this once.
   return ::open(path.constData(), flags | O_DIRECTORY | O_CLOEXEC);
 }
 
 std::shared_ptr<const SaveFolder> Open(const QByteArray& path) {
-  int fd = OpenFolder(path, O_RDONLY);
+  const Root* root = RootOf(path);
+  int fd = OpenFolder(root, path, O_RDONLY);
   bool canFlush = true;
   if (fd < 0 && errno == EACCES) {
     // A folder one may write but not list still takes new files.
-    fd = OpenFolder(path, O_PATH);
+    fd = OpenFolder(root, path, O_PATH);
     canFlush = false;
   }
   if (fd < 0) {
@@ -133,7 +134,6 @@ std::shared_ptr<const SaveFolder> Open(const QByteArray& path) {
                             .arg(Native(QFile::decodeName(path)), qt_error_string(error)),
                         path);
   }
-  const Root* root = RootOf(path);
   const QByteArray found = root ? root->found + path.mid(root->path.size()) : FoundPath(path, fd);
   return std::make_shared<SaveFolder>(path, fd, canFlush, found);
 }

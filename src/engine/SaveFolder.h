@@ -14,7 +14,7 @@ namespace vm::engine {
 
 class SaveFolder {
  public:
-  // found: where the folder lay when it was opened (see found()).
+  // found: where the folder lay when it was opened (see RecordedPath).
   SaveFolder(QByteArray path, int fd, bool canFlush, QByteArray found = {});
   ~SaveFolder();
   SaveFolder(const SaveFolder&) = delete;
@@ -23,12 +23,11 @@ class SaveFolder {
   // The folder as it was named when opened, for messages.
   const QByteArray& path() const { return path_; }
   QString name() const;
-  // Where the folder lay when it was opened, through the links that named
-  // it then: what the undo journal records, so that undo finds the run's
-  // files where they went even when a link to the folder was repointed
-  // since. The named path where that could not be told.
-  const QByteArray& found() const { return found_; }
-  // The file called name in it, as the journal records it (see found()).
+  // The file called name in it as the undo journal records it: in the folder
+  // where it lay when it was opened, through the links that named it then,
+  // so that undo finds the run's files where they went even when a link to
+  // the folder was repointed since. Under the named path where that could
+  // not be told.
   QString RecordedPath(const QByteArray& name) const;
   int fd() const { return fd_; }
   // The group a new file made here belongs to.
