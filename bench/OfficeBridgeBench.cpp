@@ -20,7 +20,7 @@
 #include "shell/Ui.h"
 #include "shell/Yield.h"
 #include "update/BatchRun.h"
-#include "update/OfficeBridge.h"
+#include "plan/FileChanges.h"
 
 namespace {
 
@@ -155,9 +155,9 @@ BENCHMARK_CAPTURE(BM_PerFile, large_1_2mb, "real/symphony30-large-1.2mb.ods")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-// What the bridge adds to a file beyond the office's own load and save: the
-// calls the run makes on an open document (controller, frame, the four reads,
-// setting the properties), each a round trip to the office.
+// What the run asks of an open document beyond the office's own load and
+// save: reading what the plan needs and applying its changes, each a round
+// trip to the office.
 void BM_CallsOnAnOpenDocument(benchmark::State& state) {
   const QString original = CorpusFile("real/lo252-issue4528.ods");
   if (original.isEmpty()) {
@@ -167,26 +167,15 @@ void BM_CallsOnAnOpenDocument(benchmark::State& state) {
   QTemporaryDir in;
   const QString source = in.path() + QStringLiteral("/calls.ods");
   QFile::copy(original, source);
-  Bridge();
-  auto manager = vm::bridge::bridge().CreateServiceManager();
-  auto desktop = manager->createDesktop();
-  auto dispatcher = manager->createDispatchHelper();
-  auto document = desktop->loadComponentFromURL(
-      QUrl::fromLocalFile(source).toString(QUrl::FullyEncoded), QStringLiteral("_blank"), 0, {});
-  vm::bridge::PropertyValues records(18);
+  const std::unique_ptr<vm::engine::Document> document = Bridge().Open(source);
+  vm::plan::Edits edits;
+  edits.subject.text = QStringLiteral("Measured");
   for (auto _ : state) {
-    auto frame = document->getCurrentController()->getFrame();
-    auto info = document->getDocumentInfo();
-    int slot = 2;
-    for (const char* name : {"Title", "Subject", "KeyWords", "Description"}) {
-      records[slot++] =
-          vm::bridge::PropertyValue{QStringLiteral("Properties.") + QLatin1String(name),
-                                    info->getPropertyValue(QLatin1String(name))};
-    }
-    dispatcher->executeDispatch(frame, QStringLiteral(".uno:SetDocumentProperties"), {}, 0,
-                                records);
+    const vm::plan::Current current = vm::plan::CurrentOf(*document, edits, source);
+    const auto changes = vm::plan::ChangesFor(edits, source, current);
+    document->Apply(vm::plan::ToEngineChanges(changes));
   }
-  document->close(true);
+  document->Close();
 }
 BENCHMARK(BM_CallsOnAnOpenDocument)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -123,7 +123,7 @@ void UndoOfTheRun(benchmark::State& state) {
 void PreviewFillsIn(benchmark::State& state) {
   Collection& c = TheCollection();
   vm::preview::Choices choices;
-  choices.changeTo[0] = QStringLiteral("New title");
+  choices.edits.title.text = QStringLiteral("New title");
   choices.outputFolder = c.out + '/';
   for (auto _ : state) {
     vm::preview::PreviewModel model;
@@ -139,7 +139,7 @@ void PreviewFillsIn(benchmark::State& state) {
 void PreviewWindowLoads(benchmark::State& state) {
   Collection& c = TheCollection();
   vm::preview::Choices choices;
-  choices.changeTo[0] = QStringLiteral("New title");
+  choices.edits.title.text = QStringLiteral("New title");
   choices.outputFolder = c.out + '/';
   double longest = 0;
   for (auto _ : state) {

@@ -104,23 +104,15 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
       result.status = Status::Skipped;
       result.error = QStringLiteral("signed: a change would remove its signature");
     } else {
-      // The author is history: read only when it may change.
-      const QString author =
-          job.edits.author.Changes() ? document->ReadHistory().author : QString();
-      // The keywords one by one, when they may change.
-      const bool keywords = job.edits.keywords.Changes() || !job.edits.addKeywords.isEmpty() ||
-                            !job.edits.removeKeywords.isEmpty();
-      const engine::Properties current = document->Read();
-      result.changes =
-          ChangesFor(job.edits, job.target.source, current, author,
-                     keywords ? std::optional(document->ReadKeywords()) : std::nullopt);
-      // Custom properties are read only where they change or count.
+      const plan::Current current = plan::CurrentOf(*document, job.edits, job.target.source);
+      result.changes = plan::ChangesFor(job.edits, job.target.source, current);
+      // Custom properties are read where they change, and where they count
+      // toward what a changed file's properties take.
       const bool customEdits = !job.edits.custom.empty() || !job.edits.customCells.empty();
-      const engine::CustomProperties custom = customEdits || !result.changes.empty()
-                                                  ? document->ReadCustom()
-                                                  : engine::CustomProperties();
-      if (customEdits) result.customChanges = CustomChangesFor(job.edits, custom);
-      if (result.Changes()) RefuseOutgrown(current, custom, result);
+      const engine::CustomProperties custom =
+          customEdits || result.changes.empty() ? current.custom : document->ReadCustom();
+      if (customEdits) result.customChanges = plan::CustomChangesFor(job.edits, custom);
+      if (result.Changes()) RefuseOutgrown(current.properties, custom, result);
       // The office saves spreadsheets (.ods) only and does not say what it
       // opened: a result named otherwise would be a spreadsheet in disguise.
       if (!settings.inPlace && !job.target.output.isEmpty() && document->MediaType().isEmpty() &&
@@ -130,9 +122,9 @@ FileResult ProcessOne(engine::Engine& engine, const Job& job, const BatchSetting
                                      "spreadsheet named %1")
                           .arg(job.target.output));
       const bool write = !settings.dryRun && !(settings.inPlace && !result.Changes());
-      if (write && !result.changes.empty()) document->Apply(ToEngineChanges(result.changes));
+      if (write && !result.changes.empty()) document->Apply(plan::ToEngineChanges(result.changes));
       if (write && !result.customChanges.empty())
-        document->ApplyCustom(ToEngineChanges(result.customChanges));
+        document->ApplyCustom(plan::ToEngineChanges(result.customChanges));
       if (write)
         document->SaveAs(job.target.output, settings.inPlace ? engine::SaveKind::SameKind
                                                              : engine::SaveKind::Spreadsheet);

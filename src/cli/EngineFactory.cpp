@@ -4,34 +4,17 @@
 #include "engines/OtherFormat.h"
 
 namespace vm::cli {
-namespace {
-
-engines::EngineKind KindOf(std::optional<EngineChoice> choice) {
-  if (!choice) return engines::ChosenEngineKind();
-  switch (*choice) {
-    case EngineChoice::Builtin:
-      return engines::EngineKind::Builtin;
-    case EngineChoice::Office:
-      return engines::EngineKind::Office;
-    case EngineChoice::Auto:
-      break;
-  }
-  return engines::EngineKind::Auto;
-}
-
-}  // namespace
-
-EngineSet MakeEngines(std::optional<EngineChoice> choice) {
-  const engines::EngineKind kind = KindOf(choice);
+EngineSet MakeEngines(std::optional<engine::EngineKind> choice) {
+  const engine::EngineKind kind = choice.value_or(engines::ChosenEngineKind());
   EngineSet engines;
   // The command line takes every OpenDocument kind the built-in engine can
   // change; the windows keep to spreadsheets.
-  engines.whole = engines::MakeEngine(kind, engines::Documents::EveryKind);
+  engines.whole = engines::MakeEngine(kind, engine::KindSet::All);
   // Auto's own engine works on one file at a time, since it may hand one to
   // the office; the files the built-in engine takes need not wait for that.
-  if (kind == engines::EngineKind::Auto) {
+  if (kind == engine::EngineKind::Auto) {
     engines.parallel =
-        engines::MakeEngine(engines::EngineKind::Builtin, engines::Documents::EveryKind);
+        engines::MakeEngine(engine::EngineKind::Builtin, engine::KindSet::All);
     engines.deferred = &engines::IsOtherFormat;
   }
   return engines;

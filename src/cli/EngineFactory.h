@@ -6,6 +6,7 @@
 
 #include "cli/Options.h"
 #include "engine/Engine.h"
+#include "engine/EngineKind.h"
 
 namespace vm::cli {
 
@@ -21,6 +22,6 @@ struct EngineSet {
 
 // The choice given, or without one the program's own (the setting "Engine",
 // or VELLUMARK_ENGINE; auto when neither says).
-EngineSet MakeEngines(std::optional<EngineChoice> choice);
+EngineSet MakeEngines(std::optional<engine::EngineKind> choice);
 
 }  // namespace vm::cli

@@ -7,6 +7,7 @@
 
 #include "cli/InputLimits.h"
 #include "cli/OdsTable.h"
+#include "cli/Results.h"
 
 namespace vm::cli {
 namespace {
@@ -94,7 +95,7 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
     for (size_t c = 0; c < columns.size(); ++c) {
       const QString& cell = row.at(qsizetype(c) + 1);
       if (columns[c])
-        RuleFor(edits, *columns[c]).text = cell;
+        plan::RuleFor(edits, *columns[c]).text = cell;
       else
         edits.customCells[header.at(qsizetype(c) + 1).mid(kCustomColumn.size())] = cell;
     }

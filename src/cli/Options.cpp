@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "cli/FormatFields.h"
+#include "plan/FormatFields.h"
 #include "cli/NearestName.h"
 #include "engine/DocumentKinds.h"
 
@@ -29,17 +29,17 @@ int ParseJobs(const QString& text) {
   return jobs;
 }
 
-EngineChoice ParseEngine(const QString& text) {
-  if (text == u"auto") return EngineChoice::Auto;
-  if (text == u"builtin") return EngineChoice::Builtin;
-  if (text == u"office") return EngineChoice::Office;
+engine::EngineKind ParseEngine(const QString& text) {
+  if (text == u"auto") return engine::EngineKind::Auto;
+  if (text == u"builtin") return engine::EngineKind::Builtin;
+  if (text == u"office") return engine::EngineKind::Office;
   Usage(QStringLiteral("--engine takes auto, builtin or office, not \"%1\"").arg(text));
 }
 
 void SetFormat(PropertyRule& rule, const QString& option, const QString& format) {
   try {
-    CheckFormat(format);
-  } catch (const FormatError& e) {
+    plan::CheckFormat(format);
+  } catch (const plan::FormatError& e) {
     Usage(QStringLiteral("%1: %2").arg(option, QString::fromStdString(e.what())));
   }
   rule.format = format;

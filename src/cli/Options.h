@@ -8,20 +8,15 @@
 #include <stdexcept>
 
 #include "engine/CustomProperties.h"
+#include "engine/EngineKind.h"
+#include "plan/FileChanges.h"
 
 namespace vm::cli {
 
 enum class Command { Help, Version, Show, Set, Export, Import, Undo };
-enum class EngineChoice { Auto, Builtin, Office };
 enum class ExportFormat { Csv, Json };
 
-// How one property is to change. Exactly one of the ways is in force.
-struct PropertyRule {
-  std::optional<QString> text;    // --title TEXT: this text
-  std::optional<QString> format;  // --title-format: built from fields
-  bool fromFileName = false;      // --title-from-filename
-  bool Changes() const { return text || format || fromFileName; }
-};
+using plan::PropertyRule;
 
 struct Options {
   Command command = Command::Help;
@@ -37,7 +32,7 @@ struct Options {
   QString outputFolder;  // empty unless --output (set, import)
   QString exportTo;      // export's --output FILE: .ods for the table as a spreadsheet, else CSV
   bool inPlace = false;
-  std::optional<EngineChoice> engine;  // none: the program's own choice
+  std::optional<engine::EngineKind> engine;  // none: the program's own choice
   bool dryRun = false;
   int jobs = 0;  // 0: one per core
   bool json = false;

@@ -9,6 +9,7 @@
 
 #include "engine/CustomProperties.h"
 #include "engine/Engine.h"
+#include "plan/FileChanges.h"
 
 namespace vm::cli {
 
@@ -16,18 +17,8 @@ namespace vm::cli {
 // that every further file would have met too.
 enum class Status { Changed, Unchanged, Failed, Skipped, NotDone };
 
-struct PropertyChange {
-  engine::Property property;
-  QString before, after;
-  // Keywords: the keywords one by one, for an engine that keeps each whole.
-  std::optional<QStringList> keywordList = {};
-};
-
-// A custom property set (after), removed (no after) or added (no before).
-struct CustomChange {
-  QString name;
-  std::optional<engine::CustomValue> before, after;
-};
+using plan::CustomChange;
+using plan::PropertyChange;
 
 struct FileResult {
   QString source;

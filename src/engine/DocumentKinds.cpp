@@ -74,4 +74,8 @@ bool IsSpreadsheetPackage(const DocumentKind& kind) {
              .startsWith(QLatin1String("application/vnd.oasis.opendocument.spreadsheet"));
 }
 
+bool Takes(KindSet set, const DocumentKind& kind) {
+  return set == KindSet::All || IsSpreadsheetPackage(kind);
+}
+
 }  // namespace vm::engine

@@ -32,6 +32,11 @@ std::span<const DocumentKind> DocumentKinds();
 // reads no such kind.
 const DocumentKind* DocumentKindOf(QStringView extension);
 
+// Which kinds a caller takes: the windows keep to spreadsheets unless told
+// otherwise; the command line takes every kind.
+enum class KindSet { Spreadsheets, All };
+bool Takes(KindSet set, const DocumentKind& kind);
+
 // The extensions of DocumentKinds(), in its order.
 QStringList DocumentExtensions();
 

@@ -48,10 +48,10 @@ EngineKind ChosenEngineKind() {
   return EngineKind::Auto;
 }
 
-std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind, Documents documents) {
+std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind, KindSet kinds) {
   switch (kind) {
     case EngineKind::Builtin:
-      return builtin::MakeBuiltinEngine(documents == Documents::EveryKind
+      return builtin::MakeBuiltinEngine(kinds == KindSet::All
                                             ? builtin::DocumentKinds::Every
                                             : builtin::DocumentKinds::Spreadsheets);
     case EngineKind::Office:

@@ -8,20 +8,20 @@
 //   office   every file through the office.
 #include <memory>
 
+#include "engine/DocumentKinds.h"
 #include "engine/Engine.h"
+#include "engine/EngineKind.h"
 
 namespace vm::engines {
 
-enum class EngineKind { Auto, Builtin, Office };
-// What the built-in engine takes: the windows keep to spreadsheets; the
-// command line also changes every other OpenDocument kind, packaged or flat.
-enum class Documents { Spreadsheets, EveryKind };
+using engine::EngineKind;
+using engine::KindSet;
 
 EngineKind ChosenEngineKind();
-// With EveryKind, builtin is the engine for every kind; auto's own built-in
+// With KindSet::All, builtin is the engine for every kind; auto's own built-in
 // engine keeps to spreadsheets and hands everything else to the office.
 std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind,
-                                           Documents documents = Documents::Spreadsheets);
+                                           KindSet kinds = KindSet::Spreadsheets);
 
 // The engine the windows use, made from the choice on first use; tests
 // install their own (tests/support keeps the scope that restores it).

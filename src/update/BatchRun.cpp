@@ -9,6 +9,8 @@
 #include "engine/EngineFailures.h"
 #include "engine/OutputPath.h"
 #include "engine/SaveFolder.h"
+#include "engines/EngineChoice.h"
+#include "plan/FileChanges.h"
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
 #include "shell/ErrorBox.h"
@@ -17,36 +19,29 @@
 #include "shell/FileTests.h"
 #include "shell/Texts.h"
 #include "shell/Yield.h"
-#include "update/OfficeBridge.h"
 #include "update/OutputGuard.h"
 #include "update/UndoLastRun.h"
-#include "update/Writer.h"
 
 namespace vm {
 namespace {
 
-using bridge::Any;
-using bridge::PropertyValues;
-
-const QString& kNotSet = Text::kObjectNotSet;
-
-// Calls through an empty reference fail the way the office's own objects do.
+// Calls through an empty reference fail the way the first release's object
+// references did, so a file that did not open fails each later step.
 template <typename T>
-T& Use(const std::shared_ptr<T>& object) {
-  if (!object) throw Failure(kNotSet);
+T& Use(const std::unique_ptr<T>& object) {
+  if (!object) throw Failure(Text::kObjectNotSet);
   return *object;
 }
 
-// What the office objects of the file in work are.
-struct OfficeObjects {
-  std::shared_ptr<bridge::ServiceManager> serviceManager;
-  std::shared_ptr<bridge::Desktop> desktop;
-  std::shared_ptr<bridge::Document> document;
-  std::shared_ptr<bridge::Dispatcher> dispatcher;
-  std::shared_ptr<bridge::Controller> controller;
-  std::shared_ptr<bridge::Frame> frame;
-  std::shared_ptr<bridge::DocumentInfo> documentInfo;
-};
+// Applies the plan's changes for the document at path, all or nothing for
+// each group.
+void ApplyPlan(engine::Document& document, const QString& path, const plan::Edits& edits) {
+  const plan::Current current = plan::CurrentOf(document, edits, path);
+  const std::vector<plan::PropertyChange> changes = plan::ChangesFor(edits, path, current);
+  const std::vector<plan::CustomChange> custom = plan::CustomChangesFor(edits, current.custom);
+  if (!changes.empty()) document.Apply(plan::ToEngineChanges(changes));
+  if (!custom.empty()) document.ApplyCustom(plan::ToEngineChanges(custom));
+}
 
 }  // namespace
 
@@ -91,10 +86,8 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   // engine saves it; nothing of the run stays open after it.
   const engine::SaveBatch batch({choices.OutputFolder()});
   const QChar separator = QDir::separator();
-  OfficeObjects office;
-  // Slots 10 to 17 are never filled and go along as empty references.
-  PropertyValues properties(18);
-  PropertyValues saveArguments(2);
+  engine::Engine* engine = nullptr;
+  std::unique_ptr<engine::Document> document;
 
   OutputGuard outputs;
 
@@ -119,8 +112,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     steps.Run(120, [] { Yield(); });
     steps.Run(122, [&] { display.SetHourglass(true); });
 
-    QString fileName, stem, outputPath;
-    steps.Run(124, [&] { fileName = GetFileName(source, separator); });
+    QString stem, outputPath;
     steps.Run(126, [&] { stem = OutputStem(source, separator); });
     steps.Run(136, [&] { outputPath = OutputPath(choices.OutputFolder(), stem, separator); });
     if (shownAsRefused.contains(i)) continue;
@@ -133,93 +125,53 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     });
     if (!mayBeSaved) continue;
 
-    steps.Run(142, [&] { office.serviceManager = bridge::bridge().CreateServiceManager(); });
-    steps.Run(144, [&] { office.desktop = Use(office.serviceManager).createDesktop(); });
-    // The objects that belong to one document start empty for every file: a
-    // failed open must not leave the previous file's frame to be saved under
-    // this file's name.
-    office.document.reset();
-    office.controller.reset();
-    office.frame.reset();
-    office.documentInfo.reset();
-    steps.Run(146, [&] {
-      office.document = Use(office.desktop)
-                            .loadComponentFromURL(FileUrl(source), QStringLiteral("_blank"), 0, {});
+    // The engine is asked for every file, so a run reaches the one in force.
+    steps.Run(142, [&] { engine = &engines::CurrentEngine(); });
+    steps.Run(144, [&] {
+      if (!engine) throw Failure(Text::kObjectNotSet);
     });
-    steps.Run(148, [&] { office.dispatcher = Use(office.serviceManager).createDispatchHelper(); });
-    steps.Run(150, [&] { office.controller = Use(office.document).getCurrentController(); });
-    steps.Run(152, [&] { office.frame = Use(office.controller).getFrame(); });
-    steps.Run(154, [&] { office.documentInfo = Use(office.document).getDocumentInfo(); });
+    // Nothing of the previous file may be saved under this file's name.
+    document.reset();
+    steps.Run(146, [&] {
+      if (!engine) throw Failure(Text::kObjectNotSet);
+      document = engine->Open(source);
+    });
+    // A file that did not open fails each step that works on it, as the
+    // first release's office did.
+    const auto onDocument = [&](int label) { steps.Run(label, [&] { Use(document); }); };
+    onDocument(150);
+    onDocument(152);
+    onDocument(154);
     steps.Run(156, [] { Yield(); });
     steps.Run(158, [] { Yield(); });
 
-    const auto record = [&](int label, std::size_t slot, const QString& name,
-                            const std::function<Any()>& value) {
-      steps.Run(label, [&] { properties[slot] = MakePropertyValue(name, value()); });
+    // What the run writes is the plan's, built up from the choices as they
+    // stand for this file. A property the run keeps stays as the document has
+    // it; there must be a document to keep it in.
+    plan::Edits edits;
+    const auto changeTo = [&](int label, Property property) {
+      steps.Run(label, [&] { plan::RuleFor(edits, property).text = choices.Text(property); });
     };
-    const auto current = [&](const QString& name) {
-      return [&office, name] { return Use(office.documentInfo).getPropertyValue(name); };
-    };
-    const auto text = [&](Property property) {
-      return [&choices, property] { return Any(choices.Text(property)); };
-    };
-
-    record(160, 0, QStringLiteral("Properties.UseUserData"), [] { return Any(true); });
-    record(162, 1, QStringLiteral("Properties.DeleteUserData"), [] { return Any(false); });
-
-    const QString title = QStringLiteral("Properties.Title");
     if (steps.Test(164, [&] { return choices.UseFileNameAsTitle(); }))
-      record(170, 2, title, [&] { return Any(fileName); });
+      steps.Run(170, [&] { edits.title.fromFileName = true; });
     else if (steps.Test(172, [&] { return choices.ChangeTo(Property::Title); }))
-      record(178, 2, title, text(Property::Title));
+      changeTo(178, Property::Title);
     else
-      record(180, 2, title, current(QStringLiteral("Title")));
-
-    const struct {
-      Property property;
-      int test;
-      std::size_t slot;
-      QString record;
-      QString info;
-    } others[] = {
-        {Property::Subject, 182, 3, QStringLiteral("Properties.Subject"),
-         QStringLiteral("Subject")},
-        {Property::Keywords, 192, 4, QStringLiteral("Properties.KeyWords"),
-         QStringLiteral("KeyWords")},
-        {Property::Comments, 202, 5, QStringLiteral("Properties.Description"),
-         QStringLiteral("Description")},
-    };
-    for (const auto& other : others) {
-      if (steps.Test(other.test, [&] { return choices.ChangeTo(other.property); }))
-        record(other.test + 6, other.slot, other.record, text(other.property));
+      onDocument(180);
+    for (const auto& [property, test] : {std::pair{Property::Subject, 182},
+                                         std::pair{Property::Keywords, 192},
+                                         std::pair{Property::Comments, 202}}) {
+      if (steps.Test(test, [&] { return choices.ChangeTo(property); }))
+        changeTo(test + 6, property);
       else
-        record(other.test + 8, other.slot, other.record, current(other.info));
+        onDocument(test + 8);
     }
 
-    record(212, 6, QStringLiteral("Properties.AutoReload"), [] { return Any(false); });
-    record(214, 7, QStringLiteral("Properties.AutoReloadTime"),
-           [] { return Any(std::int16_t{0}); });
-    record(216, 8, QStringLiteral("Properties.AutoReloadURL"), [] { return Any(QString()); });
-    record(218, 9, QStringLiteral("Properties.AutoReloadFrame"), [] { return Any(QString()); });
-
-    steps.Run(220, [&] {
-      Use(office.dispatcher)
-          .executeDispatch(office.frame, QStringLiteral(".uno:SetDocumentProperties"), QString(), 0,
-                           properties);
-    });
-    steps.Run(222, [&] {
-      saveArguments[0] = MakePropertyValue(QStringLiteral("URL"), Any(FileUrl(outputPath)));
-    });
-    steps.Run(224, [&] {
-      saveArguments[1] =
-          MakePropertyValue(QStringLiteral("FilterName"), Any(QStringLiteral("calc8")));
-    });
+    steps.Run(220, [&] { ApplyPlan(Use(document), source, edits); });
     bool folderRefused = false;
     const bool savedAs = steps.Run(226, [&] {
       try {
-        Use(office.dispatcher)
-            .executeDispatch(office.frame, QStringLiteral(".uno:SaveAs"), QString(), 0,
-                             saveArguments);
+        Use(document).SaveAs(outputPath, engine::SaveKind::Spreadsheet);
       } catch (const engine::FolderFailure& failure) {
         folderRefused = true;
         stoppedBy = failure.description();
@@ -231,11 +183,12 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
       }
     });
     if (savedAs && !folderRefused) outputs.Saved(source, outputPath);
-    steps.Run(228, [] { Pause(bridge::bridge().PauseAfterSaveSeconds()); });
+    // An office may still be busy with the file it saved.
+    steps.Run(228, [&] { Pause(document ? document->PauseAfterSaveSeconds() : 0); });
     steps.Run(230, [] { Yield(); });
     steps.Run(232, [] { Yield(); });
-    steps.Run(234, [&] { Use(office.document).close(true); });
-    steps.Run(236, [&] { office.document.reset(); });
+    steps.Run(234, [&] { Use(document).Close(); });
+    steps.Run(236, [&] { document.reset(); });
   }
 
   steps.Run(240, [&] { display.SetHourglass(false); });
@@ -245,7 +198,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   // each that failed late gets its own box first, but for those the output
   // folder refused, which count among the files not done.
   std::vector<engine::LateFailure> lateFailures;
-  steps.Run(246, [&] { lateFailures = bridge::bridge().FinishSaves(); });
+  steps.Run(246, [&] { lateFailures = engines::CurrentEngine().FinishSaves(); });
   std::optional<QString> lateFolderFailure;
   for (const engine::LateFailure& failure : lateFailures) {
     if (failure.folder.isEmpty() && !failure.stopsRun) {

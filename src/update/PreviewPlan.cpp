@@ -4,29 +4,16 @@
 #include <QFileInfo>
 
 #include "engine/EngineFailures.h"
-#include "engine/Keywords.h"
 #include "engine/OutputPath.h"
 #include "shell/FileTests.h"
 #include "shell/Texts.h"
 #include "update/OutputGuard.h"
 
 namespace vm::preview {
-namespace {
-
-constexpr std::array<Property, 4> kProperties = {Property::Title, Property::Subject,
-                                                 Property::Keywords, Property::Comments};
-
-engine::Property EngineProperty(Property property) {
-  return static_cast<engine::Property>(static_cast<int>(property));
-}
-
-}  // namespace
 
 Choices SnapshotOf(const PropertyChoices& choices, bool officeAvailable) {
   Choices snapshot;
-  snapshot.titleFromFileName = choices.UseFileNameAsTitle();
-  for (const Property property : kProperties)
-    if (choices.ChangeTo(property)) snapshot.changeTo[int(property)] = choices.Text(property);
+  snapshot.edits = EditsOf(choices);
   snapshot.outputFolder = choices.OutputFolder();
   snapshot.officeAvailable = officeAvailable;
   return snapshot;
@@ -77,27 +64,24 @@ void ReadRow(Row& row, engine::Engine& reader, const Choices& choices) {
   if (row.status == Status::Refused) return;
   try {
     const std::unique_ptr<engine::Document> document = reader.Open(row.source);
-    row.current = document->Read();
+    const plan::Current current = plan::CurrentOf(*document, choices.edits, row.source);
     document->Close();
+    row.current = current.properties;
+    std::vector<plan::PropertyChange> changes =
+        plan::ChangesFor(choices.edits, row.source, current);
+    row.customChanges = plan::CustomChangesFor(choices.edits, current.custom);
+    row.next = plan::After(row.current, changes);
+    for (plan::PropertyChange& change : changes)
+      if (change.property == Property::Author) row.otherChanges.push_back(std::move(change));
+    row.status = changes.empty() && row.customChanges.empty() ? Status::NoChange
+                                                              : Status::WillChange;
   } catch (const engine::OtherFormatFailure& failure) {
     row.status = choices.officeAvailable ? Status::NeedsOffice : Status::Refused;
     row.reason = failure.description();
-    return;
   } catch (const std::exception& failure) {
     row.status = Status::Refused;
     row.reason = DescriptionOf(failure);
-    return;
   }
-  row.next = row.current;
-  if (choices.titleFromFileName) row.next.title = GetFileName(row.source, QDir::separator());
-  for (const Property property : kProperties) {
-    if (property == Property::Title && choices.titleFromFileName) continue;
-    if (const auto& text = choices.changeTo[int(property)])
-      row.next[EngineProperty(property)] =
-          property == Property::Keywords ? engine::JoinKeywords(engine::SplitKeywords(*text))
-                                         : *text;
-  }
-  row.status = row.next == row.current ? Status::NoChange : Status::WillChange;
 }
 
 QString StatusText(Status status) {

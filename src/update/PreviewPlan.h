@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "engine/Engine.h"
+#include "plan/FileChanges.h"
 #include "update/FileSource.h"
 #include "update/OutputGuard.h"
 #include "update/PropertyChoices.h"
@@ -19,8 +20,7 @@ namespace vm::preview {
 // The property window's choices at one moment; the run it shows is the run
 // made with these.
 struct Choices {
-  bool titleFromFileName = false;
-  std::array<std::optional<QString>, 4> changeTo;  // by Property; none: kept
+  plan::Edits edits;
   QString outputFolder;
   bool officeAvailable = true;  // the engine choice may send other formats to an office
   bool operator==(const Choices&) const = default;
@@ -33,6 +33,10 @@ struct Row {
   QString source;
   QString output;
   engine::Properties current, next;
+  // What the run writes besides the four texts: the author and custom
+  // properties that change.
+  std::vector<plan::PropertyChange> otherChanges;
+  std::vector<plan::CustomChange> customChanges;
   Status status = Status::Reading;
   QString reason;  // why it is refused, or what else the run does (replaces a file)
 };
@@ -72,7 +76,8 @@ class RowPlanner {
 // One planned row per listed file, in run order.
 std::vector<Row> PlanRows(const FileSource& files, const Choices& choices);
 
-// Reads the file through reader (never an office) and completes its row.
+// Reads the file through reader (never an office) and completes its row with
+// what the run would write (plan::ChangesFor).
 void ReadRow(Row& row, engine::Engine& reader, const Choices& choices);
 
 // The words for a status, as the table shows and filters them.

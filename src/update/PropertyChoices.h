@@ -3,9 +3,13 @@
 // can be tested without widgets.
 #include <QString>
 
+#include "engine/Engine.h"
+#include "plan/FileChanges.h"
+
 namespace vm {
 
-enum class Property { Title, Subject, Keywords, Comments };
+// The windows change the engine's properties, under the engine's names.
+using engine::Property;
 
 class PropertyChoices {
  public:
@@ -19,6 +23,10 @@ class PropertyChoices {
   // The output folder box (Text13).
   virtual QString OutputFolder() const = 0;
 };
+
+// What the choices write, as the plan takes it: "Use filename as title" wins
+// over the title's "Change to:"; a property not to be changed has no rule.
+plan::Edits EditsOf(const PropertyChoices& choices);
 
 // What the run shows while it works: the property window's progress bar and
 // pointer.

@@ -266,7 +266,7 @@ void PropertyWindow::onPreviewClicked() {
 namespace {
 // Values are read by the built-in engine alone: previewing never starts an
 // office. Whether the run would send a file to one depends on the choice.
-bool RunMayUseOffice() { return engines::ChosenEngineKind() != engines::EngineKind::Builtin; }
+bool RunMayUseOffice() { return engines::ChosenEngineKind() != engine::EngineKind::Builtin; }
 }  // namespace
 
 void PropertyWindow::OpenPreview() {
@@ -276,7 +276,7 @@ void PropertyWindow::OpenPreview() {
   const preview::Choices choices = preview::SnapshotOf(*this, RunMayUseOffice());
   previewedRevision_ = files_.Revision();
   preview_->Show(files_, choices,
-                 [] { return engines::MakeEngine(engines::EngineKind::Builtin); });
+                 [] { return engines::MakeEngine(engine::EngineKind::Builtin); });
 }
 
 // The run starts only with the list and the choices the table was made from.

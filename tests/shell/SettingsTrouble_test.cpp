@@ -78,9 +78,9 @@ class UnreadableStoreTest : public ::testing::TestWithParam<TroubleCase> {
 TEST_P(UnreadableStoreTest, FallsBackToTheDefaultEngine) {
   test::BrokenSettingsScope store(GetParam().fault);
   if (!store.skipReason().isEmpty()) GTEST_SKIP() << store.skipReason().toStdString();
-  engines::EngineKind kind = engines::EngineKind::Builtin;
+  engine::EngineKind kind = engine::EngineKind::Builtin;
   EXPECT_NO_THROW(kind = engines::ChosenEngineKind());
-  EXPECT_EQ(kind, engines::EngineKind::Auto);
+  EXPECT_EQ(kind, engine::EngineKind::Auto);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_TRUE(ui->messages[0].text.contains(QString::fromUtf8(GetParam().why)))
       << ui->messages[0].text.toStdString();

@@ -12,13 +12,14 @@
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
 #include "shell/Failure.h"
+#include "shell/Texts.h"
 #include "shell/Yield.h"
 #include "support/QtPrinters.h"
 #include "support/Scopes.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 #include "update/BatchRunDoubles.h"
-#include "update/FakeBridge.h"
+#include "update/RecordingEngine.h"
 #include "engine/OutputPath.h"
 
 namespace vm {
@@ -42,10 +43,10 @@ class BatchRunTest : public ::testing::Test {
   // Adds a source with its current properties.
   QString Source(const QString& path, const test::Properties& properties = {}) {
     files.paths << path;
-    bridge.office.files[FileUrl(path)] = properties;
+    engine.files.files[path] = properties;
     return path;
   }
-  QString Saved(const QString& name) { return FileUrl(out.path() + QLatin1Char('/') + name); }
+  QString Saved(const QString& name) { return out.path() + QLatin1Char('/') + name; }
 
   QStringList Messages() {
     QStringList texts;
@@ -55,7 +56,7 @@ class BatchRunTest : public ::testing::Test {
   std::vector<int> ErrorLabels() { return test::ErrorLabels(*ui); }
 
   test::ScriptedUiScope ui;
-  test::FakeBridgeScope bridge;
+  test::RecordingEngineScope engine;
   QTemporaryDir out;
   ListOfFiles files;
   Choices choices;
@@ -74,8 +75,7 @@ TEST_F(BatchRunTest, EmptyListSaysSoAndTouchesNothing) {
     EXPECT_EQ(message.icon, Icon::None);
   }
   EXPECT_FALSE(busy);
-  EXPECT_TRUE(bridge.office.calls.isEmpty());
-  EXPECT_EQ(bridge.office.serviceManagers, 0);
+  EXPECT_TRUE(engine.files.calls.isEmpty());
   EXPECT_TRUE(display.events.isEmpty());
 }
 
@@ -92,7 +92,6 @@ TEST_F(BatchRunTest, MissingOutputFolderStopsBeforeAnyFileOpens) {
         << qPrintable(folder);
     EXPECT_FALSE(busy);
   }
-  EXPECT_EQ(bridge.office.serviceManagers, 0);
 }
 
 TEST_F(BatchRunTest, ClickWhileBusyIsIgnored) {
@@ -101,7 +100,6 @@ TEST_F(BatchRunTest, ClickWhileBusyIsIgnored) {
   Run();
   EXPECT_TRUE(busy);
   EXPECT_TRUE(ui->messages.empty());
-  EXPECT_EQ(bridge.office.serviceManagers, 0);
 }
 
 TEST_F(BatchRunTest, SecondClickDuringTheRunIsIgnored) {
@@ -115,7 +113,7 @@ TEST_F(BatchRunTest, SecondClickDuringTheRunIsIgnored) {
   Run();
   EXPECT_GT(clicks, 3);
   EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
-  EXPECT_EQ(bridge.office.saved.size(), 2u);
+  EXPECT_EQ(engine.files.saved.size(), 2u);
   EXPECT_FALSE(busy);
 }
 
@@ -131,49 +129,14 @@ TEST_F(BatchRunTest, EveryFileIsOpenedChangedSavedAndClosedInTurn) {
   EXPECT_EQ(Messages(), QStringList{QStringLiteral("Done.")});
   EXPECT_FALSE(busy);
 
-  const QStringList oneFile = {
-      "createDesktop",
-      "load " + FileUrl(QStringLiteral("/data/Budget.ods")) + " _blank 0 0",
-      "createDispatchHelper",
-      "getCurrentController",
-      "getFrame",
-      "getDocumentInfo",
-      "getPropertyValue Title",
-      "getPropertyValue Subject",
-      "getPropertyValue KeyWords",
-      "getPropertyValue Description",
-      "dispatch .uno:SetDocumentProperties '' 0",
-      "dispatch .uno:SaveAs '' 0",
-      "close true"};
-  ASSERT_EQ(bridge.office.calls.size(), 2 * oneFile.size());
-  EXPECT_EQ(bridge.office.calls.mid(0, oneFile.size()), oneFile);
-  EXPECT_EQ(bridge.office.openDocuments, 0);
-  // A service manager for the file and one for each of the 12 records.
-  EXPECT_EQ(bridge.office.serviceManagers, 2 * 13);
-
-  ASSERT_EQ(bridge.office.propertyDispatches.size(), 2u);
-  const bridge::PropertyValues& properties = bridge.office.propertyDispatches[0];
-  ASSERT_EQ(properties.size(), 18u);
-  const std::vector<std::pair<QString, bridge::Any>> expected = {
-      {"Properties.UseUserData", true},        {"Properties.DeleteUserData", false},
-      {"Properties.Title", QString()},         {"Properties.Subject", QString()},
-      {"Properties.KeyWords", QString()},      {"Properties.Description", QString()},
-      {"Properties.AutoReload", false},        {"Properties.AutoReloadTime", std::int16_t{0}},
-      {"Properties.AutoReloadURL", QString()}, {"Properties.AutoReloadFrame", QString()}};
-  for (std::size_t slot = 0; slot < expected.size(); ++slot) {
-    ASSERT_TRUE(properties[slot].has_value()) << slot;
-    EXPECT_EQ(properties[slot]->Name, expected[slot].first);
-    EXPECT_EQ(properties[slot]->Value, expected[slot].second) << slot;
-  }
-  for (std::size_t slot = 10; slot < 18; ++slot) EXPECT_FALSE(properties[slot].has_value()) << slot;
-
-  ASSERT_EQ(bridge.office.saveDispatches.size(), 2u);
-  const bridge::PropertyValues& save = bridge.office.saveDispatches[1];
-  ASSERT_EQ(save.size(), 2u);
-  EXPECT_EQ(save[0]->Name, QStringLiteral("URL"));
-  EXPECT_EQ(save[0]->Value, bridge::Any(Saved(QStringLiteral("Plan.2021.ods"))));
-  EXPECT_EQ(save[1]->Name, QStringLiteral("FilterName"));
-  EXPECT_EQ(save[1]->Value, bridge::Any(QStringLiteral("calc8")));
+  const QStringList oneFile = {"open /data/Budget.ods", "save /data/Budget.ods -> " + Saved("Budget.ods"),
+                               "close /data/Budget.ods"};
+  ASSERT_EQ(engine.files.calls.size(), 2 * oneFile.size());
+  EXPECT_EQ(engine.files.calls.mid(0, oneFile.size()), oneFile);
+  EXPECT_EQ(engine.files.openDocuments, 0);
+  // Nothing to change, so nothing applied; both saved as spreadsheets.
+  EXPECT_TRUE(engine.files.applied.empty());
+  EXPECT_EQ(engine.files.saved.count(Saved(QStringLiteral("Plan.2021.ods"))), 1u);
 }
 
 struct ChoiceCase {
@@ -226,14 +189,14 @@ TEST_F(BatchRunTest, EachChoiceGivesItsValue) {
        {{"Title", ""}, {"Subject", ""}, {"KeyWords", ""}, {"Description", ""}}},
   };
   for (const ChoiceCase& c : cases) {
-    bridge.office.saved.clear();
+    engine.files.saved.clear();
     files.paths.clear();
     Source(QStringLiteral("/data/Budget.ots"), current);
     choices.useFileName = c.useFileName;
     choices.changeTo = c.changeTo;
     choices.texts = c.texts;
     Run();
-    EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("Budget.ods"))], c.expected) << c.name;
+    EXPECT_EQ(engine.files.saved[Saved(QStringLiteral("Budget.ods"))], c.expected) << c.name;
   }
   EXPECT_EQ(ErrorLabels(), std::vector<int>{});
 }
@@ -244,44 +207,41 @@ TEST_F(BatchRunTest, ChoicesAreReadAgainForEveryFile) {
   choices.changeTo = {Property::Subject};
   choices.texts[Property::Subject] = QStringLiteral("first");
   test::YieldHookScope hook([&] {
-    if (bridge.office.saved.size() == 1)
+    if (engine.files.saved.size() == 1)
       choices.texts[Property::Subject] = QStringLiteral("second");
   });
   Run();
-  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("one.ods"))]["Subject"],
+  EXPECT_EQ(engine.files.saved[Saved(QStringLiteral("one.ods"))]["Subject"],
             QStringLiteral("first"));
-  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("two.ods"))]["Subject"],
+  EXPECT_EQ(engine.files.saved[Saved(QStringLiteral("two.ods"))]["Subject"],
             QStringLiteral("second"));
 }
 
 TEST_F(BatchRunTest, FileThatCannotBeOpenedReportsEachStepThatFailsAndTheRunGoesOn) {
   const QString broken = Source(QStringLiteral("/data/broken.ods"));
   Source(QStringLiteral("/data/fine.ods"));
-  bridge.office.unopenable.insert(FileUrl(broken));
+  engine.files.unopenable.insert(broken);
   Run();
   EXPECT_EQ(ErrorLabels(),
             (std::vector<int>{146, 150, 152, 154, 180, 190, 200, 210, 220, 226, 234}));
   ASSERT_FALSE(ui->messages.empty());
   EXPECT_EQ(ui->messages[0].text.section(QStringLiteral("\r\n"), 0, 0),
-            QStringLiteral("Cannot open ") + FileUrl(broken));
+            QStringLiteral("Cannot open ") + broken);
   EXPECT_TRUE(ui->messages[0].text.contains(kTag + QStringLiteral("at line 146\r\r")));
-  EXPECT_TRUE(ui->messages[1].text.startsWith(test::fake::kNotSet + QStringLiteral("\r\n")));
+  EXPECT_TRUE(ui->messages[1].text.startsWith(Text::kObjectNotSet + QStringLiteral("\r\n")));
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
   // The broken file's steps never touch the next file's output.
-  EXPECT_EQ(bridge.office.saved.size(), 1u);
-  EXPECT_EQ(bridge.office.saved.count(Saved(QStringLiteral("fine.ods"))), 1u);
+  EXPECT_EQ(engine.files.saved.size(), 1u);
+  EXPECT_EQ(engine.files.saved.count(Saved(QStringLiteral("fine.ods"))), 1u);
 }
 
-TEST_F(BatchRunTest, OfficeOutOfReachFailsEveryOfficeStepButTheRunEnds) {
+TEST_F(BatchRunTest, AFileTheEngineCannotOpenFailsEachStepOnItButTheRunEnds) {
   Source(QStringLiteral("/data/one.ods"));
-  bridge.office.reachable = false;
+  engine.files.unopenable.insert(QStringLiteral("/data/one.ods"));
+  choices.useFileName = true;  // a title from the name needs no document; keeping one does
   Run();
   const std::vector<int> labels = ErrorLabels();
-  ASSERT_GE(labels.size(), 4u);
-  EXPECT_EQ(std::vector<int>(labels.begin(), labels.begin() + 4),
-            (std::vector<int>{142, 144, 146, 148}));
-  EXPECT_EQ(ui->messages[0].text.section(QStringLiteral("\r\n"), 0, 0),
-            QStringLiteral("ActiveX component can't create object"));
+  EXPECT_EQ(labels, (std::vector<int>{146, 150, 152, 154, 190, 200, 210, 220, 226, 234}));
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
   EXPECT_FALSE(busy);
   EXPECT_EQ(display.events.mid(display.events.size() - 3),
@@ -299,7 +259,7 @@ TEST_F(BatchRunTest, PositionPastTheShrunkenListFailsAtItsFirstStep) {
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels.front(), 114);
   EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("Invalid key\r\n")));
-  EXPECT_EQ(bridge.office.saved.size(), 1u);  // the pass without a path saves nothing
+  EXPECT_EQ(engine.files.saved.size(), 1u);  // the pass without a path saves nothing
   EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
 }
 
@@ -326,9 +286,9 @@ TEST_F(BatchRunTest, AFileThatWouldReplaceASourceOrAResultIsSkippedAndTheRunGoes
                 "Plan.ods, which this run already updated; skipped.");
   EXPECT_EQ(messages[2], QStringLiteral("Done."));
   // The skipped files were never opened; the others were saved over themselves.
-  EXPECT_FALSE(bridge.office.calls.join('\n').contains(QStringLiteral(".ots")));
-  EXPECT_EQ(bridge.office.saved.size(), 2u);
-  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("Budget.ods"))]["Title"],
+  EXPECT_FALSE(engine.files.calls.join('\n').contains(QStringLiteral(".ots")));
+  EXPECT_EQ(engine.files.saved.size(), 2u);
+  EXPECT_EQ(engine.files.saved[Saved(QStringLiteral("Budget.ods"))]["Title"],
             QStringLiteral("spreadsheet"));
   EXPECT_FALSE(busy);
 }
@@ -336,11 +296,11 @@ TEST_F(BatchRunTest, AFileThatWouldReplaceASourceOrAResultIsSkippedAndTheRunGoes
 TEST_F(BatchRunTest, AFailedSaveLeavesItsOutputToTheNextFileOfThatName) {
   const QString broken = Source(QStringLiteral("/data/a/Budget.ods"));
   Source(QStringLiteral("/data/b/Budget.ods"), {{"Title", "second"}});
-  bridge.office.unopenable.insert(FileUrl(broken));
+  engine.files.unopenable.insert(broken);
   Run();
   const std::vector<int> labels = ErrorLabels();
   EXPECT_EQ(std::count(labels.begin(), labels.end(), 141), 0);
-  EXPECT_EQ(bridge.office.saved[Saved(QStringLiteral("Budget.ods"))]["Title"],
+  EXPECT_EQ(engine.files.saved[Saved(QStringLiteral("Budget.ods"))]["Title"],
             QStringLiteral("second"));
 }
 
@@ -349,7 +309,7 @@ TEST_F(BatchRunTest, AFailedSaveLeavesItsOutputToTheNextFileOfThatName) {
 TEST_F(BatchRunTest, LateSaveFailuresAreToldBeforeDone) {
   Source(QStringLiteral("/data/one.ods"));
   Source(QStringLiteral("/data/two.ods"));
-  bridge.office.lateFailures = {
+  engine.files.lateFailures = {
       {QStringLiteral("/out/one.ods"),
        QStringLiteral(
            "The new file could not be renamed to \"/out/one.ods\": No such file or directory.")},
@@ -363,7 +323,7 @@ TEST_F(BatchRunTest, LateSaveFailuresAreToldBeforeDone) {
       QStringLiteral("The new file could not be renamed to \"/out/one.ods\"")));
   EXPECT_TRUE(ui->messages[1].text.contains(QStringLiteral("/out/two.ods")));
   EXPECT_EQ(ui->messages[2].text, QStringLiteral("Done."));
-  EXPECT_EQ(bridge.office.finishes, 1);
+  EXPECT_EQ(engine.files.finishes, 1);
 }
 
 // A failure of the output folder itself would meet every file after it: one
@@ -394,18 +354,18 @@ TEST_F(BatchRunTest, AFailureOfTheOutputFolderStopsTheRunWithOneBox) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     files.paths.clear();
-    bridge.office = {};
+    engine.files = {};
     ui->messages.clear();
     for (int i = 0; i < 5; ++i) Source(QStringLiteral("/data/%1.ods").arg(i));
-    bridge.office.folderFailsFromSave = c.folderFailsFromSave;
-    bridge.office.lateFailures = c.late;
+    engine.files.folderFailsFromSave = c.folderFailsFromSave;
+    engine.files.lateFailures = c.late;
     Run();
     EXPECT_EQ(ErrorLabels(), std::vector<int>{226});
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_TRUE(ui->messages[0].text.startsWith(c.says)) << qPrintable(ui->messages[0].text);
-    EXPECT_EQ(bridge.office.calls.filter(QRegularExpression(QStringLiteral("^load "))).size(),
+    EXPECT_EQ(engine.files.calls.filter(QRegularExpression(QStringLiteral("^open "))).size(),
               c.opened);
-    EXPECT_EQ(bridge.office.openDocuments, 0);
+    EXPECT_EQ(engine.files.openDocuments, 0);
     EXPECT_FALSE(busy);
   }
 }
@@ -415,7 +375,7 @@ TEST_F(BatchRunTest, AFailureOfTheOutputFolderStopsTheRunWithOneBox) {
 TEST_F(BatchRunTest, LateFailuresOfTheOutputFolderAreToldOnce) {
   for (int i = 0; i < 3; ++i) Source(QStringLiteral("/data/%1.ods").arg(i));
   for (int i = 0; i < 2; ++i)
-    bridge.office.lateFailures.push_back({QStringLiteral("/out/%1.ods").arg(i),
+    engine.files.lateFailures.push_back({QStringLiteral("/out/%1.ods").arg(i),
                                           QStringLiteral("The folder \"/out\" does not exist."),
                                           "/out"});
   Run();
@@ -433,14 +393,14 @@ TEST_F(BatchRunTest, AJournalThatFailsMidRunStopsTheRunWithOneBox) {
   for (const bool late : {false, true}) {
     SCOPED_TRACE(late ? "as the group is made durable" : "at the third save");
     files.paths.clear();
-    bridge.office = {};
+    engine.files = {};
     ui->messages.clear();
     for (int i = 0; i < 5; ++i) Source(QStringLiteral("/data/%1.ods").arg(i));
     if (late)
       for (int i = 0; i < 5; ++i)
-        bridge.office.lateFailures.push_back({QStringLiteral("/out/%1.ods").arg(i), why, {}, true});
+        engine.files.lateFailures.push_back({QStringLiteral("/out/%1.ods").arg(i), why, {}, true});
     else
-      bridge.office.journalFailsFromSave = 2;
+      engine.files.journalFailsFromSave = 2;
     Run();
     ASSERT_EQ(ui->messages.size(), late ? 2u : 1u);
     EXPECT_TRUE(ui->messages[0].text.startsWith(
@@ -449,9 +409,9 @@ TEST_F(BatchRunTest, AJournalThatFailsMidRunStopsTheRunWithOneBox) {
   }
 }
 
-TEST_F(BatchRunTest, TheBridgeSetsThePauseAfterSaving) {
+TEST_F(BatchRunTest, TheDocumentSetsThePauseAfterSaving) {
   Source(QStringLiteral("/data/one.ods"));
-  bridge.office.pause = 2;
+  engine.files.pause = 2;
   double now = 1000;
   int reads = 0;
   test::ClockScope clock([&] {

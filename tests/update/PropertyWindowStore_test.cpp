@@ -14,7 +14,7 @@
 #include "support/BrokenSettings.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
-#include "update/FakeBridge.h"
+#include "update/RecordingEngine.h"
 #include "update/PropertyWindow.h"
 
 namespace vm {
@@ -32,7 +32,7 @@ QLineEdit* Box(PropertyWindow& propertyWindow, const char* name) {
 class PropertyWindowBrokenStoreTest : public ::testing::TestWithParam<StoreFault> {
  protected:
   test::ScriptedUiScope ui;
-  test::FakeBridgeScope bridge;
+  test::RecordingEngineScope engine;
   FileList files;
   QWidget mainWindow;
 };
@@ -64,7 +64,7 @@ TEST_P(PropertyWindowBrokenStoreTest, TypingAndClicksWorkWithOneBoxAndTheRunUses
   EXPECT_EQ(propertyWindow.Text(Property::Comments), QStringLiteral("checked"));
 
   propertyWindow.onStartClicked();
-  const auto& saved = bridge.office.saved[FileUrl(out.filePath(QStringLiteral("Budget.ods")))];
+  const auto& saved = engine.files.saved[out.filePath(QStringLiteral("Budget.ods"))];
   EXPECT_EQ(saved.at(QStringLiteral("Title")), QStringLiteral("Budget.ots"));
   EXPECT_EQ(saved.at(QStringLiteral("Subject")), QStringLiteral("Quarterly"));
   EXPECT_EQ(saved.at(QStringLiteral("Description")), QString());  // the document's own, empty

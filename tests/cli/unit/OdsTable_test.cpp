@@ -11,6 +11,8 @@
 namespace vm::cli {
 namespace {
 
+using namespace plan;
+
 // The cells a spreadsheet program would turn into numbers, dates, formulas
 // or cut, and blanks the format would collapse.
 const CsvRow kTricky{"0012",

@@ -49,7 +49,7 @@ TEST(ParseOptions, ReadsASetCommand) {
   EXPECT_EQ(o.outputFolder, "out");
   EXPECT_EQ(o.jobs, 3);
   EXPECT_TRUE(o.json && o.quiet && o.refuseSigned);
-  EXPECT_EQ(o.engine, EngineChoice::Builtin);
+  EXPECT_EQ(o.engine, engine::EngineKind::Builtin);
   EXPECT_EQ(o.paths, (QStringList{"x.ods", "--odd.ods"}));
 }
 

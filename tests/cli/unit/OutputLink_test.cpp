@@ -68,7 +68,7 @@ TEST(CliOutputLink, ALinkRepointedDuringTheRunChangesNothing) {
                     "--jobs", "1", "-o", link, dir.filePath("in")});
   std::FILE* sink = std::tmpfile();
   const int status = RunSet(
-      options, [] { return MakeEngines(EngineChoice::Builtin); }, {sink, sink, false});
+      options, [] { return MakeEngines(engine::EngineKind::Builtin); }, {sink, sink, false});
   std::fclose(sink);
   engine::SetBeforeRenameHookForTest(previous);
   ::setrlimit(RLIMIT_NOFILE, &before);

@@ -7,6 +7,7 @@
 
 #include "CliTestFiles.h"
 #include "cli/Edits.h"
+#include "cli/Results.h"
 #include "cli/FilesFrom.h"
 #include "cli/ImportTable.h"
 #include "cli/InputLimits.h"
@@ -18,6 +19,8 @@
 
 namespace vm::cli {
 namespace {
+
+using namespace plan;
 
 const engine::Properties kCurrent{"Old title", "Sub", "a, b", "Note"};
 const QString kCurrentAuthor = "Ann";
@@ -65,7 +68,7 @@ TEST(ChangesFor, EachRuleInATable) {
        "title=T|author=Bea"},
   };
   for (const auto& [edits, expected] : cases)
-    EXPECT_EQ(Describe(ChangesFor(edits, "/data/2021/Q1.ots", kCurrent, kCurrentAuthor)),
+    EXPECT_EQ(Describe(ChangesFor(edits, "/data/2021/Q1.ots", {kCurrent, kCurrentAuthor})),
               QString::fromUtf8(expected));
 }
 
@@ -342,7 +345,7 @@ TEST(ImportTable, TextsAsASpreadsheetProgramChangesThemAreNoEdit) {
     SCOPED_TRACE(c.label);
     const ImportTable table = ParseImportTable(
         {{"path", "title", "keywords", "comments"}, {"/a.ods", "Title", "a,b", c.comments}});
-    const auto changes = ChangesFor(table.edits.value("/a.ods"), "/a.ods", stored, {});
+    const auto changes = ChangesFor(table.edits.value("/a.ods"), "/a.ods", {stored, {}});
     ASSERT_EQ(changes.size(), c.edited ? 1u : 0u);
     if (c.edited) {
       EXPECT_EQ(changes[0].after, c.comments);
@@ -351,7 +354,7 @@ TEST(ImportTable, TextsAsASpreadsheetProgramChangesThemAreNoEdit) {
   // --comments from the command line means what it says.
   Edits typed;
   typed.comments.text = "col1col2\nline2\n";
-  EXPECT_EQ(ChangesFor(typed, "/a.ods", stored, {}).size(), 1u);
+  EXPECT_EQ(ChangesFor(typed, "/a.ods", {stored, {}}).size(), 1u);
 }
 
 TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {

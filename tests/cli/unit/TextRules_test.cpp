@@ -1,11 +1,13 @@
 // The pure text rules of the command line: keywords by element and fields.
 #include <gtest/gtest.h>
 
-#include "cli/FormatFields.h"
-#include "cli/Keywords.h"
+#include "plan/FormatFields.h"
+#include "plan/KeywordEdits.h"
 
 namespace vm::cli {
 namespace {
+
+using namespace plan;
 
 struct KeywordCase {
   const char* current;

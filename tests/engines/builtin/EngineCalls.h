@@ -1,13 +1,11 @@
 #pragma once
-// One file through an office bridge the way the batch run calls it: service
-// manager, desktop, load, dispatcher, frame, document information, the
-// properties dispatch with its ten records, the save dispatch, close.
+// One file straight through an engine: open, apply the changes, save as a
+// spreadsheet, close.
 #include <QString>
 #include <optional>
 #include <ostream>
 
 #include "engine/Engine.h"
-#include "update/OfficeBridge.h"
 
 namespace vm::test {
 
@@ -26,17 +24,8 @@ inline void PrintTo(const FourValues& v, std::ostream* out) {
        << v.description.toStdString() << "\"}";
 }
 
-// The file URL the batch run hands over.
-QString UrlOf(const QString& path);
-
-// Throws vm::Failure from the first call that fails (the document is closed
-// all the same).
-void ChangeProperties(bridge::OfficeBridge& bridge, const QString& source, const QString& output,
-                      const EngineChoices& choices);
-FourValues ReadProperties(bridge::OfficeBridge& bridge, const QString& path);
-
-// The same straight through an engine: open, apply the changes, save as a
-// spreadsheet, close, and wait until the output is on disk.
+// Waits until the output is on disk; throws vm::Failure from the first call
+// that fails (the document is closed all the same).
 void ChangeProperties(engine::Engine& engine, const QString& source, const QString& output,
                       const EngineChoices& choices);
 FourValues ReadProperties(engine::Engine& engine, const QString& path);

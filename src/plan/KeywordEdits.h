@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vm::cli {
+namespace vm::plan {
 
 // The current keywords with those of `added` appended that are not there yet
 // (compared exactly), then those of `removed` taken out. Returns `current`
@@ -24,4 +24,4 @@ QStringList EditKeywordList(const QStringList& current, const QString& added,
 // keywords, not three.
 QStringList KeywordsOfText(const QString& text, const QStringList& stored);
 
-}  // namespace vm::cli
+}  // namespace vm::plan

@@ -1,10 +1,10 @@
-#include "cli/FormatFields.h"
+#include "plan/FormatFields.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <optional>
 
-namespace vm::cli {
+namespace vm::plan {
 namespace {
 
 std::optional<QString> Field(QStringView name, const FieldValues& values) {
@@ -58,4 +58,4 @@ QString ExpandFormat(const QString& format, const FieldValues& values) {
 
 void CheckFormat(const QString& format) { ExpandFormat(format, FieldValues{}); }
 
-}  // namespace vm::cli
+}  // namespace vm::plan

@@ -1,8 +1,8 @@
-#include "cli/Keywords.h"
+#include "plan/KeywordEdits.h"
 
 #include "engine/Keywords.h"
 
-namespace vm::cli {
+namespace vm::plan {
 
 QStringList EditKeywordList(const QStringList& current, const QString& added,
                             const QString& removed) {
@@ -38,4 +38,4 @@ QStringList KeywordsOfText(const QString& text, const QStringList& stored) {
   return keywords;
 }
 
-}  // namespace vm::cli
+}  // namespace vm::plan

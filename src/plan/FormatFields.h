@@ -4,7 +4,7 @@
 #include <QString>
 #include <stdexcept>
 
-namespace vm::cli {
+namespace vm::plan {
 
 struct FieldValues {
   QString stem;                      // the file name without its extension
@@ -25,4 +25,4 @@ class FormatError : public std::runtime_error {
 void CheckFormat(const QString& format);
 QString ExpandFormat(const QString& format, const FieldValues& values);
 
-}  // namespace vm::cli
+}  // namespace vm::plan
