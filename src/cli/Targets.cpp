@@ -61,18 +61,12 @@ QString ScanRoot(QString folder) {
   return folder;
 }
 
-// A document the built-in engine changes in its own kind (another
-// OpenDocument kind, a flat file, Office Open XML) keeps its extension; a
-// spreadsheet package (and anything the office converts) is saved as .ods,
-// as the windows save it. The batch refuses a result the office would have
-// to save under another extension.
+// A document the built-in engine changes in its own kind keeps its
+// extension; a spreadsheet package (and anything the office converts) is
+// saved as .ods, as the windows save it (OutputPathFor). The batch refuses a
+// result the office would have to save under another extension.
 QString OutputFor(const QString& source, const QString& outputFolder) {
-  QString output = OutputPathFor(source, outputFolder, QLatin1Char('/'));
-  const QString suffix = QFileInfo(source).suffix();
-  const engine::DocumentKind* kind = engine::DocumentKindOf(suffix);
-  if (!kind || engine::IsSpreadsheetPackage(*kind)) return output;
-  output.chop(3);  // "ods"
-  return output + suffix;
+  return OutputPathFor(source, outputFolder, QLatin1Char('/'));
 }
 
 // The extension of a found file in lower case, as a folder scan judges it:

@@ -1,6 +1,9 @@
 #include "engine/OutputPath.h"
 
+#include <QFileInfo>
 #include <QUrl>
+
+#include "engine/DocumentKinds.h"
 
 namespace vm {
 
@@ -17,17 +20,26 @@ QString OutputStem(const QString& sourcePath, QChar separator) {
   return sourcePath.left(dot + 1);
 }
 
-QString OutputPath(const QString& outputFolder, const QString& stem, QChar separator) {
+QString OutputPath(const QString& outputFolder, const QString& stem, QChar separator,
+                   const QString& extension) {
   QString path = outputFolder + separator + GetFileName(stem, separator);
   path.replace(separator, QLatin1Char('/'));
-  path += QLatin1String("ods");
+  path += extension;
   // One pass, non-overlapping: "///" becomes "//".
   path.replace(QLatin1String("//"), QLatin1String("/"));
   return path;
 }
 
 QString OutputPathFor(const QString& sourcePath, const QString& outputFolder, QChar separator) {
-  return OutputPath(outputFolder, OutputStem(sourcePath, separator), separator);
+  return OutputPath(outputFolder, OutputStem(sourcePath, separator), separator,
+                    OutputExtension(sourcePath));
+}
+
+QString OutputExtension(const QString& sourcePath) {
+  const QString extension = QFileInfo(sourcePath).suffix();
+  const engine::DocumentKind* kind = engine::DocumentKindOf(extension);
+  if (!kind || engine::IsSpreadsheetPackage(*kind)) return QStringLiteral("ods");
+  return extension;
 }
 
 QString FileUrl(const QString& localPath) {

@@ -15,10 +15,17 @@ QString GetFileName(const QString& path, QChar separator);
 QString OutputStem(const QString& sourcePath, QChar separator);
 
 // The output folder, a separator and the stem's file name, with every separator
-// turned into '/', "ods" appended and each "//" collapsed once, left to right.
-QString OutputPath(const QString& outputFolder, const QString& stem, QChar separator);
+// turned into '/', the extension ("ods") appended and each "//" collapsed
+// once, left to right.
+QString OutputPath(const QString& outputFolder, const QString& stem, QChar separator,
+                   const QString& extension = QStringLiteral("ods"));
 
-// OutputPath of OutputStem: the whole rule for one source.
+// The extension a result of the source gets: "ods" for a spreadsheet (and for
+// any file of no kind the engine knows, as the first release saved every file),
+// the source's own for every other kind, which keeps its kind.
+QString OutputExtension(const QString& sourcePath);
+
+// OutputPath of OutputStem with OutputExtension: the whole rule for one source.
 QString OutputPathFor(const QString& sourcePath, const QString& outputFolder, QChar separator);
 
 // A file URL with every character that needs it escaped (spaces, '#', '%',

@@ -59,11 +59,18 @@ std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind, KindSet kinds) {
     case EngineKind::Auto:
       break;
   }
-  return MakeAutoEngine(builtin::MakeBuiltinEngine(), &MakeOfficeEngine);
+  return MakeAutoEngine(MakeEngine(EngineKind::Builtin, kinds), &MakeOfficeEngine);
+}
+
+KindSet ChosenKinds() {
+  return ReadSetting(SettingsKey::kKinds, QString()).trimmed().compare(
+             QLatin1String("all"), Qt::CaseInsensitive) == 0
+             ? KindSet::All
+             : KindSet::Spreadsheets;
 }
 
 engine::Engine& CurrentEngine() {
-  if (!Current()) Current() = MakeEngine(ChosenEngineKind());
+  if (!Current()) Current() = MakeEngine(ChosenEngineKind(), ChosenKinds());
   return *Current();
 }
 

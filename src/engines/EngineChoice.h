@@ -18,12 +18,16 @@ using engine::EngineKind;
 using engine::KindSet;
 
 EngineKind ChosenEngineKind();
+// The kinds the windows take: the setting "Kinds" ("all", or spreadsheets
+// when absent or anything else).
+KindSet ChosenKinds();
 // With KindSet::All, builtin is the engine for every kind; auto's own built-in
 // engine keeps to spreadsheets and hands everything else to the office.
 std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind,
                                            KindSet kinds = KindSet::Spreadsheets);
 
-// The engine the windows use, made from the choice on first use; tests
+// The engine the windows use, made from the choices on first use (and again
+// after SetCurrentEngine(nullptr), when a choice changed); tests
 // install their own (tests/support keeps the scope that restores it).
 engine::Engine& CurrentEngine();
 std::unique_ptr<engine::Engine> SetCurrentEngine(std::unique_ptr<engine::Engine> replacement);

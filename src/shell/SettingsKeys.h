@@ -28,6 +28,9 @@ inline constexpr QLatin1String kSampleList{"Snapshot"};
 // Which engine does the work: "builtin", "office", anything else automatic.
 // The environment variable VELLUMARK_ENGINE comes first.
 inline constexpr QLatin1String kEngine{"Engine"};
+// Which kinds of document the windows list and change: "all" for every kind
+// the engine changes, anything else (and a missing key) spreadsheets only.
+inline constexpr QLatin1String kKinds{"Kinds"};
 
 // A whole-number setting and what a missing or unreadable one reads as.
 struct Number {
@@ -58,5 +61,15 @@ inline constexpr Flag kKeywordsDoNotChange{QLatin1String("Option14"), true};
 inline constexpr Flag kKeywordsChangeTo{QLatin1String("Option15"), false};
 inline constexpr Flag kCommentsDoNotChange{QLatin1String("Option16"), true};
 inline constexpr Flag kCommentsChangeTo{QLatin1String("Option17"), false};
+
+// The window "More Properties": the author's choice and text, keywords to
+// add and to remove, whether the texts are made from each file, and the
+// custom properties as JSON ([{"name", "type", "value"}], type "" removes).
+inline constexpr Flag kAuthorChangeTo{QLatin1String("AuthorChangeTo"), false};
+inline constexpr QLatin1String kAuthorText{"AuthorText"};
+inline constexpr QLatin1String kAddKeywords{"AddKeywords"};
+inline constexpr QLatin1String kRemoveKeywords{"RemoveKeywords"};
+inline constexpr Flag kTextsFromFile{QLatin1String("TextsFromFile"), false};
+inline constexpr QLatin1String kCustomProperties{"CustomProperties"};
 
 }  // namespace vm::SettingsKey

@@ -92,6 +92,30 @@ inline const QString kPreviewClose = QStringLiteral("Close");
 // What a screen reader says of a value the run changes, which the eye sees
 // marked by colour and bold.
 inline const QString kPreviewChangedCell = QStringLiteral("changed by the run");
+// A new value typed into the preview for one file.
+inline const QString kPreviewOwnCell = QStringLiteral("typed for this file");
+
+// The window with the properties beyond the first release's four.
+inline const QString kMoreButton = QStringLiteral("More Properties…");
+inline const QString kMoreCaption = QStringLiteral("More Properties");
+inline const QString kMoreAuthor = QStringLiteral("Author");
+inline const QString kMoreDoNotChange = QStringLiteral("Do not change");
+inline const QString kMoreChangeTo = QStringLiteral("Change to:");
+inline const QString kMoreKeywords = QStringLiteral("Keywords");
+inline const QString kMoreAddKeywords = QStringLiteral("Add:");
+inline const QString kMoreAddKeywordsName = QStringLiteral("Keywords to add");
+inline const QString kMoreRemoveKeywords = QStringLiteral("Remove:");
+inline const QString kMoreRemoveKeywordsName = QStringLiteral("Keywords to remove");
+inline const QString kMoreFromFile =
+    QStringLiteral("Make the texts from each file: {stem}, {name} and {folder} stand for its own");
+inline const QString kMoreCustom = QStringLiteral("Custom properties");
+inline const QString kMoreCustomName = QStringLiteral("Name");
+inline const QString kMoreCustomType = QStringLiteral("Type");
+inline const QString kMoreCustomValue = QStringLiteral("Value");
+inline const QString kMoreCustomRemoveType = QStringLiteral("(remove)");
+inline const QString kMoreAddProperty = QStringLiteral("Add Property");
+inline const QString kMoreRemoveProperty = QStringLiteral("Remove Property");
+inline const QString kMoreClose = QStringLiteral("Close");
 // Start in the preview after the list or the choices changed since it was read.
 inline const QString kPreviewOutdated = QStringLiteral(
     "The list or the choices have changed since this preview was made. It has been made again; "

@@ -114,7 +114,10 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
 
     QString stem, outputPath;
     steps.Run(126, [&] { stem = OutputStem(source, separator); });
-    steps.Run(136, [&] { outputPath = OutputPath(choices.OutputFolder(), stem, separator); });
+    steps.Run(136, [&] {
+      outputPath =
+          OutputPath(choices.OutputFolder(), stem, separator, OutputExtension(source));
+    });
     if (shownAsRefused.contains(i)) continue;
     // The output path is whole (140); before the office is asked for anything
     // (142), make sure saving there loses nothing the run needs or made. A file
@@ -150,7 +153,9 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     // it; there must be a document to keep it in.
     plan::Edits edits;
     const auto changeTo = [&](int label, Property property) {
-      steps.Run(label, [&] { plan::RuleFor(edits, property).text = choices.Text(property); });
+      steps.Run(label, [&] {
+        plan::RuleFor(edits, property) = BoxRule(choices.Text(property), choices.TextsAreFormats());
+      });
     };
     if (steps.Test(164, [&] { return choices.UseFileNameAsTitle(); }))
       steps.Run(170, [&] { edits.title.fromFileName = true; });
@@ -167,7 +172,10 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
         onDocument(test + 8);
     }
 
-    steps.Run(220, [&] { ApplyPlan(Use(document), source, edits); });
+    steps.Run(220, [&] {
+      AddMoreEdits(edits, choices.MoreEdits());
+      ApplyPlan(Use(document), source, edits);
+    });
     bool folderRefused = false;
     const bool savedAs = steps.Run(226, [&] {
       try {

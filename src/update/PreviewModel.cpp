@@ -20,7 +20,11 @@ const QString kPropertyNames[] = {QStringLiteral("Title"), QStringLiteral("Subje
 
 // The property a now/new column shows, and whether it is the new one.
 std::pair<engine::Property, bool> PropertyOf(int column) {
-  return {static_cast<engine::Property>((column - 1) / 2), (column - 1) % 2 == 1};
+  return {engine::kProperties[std::size_t(column - 1) / 2], (column - 1) % 2 == 1};
+}
+
+bool Known(const Row& row) {
+  return row.status == Status::WillChange || row.status == Status::NoChange;
 }
 
 QString OneLine(QString text) {
@@ -44,6 +48,8 @@ void PreviewModel::Stop() {
 void PreviewModel::Load(Listing files, Choices choices,
                         std::function<std::unique_ptr<engine::Engine>()> makeReader) {
   Stop();
+  choices_ = choices;
+  makeReader_ = makeReader;
   beginResetModel();
   rows_.clear();
   rows_.reserve(std::size_t(files.FileCount()));
@@ -111,11 +117,13 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const {
   const Row& row = rows_[std::size_t(index.row())];
   const int column = index.column();
   const bool valueColumn = column >= kTitleNow && column <= kCommentsNew;
-  const bool known = row.status == Status::WillChange || row.status == Status::NoChange;
-  bool changed = false;
+  const bool known = Known(row);
+  bool changed = false, own = false;
   if (valueColumn && known) {
     const auto [property, isNew] = PropertyOf(column);
     changed = isNew && row.next[property] != row.current[property];
+    const auto typed = choices_.edits.own.find(row.source);
+    own = isNew && typed != choices_.edits.own.end() && typed->second.count(property) > 0;
   }
   switch (role) {
     case Qt::DisplayRole:
@@ -133,16 +141,29 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const {
       }
     case kStatusRole:
       return StatusText(row.status);
+    case Qt::EditRole:
+      if (!known || !valueColumn) return {};
+      {
+        const auto [property, isNew] = PropertyOf(column);
+        return (isNew ? row.next : row.current)[property];
+      }
     case kChangedRole:
       return changed;
-    case Qt::AccessibleDescriptionRole:
-      if (changed) return Text::kPreviewChangedCell;
-      return {};
+    case kOwnRole:
+      return own;
+    case Qt::AccessibleDescriptionRole: {
+      QStringList said;
+      if (changed) said << Text::kPreviewChangedCell;
+      if (own) said << Text::kPreviewOwnCell;
+      if (said.isEmpty()) return {};
+      return said.join(QStringLiteral(", "));
+    }
     case Qt::FontRole:
-      if (changed) {
-        QFont bold;
-        bold.setBold(true);
-        return bold;
+      if (changed || own) {
+        QFont font;
+        font.setBold(changed);
+        font.setItalic(own);
+        return font;
       }
       return {};
     case Qt::BackgroundRole:
@@ -153,6 +174,32 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+Qt::ItemFlags PreviewModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (!index.isValid() || index.row() >= rowCount()) return flags;
+  const int column = index.column();
+  const bool newValue = column >= kTitleNow && column <= kCommentsNew && (column - 1) % 2 == 1;
+  if (newValue && Known(rows_[std::size_t(index.row())])) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool PreviewModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+  Row& row = rows_[std::size_t(index.row())];
+  const engine::Property property = PropertyOf(index.column()).first;
+  const QString text = value.toString();
+  choices_.edits.own[row.source][property] = text;
+  Row again = ListedRow(row.source, choices_);
+  again.output = row.output;
+  again.reason = row.reason;
+  again.status = Status::Reading;
+  ReadRow(again, *makeReader_(), choices_);
+  row = std::move(again);
+  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), kColumns - 1));
+  emit ownValueTyped(row.source, property, text);
+  return true;
 }
 
 QVariant PreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -34,6 +34,8 @@ class PreviewModel final : public QAbstractTableModel {
   static constexpr int kStatusRole = Qt::UserRole + 1;
   // Whether the cell holds a value the run changes.
   static constexpr int kChangedRole = Qt::UserRole + 2;
+  // Whether the cell holds a value typed for its file alone.
+  static constexpr int kOwnRole = Qt::UserRole + 3;
 
   explicit PreviewModel(QObject* parent = nullptr);
   ~PreviewModel() override;  // stops the reader
@@ -53,14 +55,23 @@ class PreviewModel final : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+  // A value to be saved can be typed into a file's cell once the file is
+  // read and will be saved: it becomes that file's own, and its row is
+  // worked out again with it.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  const Choices& choices() const { return choices_; }
 
  signals:
   void progressed(int read, int total);
+  void ownValueTyped(const QString& source, engine::Property property, const QString& text);
 
  private:
   void Stop();
   void Deliver(int first, std::vector<Row> done);
 
+  Choices choices_;
+  std::function<std::unique_ptr<engine::Engine>()> makeReader_;
   std::vector<Row> rows_;
   int read_ = 0;
   std::thread reader_;

@@ -51,7 +51,15 @@ void PreviewWindow::BuildControls() {
   table_->setSortingEnabled(true);
   table_->sortByColumn(-1, Qt::AscendingOrder);  // run order until a header is clicked
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A value to be saved is typed for one file by double click or F2; Enter
+  // keeps it, Escape drops it.
+  table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::SelectedClicked);
+  connect(&model_, &PreviewModel::ownValueTyped, this,
+          [this](const QString& source, engine::Property property, const QString& text) {
+            choices_.edits.own[source][property] = text;
+            if (ownValueTaker_) ownValueTaker_(source, property, text);
+          });
   table_->setWordWrap(false);
   // The arrows move within the table; Tab leaves it for the buttons, which
   // walking through every cell would never reach.
@@ -163,5 +171,10 @@ void PreviewWindow::onFilterChosen(int choice) {
 void PreviewWindow::onCopyClicked() { QApplication::clipboard()->setText(TabSeparated(*proxy_)); }
 
 void PreviewWindow::onStartClicked() { start_(choices_); }
+
+void PreviewWindow::SetOwnValueTaker(
+    std::function<void(const QString&, engine::Property, const QString&)> taker) {
+  ownValueTaker_ = std::move(taker);
+}
 
 }  // namespace vm::preview

@@ -31,11 +31,15 @@ class PreviewWindow final : public QWidget {
   void onCopyClicked();
   void onStartClicked();
   void onFilterChosen(int choice);
+  // Called with each value typed into the table for one file.
+  void SetOwnValueTaker(
+      std::function<void(const QString&, engine::Property, const QString&)> taker);
 
  private:
   void BuildControls();
 
   std::function<void(const Choices&)> start_;
+  std::function<void(const QString&, engine::Property, const QString&)> ownValueTaker_;
   Choices choices_;
   PreviewModel model_;
   QSortFilterProxyModel* proxy_;

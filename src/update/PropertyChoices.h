@@ -22,7 +22,20 @@ class PropertyChoices {
   virtual QString Text(Property property) const = 0;
   // The output folder box (Text13).
   virtual QString OutputFolder() const = 0;
+  // Whether the boxes' texts are made from each file: "{stem}", "{name}" and
+  // "{folder}" in them stand for the file's (plan/FormatFields.h).
+  virtual bool TextsAreFormats() const { return false; }
+  // What the run writes besides the four boxes: the author, keywords added
+  // and removed, custom properties, and values typed for one file alone.
+  virtual plan::Edits MoreEdits() const { return {}; }
 };
+
+// What a property's box writes: its text, or with TextsAreFormats a text
+// made from each file.
+plan::PropertyRule BoxRule(const QString& text, bool asFormat);
+
+// Adds `more` (PropertyChoices::MoreEdits) to edits made from the boxes.
+void AddMoreEdits(plan::Edits& edits, const plan::Edits& more);
 
 // What the choices write, as the plan takes it: "Use filename as title" wins
 // over the title's "Change to:"; a property not to be changed has no rule.

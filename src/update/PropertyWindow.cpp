@@ -30,6 +30,7 @@
 #include "shell/Texts.h"
 #include "update/BatchRun.h"
 #include "update/FrameRateProgress.h"
+#include "update/MorePropertiesWindow.h"
 #include "update/PreviewWindow.h"
 #include "update/UndoLastRun.h"
 
@@ -71,9 +72,9 @@ QString DesktopFolderPath() {
 
 PropertyWindow::PropertyWindow(FileSource& files, QWidget* mainWindow)
     : files_(files), mainWindow_(mainWindow) {
-  // The first release's window was 4980 twips high; the row of this program's
-  // own buttons adds 510.
-  SetUpDesignedWindow(this, kWindowName, 9240, 5490);
+  // The first release's window was 4980 twips high; the two rows of this
+  // program's own buttons add 1020.
+  SetUpDesignedWindow(this, kWindowName, 9240, 6000);
   BuildFrames();
   BuildOptions();
   BuildTexts();
@@ -270,13 +271,16 @@ bool RunMayUseOffice() { return engines::ChosenEngineKind() != engine::EngineKin
 }  // namespace
 
 void PropertyWindow::OpenPreview() {
-  if (!preview_)
+  if (!preview_) {
     preview_ = new preview::PreviewWindow(
         this, [this](const preview::Choices& shown) { StartFromPreview(shown); });
+    preview_->SetOwnValueTaker([this](const QString& source, Property property,
+                                      const QString& text) { SetOwnValue(source, property, text); });
+  }
   const preview::Choices choices = preview::SnapshotOf(*this, RunMayUseOffice());
   previewedRevision_ = files_.Revision();
   preview_->Show(files_, choices,
-                 [] { return engines::MakeEngine(engine::EngineKind::Builtin); });
+                 [] { return engines::MakeEngine(engine::EngineKind::Builtin, engines::ChosenKinds()); });
 }
 
 // The run starts only with the list and the choices the table was made from.
@@ -334,6 +338,34 @@ bool PropertyWindow::ChangeTo(Property property) const {
 QString PropertyWindow::Text(Property property) const { return TextIn(FrameOf(property))->text(); }
 
 QString PropertyWindow::OutputFolder() const { return outputFolderText_->text(); }
+
+// Built when first asked for (it restores its saved choices then), so that a
+// window that never shows it reads nothing more.
+MorePropertiesWindow* PropertyWindow::morePropertiesWindow() const {
+  if (!more_) more_ = new MorePropertiesWindow(const_cast<PropertyWindow*>(this));
+  return more_;
+}
+
+void PropertyWindow::onMorePropertiesClicked() {
+  MorePropertiesWindow* more = morePropertiesWindow();
+  more->show();
+  more->raise();
+  more->activateWindow();
+}
+
+bool PropertyWindow::TextsAreFormats() const {
+  return morePropertiesWindow()->TextsFromFile();
+}
+
+plan::Edits PropertyWindow::MoreEdits() const {
+  plan::Edits edits = morePropertiesWindow()->Edits();
+  edits.own = own_;
+  return edits;
+}
+
+void PropertyWindow::SetOwnValue(const QString& source, Property property, const QString& text) {
+  own_[source][property] = text;
+}
 
 void PropertyWindow::SetProgressValue(double percent) {
   progress_->SetValue(static_cast<int>(qBound(0.0, percent, 100.0)));

@@ -2,6 +2,7 @@
 // The property window: what to do with Title, Subject, Keywords and Comments,
 // where to save the results, and the run's progress.
 #include <QWidget>
+#include <map>
 
 #include "gui/Layout.h"
 #include "gui/Pointer.h"
@@ -18,6 +19,7 @@ class QRadioButton;
 namespace vm {
 
 class FrameRateProgress;
+class MorePropertiesWindow;
 namespace preview {
 class PreviewWindow;
 struct Choices;
@@ -37,6 +39,12 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   void onBrowseOutputFolderClicked();  // ... (output folder)
   void onUndoLastRunClicked();         // Undo Last Run
   void onPreviewClicked();             // Preview…
+  void onMorePropertiesClicked();      // More Properties…
+
+  MorePropertiesWindow* morePropertiesWindow() const;
+  // A value typed into the preview for one file; it wins over the choices
+  // for that file until the program ends.
+  void SetOwnValue(const QString& source, Property property, const QString& text);
 
   preview::PreviewWindow* previewWindow() const { return preview_; }
 
@@ -45,6 +53,8 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   bool ChangeTo(Property property) const override;
   QString Text(Property property) const override;
   QString OutputFolder() const override;
+  bool TextsAreFormats() const override;
+  plan::Edits MoreEdits() const override;
   // ProgressDisplay
   void SetProgressValue(double percent) override;
   void SetProgressText(const QString& text) override;
@@ -118,7 +128,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   static const OptionRow kOptionRows[9];      // in each frame, in the order its buttons are saved
   static const TextRow kPropertyTextRows[4];  // in the order they are restored
   static const TextRow kOutputFolderRow;
-  static const ButtonRow kButtonRows[5];
+  static const ButtonRow kButtonRows[6];
   static const ProgressBarRow kProgressBarRow;
 
   // The constructor's parts, in order.
@@ -153,8 +163,11 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   QProgressBar* progressBar_;
   FrameRateProgress* progress_;  // shows on progressBar_, a frame at a time
   QPushButton *startButton_, *backButton_, *browseOutputFolderButton_, *undoButton_,
-      *previewButton_;
+      *previewButton_, *moreButton_;
   preview::PreviewWindow* preview_ = nullptr;
+  // Made at first need, hidden until "More Properties…".
+  mutable MorePropertiesWindow* more_ = nullptr;
+  std::map<QString, plan::OwnValues> own_;  // by source path
   std::uint64_t previewedRevision_ = 0;  // the list the preview shows
 };
 

@@ -66,10 +66,10 @@ const PropertyWindow::TextRow PropertyWindow::kOutputFolderRow = {
     Container::OutputFolderFrame, {240, 300, 7800, 345}, 21};
 
 // member, handler, objectName, caption, container, place, tab index.
-// "Preview…" and "Undo Last Run" are this program's own, in a row of their
-// own under the first release's controls, which keep their places; they come
-// last in the focus order.
-const PropertyWindow::ButtonRow PropertyWindow::kButtonRows[5] = {
+// "Preview…", "Undo Last Run" and "More Properties…" are this program's own,
+// in rows of their own under the first release's controls, which keep their
+// places; they come last in the focus order.
+const PropertyWindow::ButtonRow PropertyWindow::kButtonRows[6] = {
     {&PW::backButton_, &PW::onBackClicked, "PushButton2", "< Back",
      Container::Window, {120, 4530, 4440, 405}, 18},
     {&PW::startButton_, &PW::onStartClicked, "PushButton1", "Start Changing Properties",
@@ -80,6 +80,8 @@ const PropertyWindow::ButtonRow PropertyWindow::kButtonRows[5] = {
      Container::Window, {120, 5040, 4440, 405}, 23},
     {&PW::undoButton_, &PW::onUndoLastRunClicked, "PushButton6", "Undo Last Run",
      Container::Window, {4680, 5040, 4440, 405}, 24},
+    {&PW::moreButton_, &PW::onMorePropertiesClicked, "PushButton7", "More Properties…",
+     Container::Window, {120, 5550, 4440, 405}, 25},
 };
 
 const PropertyWindow::ProgressBarRow PropertyWindow::kProgressBarRow = {

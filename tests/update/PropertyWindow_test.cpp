@@ -161,8 +161,9 @@ TEST_F(PropertyWindowTest, PickingAFolderFillsTheBoxWithASeparator) {
 
 TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
   auto propertyWindow = Loaded();
-  // The first release's 332 pixels and a row for "Preview…" and "Undo Last Run".
-  EXPECT_EQ(propertyWindow->size(), QSize(616, 366));
+  // The first release's 332 pixels, a row for "Preview…" and "Undo Last Run"
+  // and one for "More Properties…".
+  EXPECT_EQ(propertyWindow->size(), QSize(616, 400));
   EXPECT_EQ(propertyWindow->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->text(),
             QStringLiteral("Progress Bar"));
   const std::pair<const char*, const char*> names[] = {{"Text1", "Title"},
@@ -175,12 +176,12 @@ TEST_F(PropertyWindowTest, IsLaidOutWithNamedBoxes) {
   EXPECT_EQ(propertyWindow->findChild<QPushButton*>(QStringLiteral("PushButton1"))->text(),
             QStringLiteral("Start Changing Properties"));
   // Focus starts at the Title box and goes through the output folder's button
-  // to "Preview…" and "Undo Last Run"; of each option group only the selected
-  // option is a stop.
+  // to "Preview…", "Undo Last Run" and "More Properties…"; of each option
+  // group only the selected option is a stop.
   EXPECT_EQ(test::TabOrder(Box(*propertyWindow, "Text1"), 18),
             (QStringList{"Text1", "Text2", "Option2", "Option5", "Text7", "Option14", "Text8",
                          "Option16", "PushButton2", "PushButton1", "Text13", "PushButton4",
-                         "PushButton5", "PushButton6"}));
+                         "PushButton5", "PushButton6", "PushButton7"}));
   EXPECT_EQ(propertyWindow->findChild<QPushButton*>(QStringLiteral("PushButton6"))->text(),
             QStringLiteral("Undo Last Run"));
 }

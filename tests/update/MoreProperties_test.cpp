@@ -1,0 +1,158 @@
+// The windows reach every property the command line does: a mixed folder of
+// documents, the author, keywords added and removed, a text made from each
+// file, a custom property, and a title typed for two files in the preview;
+// Start writes what the preview shows and Undo Last Run takes it back.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QSortFilterProxyModel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/FileList.h"
+#include "engines/EngineChoice.h"
+#include "files/TestFiles.h"
+#include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "support/EngineScope.h"
+#include "support/Poll.h"
+#include "support/ScriptedUi.h"
+#include "update/MorePropertiesWindow.h"
+#include "update/PreviewModel.h"
+#include "update/PreviewWindow.h"
+#include "update/PropertyWindow.h"
+#include "update/UndoLastRun.h"
+
+namespace vm {
+namespace {
+
+template <typename T>
+T* Named(QWidget& window, const char* name) {
+  T* widget = window.findChild<T*>(QLatin1String(name));
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
+}
+
+struct Written {
+  engine::Properties properties;
+  QString author;
+  QStringList keywords;
+  std::optional<engine::CustomValue> project;
+};
+
+Written ReadBack(const QString& path) {
+  const auto engine = engines::MakeEngine(engine::EngineKind::Builtin, engine::KindSet::All);
+  const auto document = engine->Open(path);
+  Written written{document->Read(), document->ReadHistory().author, document->ReadKeywords(),
+                  engine::FindCustom(document->ReadCustom(), QStringLiteral("Project"))};
+  document->Close();
+  return written;
+}
+
+class MorePropertiesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    WriteSetting(SettingsKey::kKinds, QStringLiteral("all"));
+    for (const char* name : {"sales.ods", "notes.odt", "notes.docx", "sales.xlsx"}) {
+      const QString copy = dir.filePath(QStringLiteral("reports/") + QLatin1String(name));
+      test::WriteFile(copy, test::ReadFile(QStringLiteral(VELLUMARK_SOURCE_DIR
+                                                          "/tests/data/builtin/") +
+                                           QLatin1String(name)));
+      files.AppendFile(copy);
+    }
+    QDir().mkpath(dir.filePath("out"));
+  }
+  QString Out(const char* name) const { return dir.filePath(QStringLiteral("out/") + QLatin1String(name)); }
+
+  test::ScriptedUiScope ui;
+  QTemporaryDir dir;
+  // The windows' engine, made from the choices now that "Kinds" says all.
+  test::EngineScope engine{nullptr};
+  FileList files;
+  QWidget mainWindow;
+};
+
+TEST_F(MorePropertiesTest, EveryPropertyAndTwoOwnTitlesGoThroughThePreviewAndUndoTakesThemBack) {
+  PropertyWindow propertyWindow(files, &mainWindow);
+  propertyWindow.load();
+  QTest::keyClicks(Named<QLineEdit>(propertyWindow, "Text1"), QStringLiteral("{folder}: {stem}"));
+  Named<QLineEdit>(propertyWindow, "Text13")->setText(dir.filePath("out") + QDir::separator());
+
+  propertyWindow.onMorePropertiesClicked();
+  MorePropertiesWindow& more = *propertyWindow.morePropertiesWindow();
+  EXPECT_TRUE(more.isVisible());
+  QTest::keyClicks(Named<QLineEdit>(more, "AuthorText"), QStringLiteral("Ann Example"));
+  EXPECT_TRUE(Named<QRadioButton>(more, "AuthorChangeTo")->isChecked());
+  QTest::keyClicks(Named<QLineEdit>(more, "AddKeywords"), QStringLiteral("q4"));
+  QTest::keyClicks(Named<QLineEdit>(more, "RemoveKeywords"), QStringLiteral("sales"));
+  Named<QCheckBox>(more, "TextsFromFile")->setChecked(true);
+  QTest::mouseClick(Named<QPushButton>(more, "AddProperty"), Qt::LeftButton);
+  QTableWidget* custom = more.customTable();
+  EXPECT_EQ(custom->accessibleName(), QStringLiteral("Custom properties"));
+  custom->item(0, 0)->setText(QStringLiteral("Project"));
+  custom->item(0, 2)->setText(QStringLiteral("Apollo"));
+
+  // Two files get a title of their own in the preview.
+  propertyWindow.onPreviewClicked();
+  preview::PreviewWindow& preview = *propertyWindow.previewWindow();
+  ASSERT_TRUE(test::PollUntil([&] { return preview.model().ReadCount() == 4; }, std::chrono::seconds(60)));
+  QSortFilterProxyModel* shown = preview.shown();
+  for (int row = 0; row < shown->rowCount(); ++row) {
+    const QString file = shown->index(row, preview::PreviewModel::kFile).data().toString();
+    const QModelIndex title = shown->index(row, preview::PreviewModel::kTitleNew);
+    if (file.endsWith(QLatin1String("notes.docx")) || file.endsWith(QLatin1String("sales.ods"))) {
+      ASSERT_TRUE(shown->flags(title) & Qt::ItemIsEditable);
+      ASSERT_TRUE(shown->setData(title, QStringLiteral("Own ") + QFileInfo(file).fileName()));
+      EXPECT_TRUE(title.data(preview::PreviewModel::kOwnRole).toBool());
+      EXPECT_EQ(title.data(Qt::AccessibleDescriptionRole).toString(),
+                QStringLiteral("changed by the run, typed for this file"));
+    }
+  }
+  // What each row says the run writes.
+  std::map<QString, QString> shownTitles;
+  for (int row = 0; row < shown->rowCount(); ++row)
+    shownTitles[shown->index(row, preview::PreviewModel::kOutput).data().toString()] =
+        shown->index(row, preview::PreviewModel::kTitleNew).data(Qt::EditRole).toString();
+
+  preview.onStartClicked();
+  ASSERT_FALSE(ui->messages.empty());
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done.")) << ui->messages.front().text.toStdString();
+
+  const std::map<QString, QString> titles = {{Out("sales.ods"), "Own sales.ods"},
+                                             {Out("notes.odt"), "reports: notes"},
+                                             {Out("notes.docx"), "Own notes.docx"},
+                                             {Out("sales.xlsx"), "reports: sales"}};
+  EXPECT_EQ(shownTitles, titles);
+  for (const auto& [output, title] : titles) {
+    SCOPED_TRACE(output.toStdString());
+    const Written written = ReadBack(output);
+    EXPECT_EQ(written.properties.title, title);
+    EXPECT_EQ(written.author, QStringLiteral("Ann Example"));
+    EXPECT_TRUE(written.keywords.contains(QStringLiteral("q4")));
+    EXPECT_FALSE(written.keywords.contains(QStringLiteral("sales")));
+    EXPECT_EQ(written.project, (engine::CustomValue{engine::CustomType::Text, "Apollo"}));
+  }
+
+  // The choices are remembered: a new window shows them again.
+  MorePropertiesWindow again(nullptr);
+  EXPECT_EQ(Named<QLineEdit>(again, "AuthorText")->text(), QStringLiteral("Ann Example"));
+  EXPECT_TRUE(Named<QCheckBox>(again, "TextsFromFile")->isChecked());
+  ASSERT_EQ(again.customTable()->rowCount(), 1);
+  EXPECT_EQ(again.Edits().customCells, (std::map<QString, QString>{{"Project", "Apollo:text"}}));
+
+  ui->messages.clear();
+  ui->answers.push_back(Answer::Yes);
+  UndoLastRun(&propertyWindow);
+  for (const auto& [output, title] : titles) EXPECT_FALSE(QFileInfo::exists(output)) << output.toStdString();
+}
+
+}  // namespace
+}  // namespace vm
