@@ -23,14 +23,15 @@ qsizetype SelectionBufferLengthNeeded(const QStringList& paths) {
   return length;
 }
 
-void AddFilesByDialog(QWidget* owner, const std::function<void(const QString&)>& appendFile) {
+void AddFilesByDialog(QWidget* owner, const OpenFilesRequest& offered,
+                      const std::function<void(const QString&)>& appendFile) {
   Steps steps(ErrorTag::kAddFiles);
   OpenFilesRequest request;
   steps.Run(100, [] {});  // the file name starts empty on every showing
-  steps.Run(104, [&] { request.title = Text::kAddFilesTitle; });
+  steps.Run(104, [&] { request.title = offered.title; });
   steps.Run(106, [&] {
-    request.filterDescription = Text::kAddFilesFilter;
-    request.patterns = {QStringLiteral("*.ods"), QStringLiteral("*.ots")};
+    request.filterDescription = offered.filterDescription;
+    request.patterns = offered.patterns;
   });
   QStringList chosen;
   steps.Run(108, [&] { chosen = ui().OpenFiles(owner, request); });

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "shell/Ui.h"
+
 class QWidget;
 
 namespace vm {
@@ -15,6 +17,9 @@ namespace vm {
 qsizetype SelectionBufferLengthNeeded(const QStringList& paths);
 constexpr qsizetype kDialogBufferLength = 30000;
 
-void AddFilesByDialog(QWidget* owner, const std::function<void(const QString&)>& appendFile);
+// Shows the dialog with the title and filter of offered and appends the chosen
+// files.
+void AddFilesByDialog(QWidget* owner, const OpenFilesRequest& offered,
+                      const std::function<void(const QString&)>& appendFile);
 
 }  // namespace vm

@@ -12,14 +12,10 @@
 
 namespace vm {
 
-void AddWholeFolder(QWidget* owner, WindowPointer& pointer,
+void AddWholeFolder(QWidget* owner, WindowPointer& pointer, const QStringList& patterns,
                     const std::function<void(const QString&)>& appendFile) {
   Steps steps(ErrorTag::kAddFolder);
-  QString pattern;
-  steps.Run(100, [&] {
-    const QString extension = QStringLiteral("ods");  // templates are not searched for
-    pattern = QStringLiteral("*.") + extension;
-  });
+  steps.Run(100, [] {});  // the patterns come from the window's choice of kinds
   QString lastFolder;
   steps.Run(102, [&] { lastFolder = ReadSetting(SettingsKey::kLastFolder, QString()); });
   QString chosen;
@@ -28,13 +24,16 @@ void AddWholeFolder(QWidget* owner, WindowPointer& pointer,
   // Stored before the scan, so the choice survives even a scan that fails.
   steps.Run(108, [&] { WriteSetting(SettingsKey::kLastFolder, chosen); });
   steps.Run(110, [&] { pointer.Set(PointerState::Hourglass); });
-  QStringList leftOut;
+  QStringList leftOutFiles, leftOutFolders;
   steps.Run(112, [&] {
-    AddFolderFiles(chosen, pattern, appendFile,
-                   [&](const QByteArray& path) { leftOut << ShownBytes(path); });
+    AddFolderFiles(
+        chosen, patterns, appendFile,
+        [&](const QByteArray& path) { leftOutFiles << ShownBytes(path); },
+        [&](const QByteArray& path) { leftOutFolders << ShownBytes(path); });
   });
   steps.Run(114, [&] { pointer.Set(PointerState::Default); });
-  if (!leftOut.isEmpty()) steps.Run(116, [&] { ShowMessageBox(owner, LeftOutNamesText(leftOut)); });
+  if (!leftOutFiles.isEmpty() || !leftOutFolders.isEmpty())
+    steps.Run(116, [&] { ShowMessageBox(owner, LeftOutNamesText(leftOutFiles, leftOutFolders)); });
 }
 
 }  // namespace vm

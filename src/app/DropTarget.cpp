@@ -47,20 +47,24 @@ QStringList DropTarget::DroppedPaths(const QMimeData* data) {
 void DropTarget::AddDroppedPaths(const QStringList& paths) {
   // A failing item is reported and the rest of the drop still goes in.
   Steps steps(ErrorTag::kDrop);
-  QStringList leftOut;
+  QStringList leftOutFiles, leftOutFolders;
   for (const QString& path : paths) {
     bool folder = false;
     steps.Run(100, [&] { folder = IsFolder(path); });
     if (folder)
       steps.Run(102, [&] {
-        AddFolderFiles(path, QStringLiteral("*.*"), appendFile_,
-                       [&](const QByteArray& name) { leftOut << ShownBytes(name); });
+        // Every file of the tree, as a dropped file is taken whatever it is.
+        AddFolderFiles(
+            path, QStringList{QStringLiteral("*.*")}, appendFile_,
+            [&](const QByteArray& name) { leftOutFiles << ShownBytes(name); },
+            [&](const QByteArray& name) { leftOutFolders << ShownBytes(name); });
       });
     else
       steps.Run(104, [&] { appendFile_(path); });
   }
-  if (!leftOut.isEmpty())
-    steps.Run(106, [&] { ShowMessageBox(window_, LeftOutNamesText(leftOut)); });
+  if (!leftOutFiles.isEmpty() || !leftOutFolders.isEmpty())
+    steps.Run(106,
+              [&] { ShowMessageBox(window_, LeftOutNamesText(leftOutFiles, leftOutFolders)); });
 }
 
 bool DropTarget::eventFilter(QObject* watched, QEvent* event) {

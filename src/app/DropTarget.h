@@ -22,7 +22,7 @@ class DropTarget final : public QObject {
   // local file or folder.
   static QStringList DroppedPaths(const QMimeData* data);
   // A folder adds every file in its tree, anything else is appended unchanged.
-  // Files whose names are not text are named in one box afterwards.
+  // Files and folders whose names are not text are named in one box afterwards.
   void AddDroppedPaths(const QStringList& paths);
 
  protected:

@@ -1,23 +1,27 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include "app/AddFiles.h"
 #include "app/AddWholeFolder.h"
 #include "app/DropTarget.h"
 #include "app/HomePage.h"
+#include "app/KindChoice.h"
 #include "app/ListReorder.h"
+#include "engines/IsInstalled.h"
 #include "gather/SampleFiles.h"
 #include "gui/Appearance.h"
 #include "gui/Layout.h"
 #include "gui/ProgramIcon.h"
 #include "gui/ToolTip.h"
-#include "engines/IsInstalled.h"
 #include "shell/AppTitle.h"
 #include "shell/Constants.h"
 #include "shell/ErrorBox.h"
@@ -64,6 +68,11 @@ constexpr int kButtonHeight = 405;
 constexpr const char* kUndoActionName = "mnuUndoLastRun";
 constexpr const char* kUndoActionCaption = "Undo Last Run";
 
+// The choice of document kinds came after the first release, whose window has
+// no free room: it sits at the foot of the list, left of the horizontal scroll
+// bar, which is always shown for it.
+constexpr const char* kKindChoiceName = "chkAllDocumentKinds";
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
@@ -71,6 +80,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   BuildFileList();
   BuildButtons();
   BuildUndoAction();
+  BuildKindChoice();
   fileListView_->setFocus();  // the window opens with the list focused
   InstallWindowLook(this, pointer_);
   new ListReorder(fileListView_, files_, pointer_);
@@ -93,7 +103,6 @@ void MainWindow::BuildFileList() {
   fileListView_->setItemsExpandable(false);
   fileListView_->setSelectionMode(QAbstractItemView::SingleSelection);
   fileListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  fileListView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   fileListView_->header()->setStretchLastSection(false);
   fileListView_->header()->setSectionsMovable(false);
   fileListView_->setHeaderHidden(false);
@@ -112,6 +121,40 @@ void MainWindow::BuildButtons() {
     setTabOrder(previous, button);
     previous = button;
   }
+}
+
+void MainWindow::BuildKindChoice() {
+  kindChoice_ = new QCheckBox(Text::kAllKindsChoice);
+  kindChoice_->setObjectName(QLatin1String(kKindChoiceName));
+  kindChoice_->setAccessibleName(Text::kAllKindsChoice);
+  kindChoice_->setToolTip(Text::kAllKindsHint);
+  kindChoice_->setAccessibleDescription(Text::kAllKindsHint);
+  kindChoice_->setFont(WindowFont());
+  kindChoice_->setChecked(ReadKindChoice() == KindChoice::All);
+  connect(kindChoice_, &QCheckBox::toggled, this,
+          [](bool all) { WriteKindChoice(all ? KindChoice::All : KindChoice::Spreadsheets); });
+  fileListView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // A little room between the list's frame and the box.
+  auto* holder = new QWidget;
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(Twips(45), 0, Twips(90), 0);
+  row->addWidget(kindChoice_);
+  fileListView_->addScrollBarWidget(holder, Qt::AlignLeft);
+  kindChoice_->installEventFilter(this);  // its height follows its style and font
+  FitListFootToKindChoice();
+  // Last in the focus order, after Help, so the first release's order stays.
+  setTabOrder(
+      findChild<QPushButton*>(QLatin1String(kButtonRows[std::size(kButtonRows) - 1].objectName)),
+      kindChoice_);
+}
+
+// The strip at the list's foot is as high as the scroll bar in it, and a
+// skin's bars are thinner than a check box: the bar grows to the box.
+void MainWindow::FitListFootToKindChoice() {
+  const QString height = QStringLiteral("QScrollBar:horizontal { height: %1px; }")
+                             .arg(kindChoice_->sizeHint().height());
+  QScrollBar* bar = fileListView_->horizontalScrollBar();
+  if (bar->styleSheet() != height) bar->setStyleSheet(height);
 }
 
 void MainWindow::BuildUndoAction() {
@@ -148,7 +191,8 @@ bool MainWindow::runStartUp() {
 }
 
 void MainWindow::onAddFilesClicked() {
-  AddFilesByDialog(this, [this](const QString& path) { files_.AppendFile(path); });
+  AddFilesByDialog(this, AddFilesRequest(ReadKindChoice()),
+                   [this](const QString& path) { files_.AppendFile(path); });
 }
 
 void MainWindow::onNextClicked() {
@@ -177,7 +221,8 @@ void MainWindow::onHelpClicked() {
 }
 
 void MainWindow::onAddFolderClicked() {
-  AddWholeFolder(this, pointer_, [this](const QString& path) { files_.AppendFile(path); });
+  AddWholeFolder(this, pointer_, FolderPatterns(ReadKindChoice()),
+                 [this](const QString& path) { files_.AppendFile(path); });
 }
 
 void MainWindow::onClearListClicked() {
@@ -217,6 +262,10 @@ void MainWindow::onListKeyDown(int key) {
 void MainWindow::onListDoubleClicked() { RemoveSelectedFile(); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == kindChoice_ &&
+      (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange ||
+       event->type() == QEvent::Polish))
+    FitListFootToKindChoice();
   if (watched == fileListView_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Delete) {

@@ -7,6 +7,7 @@
 #include "app/FileList.h"
 #include "gui/Pointer.h"
 
+class QCheckBox;
 class QTreeView;
 
 namespace vm {
@@ -28,6 +29,8 @@ class MainWindow : public QWidget {
   // While a folder scan shows the hourglass, the list refuses removal and clearing.
   bool IsBusy() const { return pointer_.IsHourglass(); }
   PropertyWindow* propertyWindow() const { return propertyWindow_.get(); }
+  // "All document kinds": what Add Calc File(s) and the folder command take.
+  QCheckBox* kindChoice() const { return kindChoice_; }
 
   void onAddFilesClicked();     // Add Calc File(s)
   void onNextClicked();         // Next
@@ -47,11 +50,14 @@ class MainWindow : public QWidget {
   void BuildFileList();
   void BuildButtons();
   void BuildUndoAction();
+  void BuildKindChoice();
+  void FitListFootToKindChoice();
   void RemoveSelectedFile();
   int SelectedPosition() const;  // 1-based, 0 when none
 
   FileList files_;
   QTreeView* fileListView_ = nullptr;
+  QCheckBox* kindChoice_ = nullptr;
   WindowPointer pointer_{this};
   std::unique_ptr<PropertyWindow> propertyWindow_;
   bool nextRunning_ = false;

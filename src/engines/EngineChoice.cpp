@@ -64,7 +64,7 @@ std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind, KindSet kinds) {
 
 KindSet ChosenKinds() {
   return ReadSetting(SettingsKey::kKinds, QString()).trimmed().compare(
-             QLatin1String("all"), Qt::CaseInsensitive) == 0
+             SettingsKey::kKindsAll, Qt::CaseInsensitive) == 0
              ? KindSet::All
              : KindSet::Spreadsheets;
 }

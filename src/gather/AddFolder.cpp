@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "gather/FolderListing.h"
 #include "gather/NormalizePath.h"
@@ -30,6 +32,7 @@ namespace {
 // twice.
 struct ScanState {
   std::set<std::pair<dev_t, ino_t>> visited;
+  UndecodablePath undecodableFolder;  // told of each folder left out for its name
 };
 
 void MarkVisited(const QStringList& folders, ScanState& state) {
@@ -57,8 +60,14 @@ bool EnumerateSubfolders(const QString& folder, QStringList& subfolders, ScanSta
   for (const detail::FolderEntry& entry : listing.entries) {
     const bool linked = entry.kind == detail::EntryKind::LinkedFolder;
     Yield();
-    if (entry.nativeName.size() >= PATH_MAX || HasUnsafeChars(QByteArrayView(entry.nativeName)))
+    if (entry.nativeName.size() >= PATH_MAX) continue;
+    if (entry.name.isEmpty()) {
+      // Not valid UTF-8: everything beneath it is lost to the list, so it is named.
+      if (state.undecodableFolder)
+        state.undecodableFolder(QFile::encodeName(folder) + entry.nativeName + '/');
       continue;
+    }
+    if (HasUnsafeChars(entry.name)) continue;
     if (linked && !state.visited.insert({entry.device, entry.inode}).second) continue;
     subfolders.append(folder + entry.name + QDir::separator());
   }
@@ -126,19 +135,39 @@ bool BytesMatch(const QByteArray& name, const QString& pattern) {
   return name.toLower().endsWith(pattern.mid(1).toLower().toUtf8());
 }
 
-FileNames ListFiles(const QString& folder, const QString& pattern) {
-  QString path = folder;
-  if (!path.endsWith(QDir::separator())) path += QDir::separator();
+// Matches a name against any of several patterns.
+class AnyPattern {
+ public:
+  explicit AnyPattern(const QStringList& patterns) : patterns_(patterns) {
+    for (const QString& pattern : patterns) matchers_.emplace_back(pattern);
+  }
+  bool Matches(const QString& name) const {
+    return std::any_of(matchers_.begin(), matchers_.end(),
+                       [&](const detail::NameMatcher& matcher) { return matcher.Matches(name); });
+  }
+  bool MatchesBytes(const QByteArray& name) const {
+    return std::any_of(patterns_.begin(), patterns_.end(),
+                       [&](const QString& pattern) { return BytesMatch(name, pattern); });
+  }
+
+ private:
+  QStringList patterns_;
+  std::vector<detail::NameMatcher> matchers_;
+};
+
+FileNames ListFiles(const QString& folder, const QStringList& patterns) {
+  const QString path = FolderSetEntry(folder, QDir::separator());
   FileNames result;
   result.listing = detail::ReadFolder(path, detail::Wanted::Files);
   if (!result.listing.Complete()) return result;
-  const detail::NameMatcher matcher(pattern);
+  const AnyPattern matcher(patterns);
   result.names.reserve(100);
   // Only regular files are listed, so every name passes the file test; a name
   // that is not valid UTF-8 could not be passed on and is never listed.
   for (const detail::FolderEntry& entry : result.listing.entries) {
     if (!entry.name.isEmpty() && matcher.Matches(entry.name)) result.names.append(entry.name);
-    if (entry.name.isEmpty() && !entry.nativeName.isEmpty() && BytesMatch(entry.nativeName, pattern))
+    if (entry.name.isEmpty() && !entry.nativeName.isEmpty() &&
+        matcher.MatchesBytes(entry.nativeName))
       result.undecodable.append(entry.nativeName);
   }
   return result;
@@ -146,14 +175,22 @@ FileNames ListFiles(const QString& folder, const QString& pattern) {
 
 }  // namespace
 
-void ListSearchableFolders(QStringList& folders, bool recurse) {
+QStringList ExtensionPatterns(const QStringList& extensions) {
+  QStringList patterns;
+  for (const QString& extension : extensions) patterns << QStringLiteral("*.") + extension;
+  return patterns;
+}
+
+void ListSearchableFolders(QStringList& folders, bool recurse,
+                           const UndecodablePath& undecodableFolder) {
   ScanState state;
+  state.undecodableFolder = undecodableFolder;
   MarkVisited(folders, state);
   Scan(folders, recurse, state);
 }
 
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
-  FileNames files = ListFiles(folder, pattern);
+  FileNames files = ListFiles(folder, {pattern});
   const int error = files.listing.error;
   // No folder, or a kernel view: no documents.
   if (error == ENOENT || error == ENOTDIR || files.listing.pseudoFileSystem) return {};
@@ -163,10 +200,16 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
 
 void AddFolderFiles(const QString& root, const QString& pattern,
                     const std::function<void(const QString&)>& appendFile,
-                    const std::function<void(const QByteArray&)>& undecodable) {
+                    const UndecodablePath& undecodable) {
+  AddFolderFiles(root, QStringList{pattern}, appendFile, undecodable);
+}
+
+void AddFolderFiles(const QString& root, const QStringList& patterns,
+                    const std::function<void(const QString&)>& appendFile,
+                    const UndecodablePath& undecodable, const UndecodablePath& undecodableFolder) {
   const QChar separator = QDir::separator();
   QStringList folders{FolderSetEntry(root, separator)};
-  ListSearchableFolders(folders, true);
+  ListSearchableFolders(folders, true, undecodableFolder);
   // Listing ten thousand folders takes a while too, so the window repaints
   // now and then; not after every folder, since a list view lays out all its
   // rows again after appends.
@@ -180,7 +223,7 @@ void AddFolderFiles(const QString& root, const QString& pattern,
     // The listing holds regular files only, so each name has passed the file
     // test already, a moment ago. A folder that went away or turned
     // unreadable since the scan is passed over like one the scan left out.
-    const FileNames files = ListFiles(entry.chopped(1), pattern);
+    const FileNames files = ListFiles(entry, patterns);
     if (undecodable)
       for (const QByteArray& name : files.undecodable)
         undecodable(QFile::encodeName(entry) + name);
@@ -216,12 +259,23 @@ QString ShownBytes(const QByteArray& path) {
   return shown;
 }
 
-QString LeftOutNamesText(const QStringList& shown) {
+namespace {
+
+QString NamedList(const QString& heading, const QStringList& shown) {
   constexpr int kNamed = 20;  // a box stays on the screen
-  QString text = Text::kNamesNotText.arg(shown.size());
+  QString text = heading.arg(shown.size());
   for (const QString& name : shown.mid(0, kNamed)) text += QLatin1Char('\n') + name;
   if (shown.size() > kNamed) text += QLatin1Char('\n') + Text::kNamesNotTextMore.arg(shown.size() - kNamed);
   return text;
+}
+
+}  // namespace
+
+QString LeftOutNamesText(const QStringList& files, const QStringList& folders) {
+  QStringList parts;
+  if (!files.isEmpty()) parts << NamedList(Text::kNamesNotText, files);
+  if (!folders.isEmpty()) parts << NamedList(Text::kFolderNamesNotText, folders);
+  return parts.join(QStringLiteral("\n\n"));
 }
 
 }  // namespace vm

@@ -29,7 +29,7 @@ class QtUi final : public Ui {
                      Icon icon) override {
     const auto box = BuildMessageBox(owner, text, caption, buttons, icon);
     const int answer = box->exec();
-    if (buttons == Buttons::Ok) return Answer::Ok;
+    if (!IsQuestion(buttons)) return Answer::Ok;
     return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
   }
 
@@ -62,7 +62,8 @@ std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* owner, const QString& text
                                              const QString& caption, Buttons buttons, Icon icon) {
   auto box = std::make_unique<QMessageBox>(
       icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, caption, text,
-      buttons == Buttons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner);
+      IsQuestion(buttons) ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner);
+  if (buttons == Buttons::YesNoDefaultNo) box->setDefaultButton(QMessageBox::No);
   box->setTextFormat(Qt::PlainText);
   DressMessageBox(*box, text, caption);
   return box;

@@ -28,8 +28,9 @@ void ShowMessageBox(QWidget* owner, const QString& text) {
   ui().ShowMessage(owner, text, AppTitle(), Buttons::Ok, Icon::None);
 }
 
-Answer AskYesNo(QWidget* owner, const QString& text) {
-  return ui().ShowMessage(owner, text, AppTitle(), Buttons::YesNo, Icon::None);
+Answer AskYesNo(QWidget* owner, const QString& text, Answer byDefault) {
+  const Buttons buttons = byDefault == Answer::No ? Buttons::YesNoDefaultNo : Buttons::YesNo;
+  return ui().ShowMessage(owner, text, AppTitle(), buttons, Icon::None);
 }
 
 }  // namespace vm

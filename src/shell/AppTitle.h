@@ -17,7 +17,8 @@ QString AppTitle();
 
 // An OK box with no icon and the application title as caption.
 void ShowMessageBox(QWidget* owner, const QString& text);
-// A Yes/No question with no icon and the application title as caption.
-Answer AskYesNo(QWidget* owner, const QString& text);
+// A Yes/No question with no icon and the application title as caption; the
+// focus starts on the button of byDefault (Yes or No).
+Answer AskYesNo(QWidget* owner, const QString& text, Answer byDefault = Answer::Yes);
 
 }  // namespace vm

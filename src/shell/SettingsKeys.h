@@ -28,9 +28,12 @@ inline constexpr QLatin1String kSampleList{"Snapshot"};
 // Which engine does the work: "builtin", "office", anything else automatic.
 // The environment variable VELLUMARK_ENGINE comes first.
 inline constexpr QLatin1String kEngine{"Engine"};
-// Which kinds of document the windows list and change: "all" for every kind
-// the engine changes, anything else (and a missing key) spreadsheets only.
+// Which files the main window's commands take: the word "spreadsheets" (or
+// anything else, and a missing key) for OpenDocument spreadsheets alone, the
+// word "all" for every kind of document the engines change.
 inline constexpr QLatin1String kKinds{"Kinds"};
+inline constexpr QLatin1String kKindsSpreadsheets{"spreadsheets"};
+inline constexpr QLatin1String kKindsAll{"all"};
 
 // A whole-number setting and what a missing or unreadable one reads as.
 struct Number {

@@ -23,10 +23,24 @@ inline const QString kNoFilesAdded = QStringLiteral("No files added.");
 inline const QString kNamesNotText = QStringLiteral(
     "%1 file(s) were left out: their names are not valid UTF-8 text, so the list cannot hold "
     "them. Rename them to add them:");
+// The same for folders, which the scan cannot enter: their files are left out too.
+inline const QString kFolderNamesNotText = QStringLiteral(
+    "%1 folder(s) were left out with the files in them: their names are not valid UTF-8 text, "
+    "so the list cannot hold their files. Rename them to add their files:");
 inline const QString kNamesNotTextMore = QStringLiteral("…and %1 more.");
 inline const QString kAddFilesTitle =
     QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
 inline const QString kAddFilesFilter = QStringLiteral("OpenOffice Calc Files (*.ods;*.ots)");
+// The filter with "All document kinds" ticked (the patterns are many, and the
+// dialog shows the description alone).
+inline const QString kAddAllKindsFilter =
+    QStringLiteral("OpenDocument and Office Open XML Documents");
+// The main window's check box that widens what the commands and drops take
+// from spreadsheets to every kind of document the program changes.
+inline const QString kAllKindsChoice = QStringLiteral("All document kinds");
+inline const QString kAllKindsHint = QStringLiteral(
+    "Add Calc File(s) and Add All Calc File(s) In Folder also take text documents, "
+    "presentations, drawings and the other OpenDocument and Office Open XML kinds.");
 inline const QString kTooManyFiles = QStringLiteral(
     "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
 

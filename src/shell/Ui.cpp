@@ -11,7 +11,7 @@ class Unattended final : public Ui {
   Answer ShowMessage(QWidget*, const QString& text, const QString&, Buttons buttons,
                      Icon) override {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    return IsQuestion(buttons) ? Answer::No : Answer::Ok;
   }
   QStringList OpenFiles(QWidget*, const OpenFilesRequest&) override { return {}; }
   QString PickFolder(QWidget*, const QString&, const QString&) override { return {}; }

@@ -10,7 +10,10 @@ class QWidget;
 
 namespace vm {
 
-enum class Buttons { Ok, YesNo };
+// A question's box opens with the focus on Yes, so Enter answers Yes; one
+// whose safe answer is No opens with the focus on No.
+enum class Buttons { Ok, YesNo, YesNoDefaultNo };
+inline bool IsQuestion(Buttons buttons) { return buttons != Buttons::Ok; }
 enum class Icon { None, Warning };
 enum class Answer { Ok, Yes, No };
 

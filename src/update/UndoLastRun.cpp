@@ -11,7 +11,7 @@ namespace vm {
 bool StartRunJournal(std::unique_ptr<undo::RunJournal>& journal, QWidget* owner) {
   const auto failure = Attempt([&] { journal = undo::RunJournal::Begin(Text::kWindowsRun); });
   if (!failure) return true;
-  return AskYesNo(owner, Text::kJournalUnwritable.arg(*failure)) == Answer::Yes;
+  return AskYesNo(owner, Text::kJournalUnwritable.arg(*failure), Answer::No) == Answer::Yes;
 }
 
 void UndoLastRun(QWidget* owner) {

@@ -1,6 +1,7 @@
 #include "app/AddWholeFolder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include "gather/GatherTree.h"
 #include "shell/ErrorBox.h"
 #include "shell/Settings.h"
+#include "shell/Texts.h"
 #include "shell/Yield.h"
 #include "support/Scopes.h"
 #include "support/ScriptedUi.h"
@@ -83,6 +85,31 @@ TEST_F(AddWholeFolderTest, FilesWhoseNamesAreNotTextAreNamedInOneBox) {
   EXPECT_TRUE(text.startsWith(QStringLiteral("2 file(s) were left out"))) << text.toStdString();
   EXPECT_TRUE(text.contains(root + QStringLiteral("/bad\\xff.ods"))) << text.toStdString();
   EXPECT_TRUE(text.contains(root + QStringLiteral("/Sub/caf\\xe9.ods"))) << text.toStdString();
+}
+
+// A folder whose name is not text takes its files with it: the same box
+// names it too, after the files.
+TEST_F(AddWholeFolderTest, FoldersWhoseNamesAreNotTextAreNamedInTheSameBox) {
+  tree.Files({"R/a.ods"});
+  const QString root = tree.Path(QStringLiteral("R"));
+  const QByteArray folder = QFile::encodeName(root) + "/Sub\xe9";
+  if (::mkdir(folder.constData(), 0755) != 0)
+    GTEST_SKIP() << "the file system takes only valid names";
+  for (const QByteArray& path : {folder + "/inside.ods", QFile::encodeName(root) + "/x\xfe.ods"}) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  ui->folderChoices = {root};
+  mainWindow.onAddFolderClicked();
+  EXPECT_EQ(Listed(), tree.Paths({"R/a.ods"}));
+  ASSERT_EQ(ui->messages.size(), 1u);
+  const QStringList lines = ui->messages[0].text.split(QLatin1Char('\n'));
+  EXPECT_EQ(lines,
+            (QStringList{Text::kNamesNotText.arg(1), root + QStringLiteral("/x\\xfe.ods"), "",
+                         Text::kFolderNamesNotText.arg(1), root + QStringLiteral("/Sub\\xe9/")}));
+  ::unlink((folder + "/inside.ods").constData());
+  ::rmdir(folder.constData());
 }
 
 TEST_F(AddWholeFolderTest, AFolderWithoutSpreadsheetsAddsNothingButIsRemembered) {

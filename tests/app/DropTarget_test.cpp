@@ -1,13 +1,19 @@
 #include "app/DropTarget.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QTreeView>
 #include <QUrl>
 
 #include "app/MainWindow.h"
 #include "gather/GatherTree.h"
+#include "shell/Texts.h"
 #include "shell/Yield.h"
 #include "support/Scopes.h"
 #include "support/ScriptedUi.h"
@@ -118,6 +124,26 @@ TEST_F(DropTargetTest, TwoFoldersAndAFileKeepTheDroppedOrder) {
                                   "single.csv"}));
   EXPECT_FALSE(busyDuringScan);  // a drop does not enter the busy state
   EXPECT_TRUE(ui->messages.empty());
+}
+
+// A dropped folder's tree is scanned like the folder command's: a folder
+// beneath it whose name is not text is named, not dropped in silence.
+TEST_F(DropTargetTest, AFolderWhoseNameIsNotTextIsNamedInABox) {
+  tree.Files({"D/a.txt"});
+  const QByteArray folder = QFile::encodeName(tree.Path(QStringLiteral("D"))) + "/\xff";
+  if (::mkdir(folder.constData(), 0755) != 0)
+    GTEST_SKIP() << "the file system takes only valid names";
+  const int fd = ::open((folder + "/lost.ods").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const auto data = FileDrag({tree.Path(QStringLiteral("D"))});
+  EXPECT_TRUE(Drop(data.get()));
+  EXPECT_EQ(Listed(), tree.Paths({"D/a.txt"}));
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].text, Text::kFolderNamesNotText.arg(1) + QLatin1Char('\n') +
+                                      tree.Path(QStringLiteral("D/\\xff/")));
+  ::unlink((folder + "/lost.ods").constData());
+  ::rmdir(folder.constData());
 }
 
 TEST_F(DropTargetTest, TheSameFileInTwoDropsIsListedTwice) {

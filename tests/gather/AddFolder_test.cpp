@@ -14,6 +14,7 @@
 #include "shell/ErrorBox.h"
 #include "shell/ErrorTags.h"
 #include "shell/Failure.h"
+#include "shell/Texts.h"
 #include "shell/Yield.h"
 #include "support/Scopes.h"
 #include "support/ScriptedUi.h"
@@ -169,7 +170,13 @@ TEST_F(AddFolderTest, FilesUnderARootReachTheListWithSingleSeparators) {
               QString::fromUtf8(listed))
         << root;
   }
-  // The doubled entry of a root still counts as the root.
+  // A root's entry is the root itself; it still counts as the root.
+  EXPECT_EQ(FolderSetEntry(QStringLiteral("/"), QLatin1Char('/')), QStringLiteral("/"));
+  EXPECT_EQ(FolderSetEntry(QStringLiteral("D:\\"), QLatin1Char('\\')), QStringLiteral("D:\\"));
+  EXPECT_EQ(FolderSetEntry(QStringLiteral("/home/u"), QLatin1Char('/')),
+            QStringLiteral("/home/u/"));
+  EXPECT_EQ(FilePathIn(QStringLiteral("/"), QStringLiteral("x.ods"), QLatin1Char('/')),
+            QStringLiteral("/x.ods"));
   EXPECT_TRUE(IsRootFolder(FolderSetEntry(QStringLiteral("/"), QLatin1Char('/'))));
 }
 
@@ -226,6 +233,90 @@ TEST_F(AddFolderTest, UnsafeFoldersAreLeftOutWithEverythingBeneathThem) {
     ::unlink((path + "/hidden away.ods").constData());
     ::rmdir(path.constData());
   }
+}
+
+// Unsafe folders are left out as before, but one whose name is not UTF-8 at
+// all cannot even be named in the list's text: the scan says which it was,
+// by its bytes, at whatever depth, so the files under it do not vanish unseen.
+TEST_F(AddFolderTest, AFolderWhoseNameIsNotUtf8IsToldByItsBytes) {
+  tree.Files({"R/a.ods", "R/Sub/b.ods", "R/tab\t/c.ods"});
+  const QByteArray root = QFile::encodeName(tree.Path(QStringLiteral("R")));
+  const QList<QByteArray> bad = {root + "/latin1 \xe9/", root + "/Sub/\xff\xfe/"};
+  for (const QByteArray& folder : bad) {
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0) << folder.constData();
+    const int fd = ::open((folder + "lost.ods").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  QList<QByteArray> toldFolders, toldFiles;
+  QStringList added;
+  AddFolderFiles(
+      tree.Path(QStringLiteral("R")), QStringList{QStringLiteral("*.ods")},
+      [&](const QString& path) { added << path; },
+      [&](const QByteArray& path) { toldFiles << path; },
+      [&](const QByteArray& path) { toldFolders << path; });
+  EXPECT_EQ(added, tree.Paths({"R/a.ods", "R/Sub/b.ods"}));
+  EXPECT_EQ(toldFolders, bad);  // breadth-first, as the scan met them; "tab\t" is text
+  EXPECT_TRUE(toldFiles.isEmpty());
+  EXPECT_EQ(ShownBytes(bad[1]), tree.Path(QStringLiteral("R/Sub/\\xff\\xfe/")));
+  EXPECT_TRUE(ui->messages.empty());
+  // The scan alone tells the same.
+  toldFolders.clear();
+  QStringList folders{tree.Entry(QStringLiteral("R"))};
+  ListSearchableFolders(folders, true, [&](const QByteArray& path) { toldFolders << path; });
+  EXPECT_EQ(toldFolders, bad);
+  for (const QByteArray& folder : bad) {
+    ::unlink((folder + "lost.ods").constData());
+    ::rmdir(folder.constData());
+  }
+}
+
+// The box names files first, then folders, each list cut after twenty.
+TEST_F(AddFolderTest, TheLeftOutBoxNamesFilesAndFolders) {
+  QStringList many;
+  for (int i = 0; i < 22; ++i) many << QStringLiteral("/d/%1\\xff/").arg(i);
+  const struct {
+    QStringList files, folders;
+    QStringList expectedLines;
+  } cases[] = {
+      {{"/a\\xff.ods"}, {}, {Text::kNamesNotText.arg(1), "/a\\xff.ods"}},
+      {{}, {"/b\\xff/"}, {Text::kFolderNamesNotText.arg(1), "/b\\xff/"}},
+      {{"/a\\xff.ods"},
+       {"/b\\xff/"},
+       {Text::kNamesNotText.arg(1), "/a\\xff.ods", "", Text::kFolderNamesNotText.arg(1),
+        "/b\\xff/"}},
+      {{},
+       many,
+       QStringList{Text::kFolderNamesNotText.arg(22)} + many.mid(0, 20) +
+           QStringList{Text::kNamesNotTextMore.arg(2)}},
+  };
+  for (const auto& row : cases)
+    EXPECT_EQ(LeftOutNamesText(row.files, row.folders), row.expectedLines.join(QLatin1Char('\n')));
+}
+
+// Scanning '/' itself: the entries and paths formed from the root carry one
+// separator, never "//". Only the first level is searched (deeper listings
+// are refused), which keeps the scan short.
+TEST_F(AddFolderTest, TheRootFolderJoinsWithOneSeparator) {
+  listingFault.emplace([](const QString& folder) {
+    const QString bare = folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
+    return bare.count(QLatin1Char('/')) > 1 ? EACCES : 0;  // "/usr" is searched, "/usr/x" not
+  });
+  QStringList folders{FolderSetEntry(QStringLiteral("/"), QLatin1Char('/'))};
+  ListSearchableFolders(folders, true);
+  ASSERT_FALSE(folders.isEmpty());
+  EXPECT_EQ(folders.front(), QStringLiteral("/"));
+  EXPECT_TRUE(folders.contains(QStringLiteral("/tmp/"))) << folders.join(u' ').toStdString();
+  for (const QString& folder : folders)
+    EXPECT_FALSE(folder.startsWith(u"//")) << folder.toStdString();
+  QStringList added;
+  QList<QByteArray> told;
+  AddFolderFiles(
+      QStringLiteral("/"), QStringList{QStringLiteral("*")},
+      [&](const QString& path) { added << path; }, [&](const QByteArray& path) { told << path; },
+      [&](const QByteArray& path) { told << path; });
+  for (const QString& path : added) EXPECT_FALSE(path.startsWith(u"//")) << path.toStdString();
+  for (const QByteArray& path : told) EXPECT_FALSE(path.startsWith("//")) << path.constData();
 }
 
 TEST_F(AddFolderTest, ARefusedSubfolderLeavesTheSetAndItsSiblingsAreStillSearched) {

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <tuple>
 
 #include "support/TestEnvironment.h"
 
@@ -26,6 +28,24 @@ TEST(QtUiMessageBox, ShowsTextAsItIsNeverAsMarkup) {
     const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << text;
+  }
+}
+
+// Where going on is the risky answer, Enter must answer No: the box opens on
+// No. An ordinary question leaves the choice to the box (Yes, its first).
+TEST(QtUiMessageBox, AQuestionWhoseSafeAnswerIsNoStartsOnNo) {
+  const std::tuple<Buttons, QMessageBox::StandardButtons, bool> cases[] = {
+      {Buttons::Ok, QMessageBox::Ok, false},
+      {Buttons::YesNo, QMessageBox::Yes | QMessageBox::No, false},
+      {Buttons::YesNoDefaultNo, QMessageBox::Yes | QMessageBox::No, true},
+  };
+  for (const auto& [buttons, shown, onNo] : cases) {
+    const auto box = BuildMessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Vellumark"),
+                                     buttons, Icon::None);
+    EXPECT_EQ(box->standardButtons(), shown);
+    const QAbstractButton* no = box->button(QMessageBox::No);
+    const QAbstractButton* byDefault = box->defaultButton();
+    EXPECT_EQ(no != nullptr && byDefault == no, onNo) << static_cast<int>(buttons);
   }
 }
 

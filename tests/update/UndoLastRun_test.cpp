@@ -85,7 +85,8 @@ TEST_F(UndoLastRunTest, UnwritableJournalAsksFirstAndNoStopsTheRunUntouched) {
   test::UndoFolderScope blocked(state.filePath("blocked/undo"));
   Run();  // answered No
   ASSERT_FALSE(ui->messages.empty());
-  EXPECT_EQ(ui->messages.front().buttons, Buttons::YesNo);
+  // Going on loses the way back: Enter must not do that.
+  EXPECT_EQ(ui->messages.front().buttons, Buttons::YesNoDefaultNo);
   EXPECT_TRUE(ui->messages.front().text.contains(QStringLiteral("undo journal")));
   EXPECT_EQ(Outputs(), QStringList{"a.ods"});
   EXPECT_EQ(test::ReadFile(work.filePath("out/a.ods")), "an older result");
