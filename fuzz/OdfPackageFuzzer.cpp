@@ -23,12 +23,12 @@
 #include <optional>
 
 #include "engine/Keywords.h"
-#include "engines/builtin/MetaXml.h"
 #include "engines/builtin/OdfPackage.h"
-#include "engines/builtin/PlainZip.h"
-#include "engines/builtin/StoredNames.h"
-#include "engines/builtin/XmlTree.h"
-#include "engines/builtin/ZipSources.h"
+#include "engines/builtin/xml/MetaXml.h"
+#include "engines/builtin/xml/XmlTree.h"
+#include "engines/builtin/zip/PlainZip.h"
+#include "engines/builtin/zip/StoredNames.h"
+#include "engines/builtin/zip/ZipSources.h"
 #include "shell/Failure.h"
 
 using namespace vm::engines::builtin;

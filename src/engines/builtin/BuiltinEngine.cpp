@@ -7,8 +7,8 @@
 #include "engine/LocalPath.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/DocumentForms.h"
-#include "engines/builtin/MetaXml.h"
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/MetaXml.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {

@@ -7,14 +7,19 @@
 #include <memory>
 #include <optional>
 
+#include "engine/CustomProperties.h"
 #include "engines/builtin/FileKind.h"
-#include "engines/builtin/MetaXml.h"
 
 namespace vm::engine {
 class SaveQueue;
 }
 
 namespace vm::engines::builtin {
+
+// The property vocabulary of the XML parts (xml/ElementProperties.h), named
+// here only, so that the engine's users see nothing of the parts.
+enum class MetaProperty;
+enum class HistoryItem;
 
 class DocumentForm {
  public:

@@ -9,9 +9,10 @@
 #include "engine/EngineFailures.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
-#include "engines/builtin/PlainZip.h"
-#include "engines/builtin/WholeFile.h"
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/zip/PlainZip.h"
+#include "engines/builtin/zip/Limits.h"
+#include "engines/builtin/zip/WholeFile.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {

@@ -1,4 +1,4 @@
-#include "engines/builtin/MetaXml.h"
+#include "engines/builtin/xml/MetaXml.h"
 
 #include <gtest/gtest.h>
 

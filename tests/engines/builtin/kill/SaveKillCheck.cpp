@@ -24,7 +24,7 @@
 #include <optional>
 
 #include "engines/builtin/BuiltinEngine.h"
-#include "engines/builtin/MetaXml.h"
+#include "engines/builtin/xml/MetaXml.h"
 #include "engines/builtin/OdfPackage.h"
 #include "shell/Failure.h"
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-#include "engines/builtin/MetaXml.h"
+#include "engines/builtin/xml/ElementProperties.h"
 
 namespace vm::engines::builtin {
 
@@ -16,6 +16,9 @@ class XmlFile;
 inline constexpr char kCorePropertiesNs[] =
     "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
 inline constexpr char kDcTermsNs[] = "http://purl.org/dc/terms/";
+
+// core.xml's table: the properties in the root, the keywords one text.
+extern const PropertyFormat kOfficeOpenXmlCore;
 
 class CoreXml {
  public:
@@ -33,7 +36,8 @@ class CoreXml {
   QString value(MetaProperty property) const;
   // Creator, created, last modified by and modified, as stored.
   QString history(HistoryItem item) const;
-  // Keywords are written joined by the keyword rule. An empty text removes the
+  // Keywords are written joined by the keyword rule; the same keywords
+  // change nothing, however they were separated. An empty text removes the
   // element. Throws vm::Failure for a text XML cannot carry.
   void set(MetaProperty property, const QString& text);
   bool changed() const { return changed_; }
@@ -42,6 +46,7 @@ class CoreXml {
  private:
   CoreXml();
   std::unique_ptr<XmlFile> file_;
+  ElementProperties properties_;
   bool changed_ = false;
 };
 

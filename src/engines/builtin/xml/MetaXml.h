@@ -9,14 +9,15 @@
 #include <pugixml.hpp>
 
 #include "engine/CustomProperties.h"
+#include "engines/builtin/xml/ElementProperties.h"
 
 namespace vm::engines::builtin {
 
 class XmlFile;
 
-enum class MetaProperty { Title, Subject, Keywords, Description, Author };
-// What meta.xml says of who made and saved the document, and when.
-enum class HistoryItem { InitialCreator, CreationDate, Creator, Date };
+// meta.xml's table: the properties in office:meta, a meta:keyword element
+// for each keyword.
+extern const PropertyFormat kOpenDocumentMeta;
 
 class MetaXml {
  public:
@@ -47,7 +48,9 @@ class MetaXml {
   // keywords in the same order change nothing. Throws vm::Failure as set does.
   void setKeywords(const QStringList& keywords);
   // Throws vm::Failure when text holds a character XML cannot carry.
-  static void CheckStorable(MetaProperty property, const QString& text);
+  static void CheckStorable(MetaProperty property, const QString& text) {
+    builtin::CheckStorable(property, text);
+  }
   // The meta:user-defined properties, in their order; an unknown value type
   // reads as text.
   engine::CustomProperties custom() const;
@@ -60,20 +63,16 @@ class MetaXml {
   QByteArray Serialize() const;
   // The root element and the office:meta element (null when there is none).
   pugi::xml_node root() const;
-  pugi::xml_node metaElement() const;
+  pugi::xml_node metaElement() const { return properties_.parent(); }
 
  private:
   MetaXml();
-  pugi::xml_node ensureMetaElement();
+  static MetaXml ParseAs(const QByteArray& bytes, const QString& what, const char* root,
+                         const char* rootName);
 
   std::unique_ptr<XmlFile> file_;
-  // office:meta, looked up once: every read and set starts there.
-  pugi::xml_node meta_;
+  ElementProperties properties_;
   bool changed_ = false;
 };
-
-// The property's name as the documents information calls it ("Title",
-// "Subject", "KeyWords", "Description", "Author").
-QString MetaPropertyName(MetaProperty property);
 
 }  // namespace vm::engines::builtin
