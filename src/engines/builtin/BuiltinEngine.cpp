@@ -64,9 +64,9 @@ class BuiltinDocument final : public engine::Document {
     DocumentForm& f = form();
     // Every text is checked before the first one is set: all or nothing.
     for (engine::Property property : engine::kSettableProperties)
-      if (changes[property]) MetaXml::CheckStorable(MetaPropertyOf(property), *changes[property]);
+      if (changes[property]) CheckStorable(MetaPropertyOf(property), *changes[property]);
     for (const QString& keyword : changes.keywordList.value_or(QStringList()))
-      MetaXml::CheckStorable(MetaProperty::Keywords, keyword);
+      CheckStorable(MetaProperty::Keywords, keyword);
     for (engine::Property property : engine::kSettableProperties) {
       // A list keeps a keyword that holds a comma whole.
       if (property == engine::Property::Keywords && changes.keywordList)

@@ -25,18 +25,11 @@ const PropertyFormat kOfficeOpenXmlCore{
         },
 };
 
-CoreXml::CoreXml() : file_(std::make_unique<XmlFile>()) {}
-CoreXml::CoreXml(CoreXml&&) noexcept = default;
-CoreXml& CoreXml::operator=(CoreXml&&) noexcept = default;
-CoreXml::~CoreXml() = default;
-
 CoreXml CoreXml::Parse(const QByteArray& bytes) {
   CoreXml core;
-  const QString what = QStringLiteral("docProps/core.xml, which holds the document's properties,");
-  core.file_->Parse(bytes, what);
-  if (!IsElement(core.file_->root(), kCorePropertiesNs, "coreProperties"))
-    throw Failure(QStringLiteral("%1 does not begin with a cp:coreProperties element.").arg(what));
-  core.properties_ = ElementProperties(kOfficeOpenXmlCore, core.file_->root());
+  core.PropertyPart::Parse(
+      bytes, QStringLiteral("docProps/core.xml, which holds the document's properties,"),
+      kCorePropertiesNs, "coreProperties", "a cp:coreProperties");
   return core;
 }
 
@@ -50,18 +43,8 @@ CoreXml CoreXml::Empty() {
       "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" "
       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"></cp:coreProperties>",
       QStringLiteral("core.xml"));
-  core.properties_ = ElementProperties(kOfficeOpenXmlCore, core.file_->root());
+  core.Attach();
   return core;
 }
-
-QString CoreXml::value(MetaProperty property) const { return properties_.value(property); }
-
-QString CoreXml::history(HistoryItem item) const { return properties_.history(item); }
-
-void CoreXml::set(MetaProperty property, const QString& text) {
-  if (properties_.set(property, text)) changed_ = true;
-}
-
-QByteArray CoreXml::Serialize() const { return file_->Serialize(); }
 
 }  // namespace vm::engines::builtin

@@ -63,32 +63,20 @@ const PropertyFormat kOpenDocumentMeta{
         },
 };
 
-MetaXml::MetaXml() : file_(std::make_unique<XmlFile>()) {}
-MetaXml::MetaXml(MetaXml&&) noexcept = default;
-MetaXml& MetaXml::operator=(MetaXml&&) noexcept = default;
-MetaXml::~MetaXml() = default;
-
-MetaXml MetaXml::ParseAs(const QByteArray& bytes, const QString& what, const char* root,
-                         const char* rootName) {
+MetaXml MetaXml::Parse(const QByteArray& bytes) {
   MetaXml meta;
-  meta.file_->Parse(bytes, what);
-  if (!IsElement(meta.file_->root(), kOfficeNs, root))
-    throw Failure(QStringLiteral("%1 does not begin with %2 element.").arg(what, rootName));
-  meta.properties_ = ElementProperties(kOpenDocumentMeta, meta.file_->root());
+  meta.PropertyPart::Parse(bytes,
+                           QStringLiteral("meta.xml, which holds the document's properties,"),
+                           kOfficeNs, "document-meta", "an office:document-meta");
   return meta;
 }
 
-MetaXml MetaXml::Parse(const QByteArray& bytes) {
-  return ParseAs(bytes, QStringLiteral("meta.xml, which holds the document's properties,"),
-                 "document-meta", "an office:document-meta");
-}
-
 MetaXml MetaXml::ParseFlat(const QByteArray& bytes) {
-  return ParseAs(bytes, QStringLiteral("The flat OpenDocument file"), "document",
-                 "an office:document");
+  MetaXml meta;
+  meta.PropertyPart::Parse(bytes, QStringLiteral("The flat OpenDocument file"), kOfficeNs,
+                           "document", "an office:document");
+  return meta;
 }
-
-pugi::xml_node MetaXml::root() const { return file_->root(); }
 
 MetaXml MetaXml::Empty(const QString& version) {
   MetaXml meta;
@@ -101,23 +89,9 @@ MetaXml MetaXml::Empty(const QString& version) {
   root.append_attribute("xmlns:dc") = kDcNs;
   if (!version.isEmpty()) root.append_attribute("office:version") = version.toUtf8().constData();
   root.append_child("office:meta");
-  meta.properties_ = ElementProperties(kOpenDocumentMeta, root);
+  meta.Attach();
   meta.changed_ = true;
   return meta;
-}
-
-QString MetaXml::value(MetaProperty property) const { return properties_.value(property); }
-
-QStringList MetaXml::keywords() const { return properties_.keywords(); }
-
-QString MetaXml::history(HistoryItem item) const { return properties_.history(item); }
-
-void MetaXml::set(MetaProperty property, const QString& text) {
-  if (properties_.set(property, text)) changed_ = true;
-}
-
-void MetaXml::setKeywords(const QStringList& keywords) {
-  if (properties_.setKeywords(keywords)) changed_ = true;
 }
 
 engine::CustomProperties MetaXml::custom() const {
@@ -157,7 +131,5 @@ void MetaXml::setCustom(const QString& name, const std::optional<engine::CustomV
   for (const pugi::xml_node& element : same) meta.remove_child(element);
   changed_ = true;
 }
-
-QByteArray MetaXml::Serialize() const { return file_->Serialize(); }
 
 }  // namespace vm::engines::builtin
