@@ -14,22 +14,6 @@
 namespace vm::engines::builtin {
 namespace {
 
-MetaProperty MetaPropertyOf(engine::Property property) {
-  switch (property) {
-    case engine::Property::Title:
-      return MetaProperty::Title;
-    case engine::Property::Subject:
-      return MetaProperty::Subject;
-    case engine::Property::Keywords:
-      return MetaProperty::Keywords;
-    case engine::Property::Comments:
-      return MetaProperty::Description;
-    case engine::Property::Author:
-      return MetaProperty::Author;
-  }
-  return MetaProperty::Title;
-}
-
 // Saves go through the engine's queue: a document is complete when SaveAs
 // returns, on disk once the queue has flushed it.
 using Saves = std::shared_ptr<engine::SaveQueue>;
@@ -43,7 +27,7 @@ class BuiltinDocument final : public engine::Document {
   engine::Properties Read() const override {
     engine::Properties properties;
     for (engine::Property property : engine::kProperties)
-      properties[property] = form().value(MetaPropertyOf(property));
+      properties[property] = form().value(property);
     return properties;
   }
 
@@ -64,15 +48,15 @@ class BuiltinDocument final : public engine::Document {
     DocumentForm& f = form();
     // Every text is checked before the first one is set: all or nothing.
     for (engine::Property property : engine::kSettableProperties)
-      if (changes[property]) CheckStorable(MetaPropertyOf(property), *changes[property]);
+      if (changes[property]) CheckStorable(property, *changes[property]);
     for (const QString& keyword : changes.keywordList.value_or(QStringList()))
-      CheckStorable(MetaProperty::Keywords, keyword);
+      CheckStorable(engine::Property::Keywords, keyword);
     for (engine::Property property : engine::kSettableProperties) {
       // A list keeps a keyword that holds a comma whole.
       if (property == engine::Property::Keywords && changes.keywordList)
         f.setKeywords(*changes.keywordList);
       else if (changes[property])
-        f.set(MetaPropertyOf(property), *changes[property]);
+        f.set(property, *changes[property]);
     }
   }
 

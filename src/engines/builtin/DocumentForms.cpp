@@ -49,9 +49,9 @@ class PackageForm final : public DocumentForm {
                         .arg(QFileInfo(path).fileName(), Inner(failure.description())));
     }
   }
-  QString value(MetaProperty property) const override { return meta_->value(property); }
+  QString value(engine::Property property) const override { return meta_->value(property); }
   QString history(HistoryItem item) const override { return meta_->history(item); }
-  void set(MetaProperty property, const QString& text) override { meta_->set(property, text); }
+  void set(engine::Property property, const QString& text) override { meta_->set(property, text); }
   QStringList keywords() const override { return meta_->keywords(); }
   void setKeywords(const QStringList& keywords) override { meta_->setKeywords(keywords); }
   engine::CustomProperties custom() const override { return meta_->custom(); }
@@ -74,9 +74,9 @@ class PackageForm final : public DocumentForm {
 class FlatForm final : public DocumentForm {
  public:
   explicit FlatForm(const QString& path) : flat_(FlatOdf::OpenFile(path)) {}
-  QString value(MetaProperty property) const override { return flat_->meta().value(property); }
+  QString value(engine::Property property) const override { return flat_->meta().value(property); }
   QString history(HistoryItem item) const override { return flat_->meta().history(item); }
-  void set(MetaProperty property, const QString& text) override {
+  void set(engine::Property property, const QString& text) override {
     flat_->meta().set(property, text);
   }
   QStringList keywords() const override { return flat_->meta().keywords(); }
@@ -101,9 +101,11 @@ class OfficeOpenXmlForm final : public DocumentForm {
  public:
   explicit OfficeOpenXmlForm(std::unique_ptr<OoxmlPackage> package)
       : package_(std::move(package)) {}
-  QString value(MetaProperty property) const override { return package_->core().value(property); }
+  QString value(engine::Property property) const override {
+    return package_->core().value(property);
+  }
   QString history(HistoryItem item) const override { return package_->core().history(item); }
-  void set(MetaProperty property, const QString& text) override {
+  void set(engine::Property property, const QString& text) override {
     package_->core().set(property, text);
   }
   engine::CustomProperties custom() const override { return package_->custom().properties(); }
@@ -183,11 +185,11 @@ const BackEnd kBackEnds[] = {
 }  // namespace
 
 QStringList DocumentForm::keywords() const {
-  return engine::SplitKeywords(value(MetaProperty::Keywords));
+  return engine::SplitKeywords(value(engine::Property::Keywords));
 }
 
 void DocumentForm::setKeywords(const QStringList& keywords) {
-  set(MetaProperty::Keywords, engine::JoinKeywords(keywords));
+  set(engine::Property::Keywords, engine::JoinKeywords(keywords));
 }
 
 std::unique_ptr<DocumentForm> OpenDocumentForm(const QString& path, DocumentKinds kinds) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/CustomProperties.h"
+#include "engine/Engine.h"
 #include "engines/builtin/FileKind.h"
 
 namespace vm::engine {
@@ -16,18 +17,18 @@ class SaveQueue;
 
 namespace vm::engines::builtin {
 
-// The property vocabulary of the XML parts (xml/ElementProperties.h), named
-// here only, so that the engine's users see nothing of the parts.
-enum class MetaProperty;
+// What the XML parts say of who made and saved a document
+// (xml/ElementProperties.h), named here only, so that the engine's users see
+// nothing of the parts.
 enum class HistoryItem;
 
 class DocumentForm {
  public:
   virtual ~DocumentForm() = default;
-  virtual QString value(MetaProperty property) const = 0;
+  virtual QString value(engine::Property property) const = 0;
   virtual QString history(HistoryItem item) const = 0;
   // Throws vm::Failure for a text the form cannot store, changing nothing.
-  virtual void set(MetaProperty property, const QString& text) = 0;
+  virtual void set(engine::Property property, const QString& text) = 0;
   // The keywords one by one: a form that keeps each apart gives them as
   // stored, one that keeps one text splits it by the keyword rule.
   virtual QStringList keywords() const;

@@ -211,7 +211,7 @@ TEST(FlatOdf, SplicesOnlyTheMetaElement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto flat = builtin::FlatOdf::OpenBytes(head + c.meta + body, "x.fodt");
-    flat->meta().set(builtin::MetaProperty::Title, QStringLiteral("New"));
+    flat->meta().set(engine::Property::Title, QStringLiteral("New"));
     EXPECT_EQ(flat->SaveBytes(), head + c.expected + body);
   }
   const QByteArray untouched = head + "<office:meta><dc:title>Old</dc:title></office:meta>" + body;

@@ -9,11 +9,11 @@ const PropertyFormat kOfficeOpenXmlCore{
     .parent = std::nullopt,
     .properties =
         {
-            {MetaProperty::Title, {kDcNs, "dc", "title"}},
-            {MetaProperty::Subject, {kDcNs, "dc", "subject"}},
-            {MetaProperty::Keywords, {kCorePropertiesNs, "cp", "keywords"}},
-            {MetaProperty::Description, {kDcNs, "dc", "description"}},
-            {MetaProperty::Author, {kDcNs, "dc", "creator"}},
+            {engine::Property::Title, {kDcNs, "dc", "title"}},
+            {engine::Property::Subject, {kDcNs, "dc", "subject"}},
+            {engine::Property::Keywords, {kCorePropertiesNs, "cp", "keywords"}},
+            {engine::Property::Comments, {kDcNs, "dc", "description"}},
+            {engine::Property::Author, {kDcNs, "dc", "creator"}},
         },
     .keywords = KeywordStorage::OneText,
     .history =

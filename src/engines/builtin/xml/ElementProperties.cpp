@@ -20,28 +20,28 @@ pugi::xml_node NewElement(pugi::xml_node parent, const ElementName& name, pugi::
   return element;
 }
 
-QString MetaPropertyName(MetaProperty property) {
+QString PropertyName(engine::Property property) {
   switch (property) {
-    case MetaProperty::Title:
+    case engine::Property::Title:
       return QStringLiteral("Title");
-    case MetaProperty::Subject:
+    case engine::Property::Subject:
       return QStringLiteral("Subject");
-    case MetaProperty::Keywords:
+    case engine::Property::Keywords:
       return QStringLiteral("KeyWords");
-    case MetaProperty::Description:
+    case engine::Property::Comments:
       return QStringLiteral("Description");
-    case MetaProperty::Author:
+    case engine::Property::Author:
       return QStringLiteral("Author");
   }
   return {};
 }
 
-void CheckStorable(MetaProperty property, const QString& text) {
+void CheckStorable(engine::Property property, const QString& text) {
   const qsizetype bad = FindUnstorableCharacter(text);
   if (bad < 0) return;
   throw Failure(QStringLiteral("The %1 text holds a character that a document cannot store "
                                "(U+%2 at position %3).")
-                    .arg(MetaPropertyName(property))
+                    .arg(PropertyName(property))
                     .arg(QString::number(uint(text.at(bad).unicode()), 16)
                              .toUpper()
                              .rightJustified(4, QLatin1Char('0')))
@@ -69,16 +69,16 @@ const ElementName* Find(const std::vector<std::pair<Key, ElementName>>& rows, Ke
 
 // The element of a property the format keeps; throws vm::Failure for one it
 // does not.
-const ElementName& Kept(const ElementName* name, MetaProperty property) {
+const ElementName& Kept(const ElementName* name, engine::Property property) {
   if (!name)
     throw Failure(QStringLiteral("The document's format has no place for the %1 property.")
-                      .arg(MetaPropertyName(property)));
+                      .arg(PropertyName(property)));
   return *name;
 }
 
 }  // namespace
 
-const ElementName* ElementProperties::nameOf(MetaProperty property) const {
+const ElementName* ElementProperties::nameOf(engine::Property property) const {
   return Find(format_->properties, property);
 }
 
@@ -90,17 +90,17 @@ std::vector<pugi::xml_node> ElementProperties::elements(const ElementName& name)
   return Children(parent_, name);
 }
 
-QString ElementProperties::value(MetaProperty property) const {
-  if (property == MetaProperty::Keywords && format_->keywords == KeywordStorage::ElementEach)
+QString ElementProperties::value(engine::Property property) const {
+  if (property == engine::Property::Keywords && format_->keywords == KeywordStorage::ElementEach)
     return engine::JoinKeywords(keywords());
   return firstText(nameOf(property));
 }
 
 QStringList ElementProperties::keywords() const {
   if (format_->keywords == KeywordStorage::OneText)
-    return engine::SplitKeywords(value(MetaProperty::Keywords));
+    return engine::SplitKeywords(value(engine::Property::Keywords));
   QStringList keywords;
-  if (const ElementName* name = nameOf(MetaProperty::Keywords))
+  if (const ElementName* name = nameOf(engine::Property::Keywords))
     for (const pugi::xml_node& element : elements(*name)) keywords << ElementText(element);
   return keywords;
 }
@@ -109,19 +109,19 @@ QString ElementProperties::history(HistoryItem item) const {
   return firstText(Find(format_->history, item));
 }
 
-bool ElementProperties::set(MetaProperty property, const QString& text) {
+bool ElementProperties::set(engine::Property property, const QString& text) {
   CheckStorable(property, text);
   if (text == value(property)) return false;
-  if (property == MetaProperty::Keywords) return setKeywords(engine::SplitKeywords(text));
+  if (property == engine::Property::Keywords) return setKeywords(engine::SplitKeywords(text));
   return setText(property, text);
 }
 
 bool ElementProperties::setKeywords(const QStringList& keywords) {
-  for (const QString& keyword : keywords) CheckStorable(MetaProperty::Keywords, keyword);
+  for (const QString& keyword : keywords) CheckStorable(engine::Property::Keywords, keyword);
   if (keywords == this->keywords()) return false;
   if (format_->keywords == KeywordStorage::OneText)
-    return setText(MetaProperty::Keywords, engine::JoinKeywords(keywords));
-  const ElementName& name = Kept(nameOf(MetaProperty::Keywords), MetaProperty::Keywords);
+    return setText(engine::Property::Keywords, engine::JoinKeywords(keywords));
+  const ElementName& name = Kept(nameOf(engine::Property::Keywords), engine::Property::Keywords);
   pugi::xml_node parent = ensureParent();
   const std::vector<pugi::xml_node> old = elements(name);
   const pugi::xml_node anchor = old.empty() ? pugi::xml_node() : old.front();
@@ -130,7 +130,7 @@ bool ElementProperties::setKeywords(const QStringList& keywords) {
   return true;
 }
 
-bool ElementProperties::setText(MetaProperty property, const QString& text) {
+bool ElementProperties::setText(engine::Property property, const QString& text) {
   const ElementName& name = Kept(nameOf(property), property);
   pugi::xml_node parent = ensureParent();
   std::vector<pugi::xml_node> old = elements(name);

@@ -12,12 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engines/builtin/xml/XmlTree.h"
 
 namespace vm::engines::builtin {
 
-enum class MetaProperty { Title, Subject, Keywords, Description, Author };
-// What a document says of who made and saved it, and when.
+// The properties are the engine's (engine::Property); a format's table says
+// where it keeps each. What a document says of who made and saved it, and when.
 enum class HistoryItem { InitialCreator, CreationDate, Creator, Date };
 
 // How a format keeps the keywords: an element each, or one text in one
@@ -26,13 +27,13 @@ enum class KeywordStorage { ElementEach, OneText };
 
 // A format's table: where its properties stand and what each is called. A
 // property or item without a row is one the format does not keep: it reads
-// empty, and a set of it fails.
+// empty, and a set that would write it fails.
 struct PropertyFormat {
   // The element the properties stand in, a child of the root, made at the
   // first change where the file has none; none where they stand in the root
   // itself.
   std::optional<ElementName> parent;
-  std::vector<std::pair<MetaProperty, ElementName>> properties;
+  std::vector<std::pair<engine::Property, ElementName>> properties;
   KeywordStorage keywords;
   std::vector<std::pair<HistoryItem, ElementName>> history;
 };
@@ -47,7 +48,7 @@ class ElementProperties {
 
   // Keywords come joined by the keyword rule where each has an element of
   // its own, as stored where they are one text.
-  QString value(MetaProperty property) const;
+  QString value(engine::Property property) const;
   // The keywords one by one: each element's text, or the one text split.
   QStringList keywords() const;
   // The stored text, empty when the file says nothing.
@@ -58,7 +59,7 @@ class ElementProperties {
   // rule. The text the file already gives changes nothing. Returns whether
   // the tree changed; throws vm::Failure for a text XML cannot carry, and
   // then changes nothing.
-  bool set(MetaProperty property, const QString& text);
+  bool set(engine::Property property, const QString& text);
   // The same keywords in the same order change nothing; others take the place
   // of the old ones. Throws vm::Failure as set does.
   bool setKeywords(const QStringList& keywords);
@@ -70,10 +71,10 @@ class ElementProperties {
 
  private:
   // The property's element; none where the format keeps no such property.
-  const ElementName* nameOf(MetaProperty property) const;
+  const ElementName* nameOf(engine::Property property) const;
   std::vector<pugi::xml_node> elements(const ElementName& name) const;
   QString firstText(const ElementName* name) const;
-  bool setText(MetaProperty property, const QString& text);
+  bool setText(engine::Property property, const QString& text);
 
   const PropertyFormat* format_ = nullptr;
   pugi::xml_node root_;
@@ -81,11 +82,11 @@ class ElementProperties {
 };
 
 // Throws vm::Failure when text holds a character XML cannot carry.
-void CheckStorable(MetaProperty property, const QString& text);
+void CheckStorable(engine::Property property, const QString& text);
 
 // The property's name as the documents information calls it ("Title",
-// "Subject", "KeyWords", "Description", "Author").
-QString MetaPropertyName(MetaProperty property);
+// "Subject", "KeyWords", "Description" for Comments, "Author").
+QString PropertyName(engine::Property property);
 
 // The children of parent with that name, in their order (none for a null
 // parent).

@@ -47,11 +47,11 @@ const PropertyFormat kOpenDocumentMeta{
     .parent = ElementName{kOfficeNs, "office", "meta"},
     .properties =
         {
-            {MetaProperty::Title, {kDcNs, "dc", "title"}},
-            {MetaProperty::Subject, {kDcNs, "dc", "subject"}},
-            {MetaProperty::Keywords, {kMetaNs, "meta", "keyword"}},
-            {MetaProperty::Description, {kDcNs, "dc", "description"}},
-            {MetaProperty::Author, {kMetaNs, "meta", "initial-creator"}},
+            {engine::Property::Title, {kDcNs, "dc", "title"}},
+            {engine::Property::Subject, {kDcNs, "dc", "subject"}},
+            {engine::Property::Keywords, {kMetaNs, "meta", "keyword"}},
+            {engine::Property::Comments, {kDcNs, "dc", "description"}},
+            {engine::Property::Author, {kMetaNs, "meta", "initial-creator"}},
         },
     .keywords = KeywordStorage::ElementEach,
     .history =

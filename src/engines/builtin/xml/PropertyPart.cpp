@@ -21,7 +21,7 @@ void PropertyPart::Parse(const QByteArray& bytes, const QString& what, const cha
 
 void PropertyPart::Attach() { properties_ = ElementProperties(*format_, file_->root()); }
 
-void PropertyPart::set(MetaProperty property, const QString& text) {
+void PropertyPart::set(engine::Property property, const QString& text) {
   if (properties_.set(property, text)) changed_ = true;
 }
 

@@ -22,11 +22,11 @@ class PropertyPart {
   ~PropertyPart();
 
   // As ElementProperties reads and sets them.
-  QString value(MetaProperty property) const { return properties_.value(property); }
+  QString value(engine::Property property) const { return properties_.value(property); }
   QStringList keywords() const { return properties_.keywords(); }
   QString history(HistoryItem item) const { return properties_.history(item); }
   // Throws vm::Failure for a text XML cannot carry, and then changes nothing.
-  void set(MetaProperty property, const QString& text);
+  void set(engine::Property property, const QString& text);
   void setKeywords(const QStringList& keywords);
   // True once a set changed something.
   bool changed() const { return changed_; }

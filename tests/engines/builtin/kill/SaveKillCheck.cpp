@@ -82,7 +82,7 @@ std::optional<QString> TitleOf(const QString& path) {
   if (!QFile::exists(path)) return std::nullopt;
   if (!EntriesWhole(path)) throw vm::Failure(path + QStringLiteral(" is not a whole package"));
   const auto package = OdfPackage::OpenFile(path);
-  return MetaXml::Parse(*package->metaXml()).value(MetaProperty::Title);
+  return MetaXml::Parse(*package->metaXml()).value(vm::engine::Property::Title);
 }
 
 struct Batch {
