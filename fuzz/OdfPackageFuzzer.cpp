@@ -23,20 +23,21 @@
 #include <optional>
 
 #include "engine/Keywords.h"
-#include "engines/builtin/MetaXml.h"
 #include "engines/builtin/OdfPackage.h"
-#include "engines/builtin/PlainZip.h"
-#include "engines/builtin/StoredNames.h"
-#include "engines/builtin/XmlTree.h"
-#include "engines/builtin/ZipSources.h"
+#include "engines/builtin/xml/MetaXml.h"
+#include "engines/builtin/xml/XmlTree.h"
+#include "engines/builtin/zip/PlainZip.h"
+#include "engines/builtin/zip/StoredNames.h"
+#include "engines/builtin/zip/ZipSources.h"
 #include "shell/Failure.h"
 
 using namespace vm::engines::builtin;
 
 namespace {
 
-constexpr MetaProperty kProperties[] = {MetaProperty::Title, MetaProperty::Subject,
-                                        MetaProperty::Keywords, MetaProperty::Description};
+constexpr vm::engine::Property kProperties[] = {
+    vm::engine::Property::Title, vm::engine::Property::Subject, vm::engine::Property::Keywords,
+    vm::engine::Property::Comments};
 // Entries are inflated up to this size for comparing: enough for what fits
 // in an input, without letting a ZIP bomb slow the run down.
 constexpr qint64 kCompareUpTo = 4 * 1024 * 1024;
@@ -218,7 +219,7 @@ void CheckPackage(const OdfPackage& package, const QByteArray& bytes, const QStr
   }
   MetaXml meta =
       package.metaXml() ? MetaXml::Parse(*package.metaXml()) : MetaXml::Empty(package.odfVersion());
-  for (MetaProperty property : kProperties) meta.value(property);
+  for (vm::engine::Property property : kProperties) meta.value(property);
   for (int i = 0; i < 4; ++i) meta.set(kProperties[i], texts[i]);
   QByteArray rewritten;
   if (toFile) {
@@ -234,11 +235,11 @@ void CheckPackage(const OdfPackage& package, const QByteArray& bytes, const QStr
   const auto again = OdfPackage::OpenBytes(rewritten, QStringLiteral("out.ods"));
   Check(!again->isTemplate() && again->metaXml().has_value());
   const MetaXml check = MetaXml::Parse(*again->metaXml());
-  Check(check.value(MetaProperty::Title) == texts[0]);
-  Check(check.value(MetaProperty::Subject) == texts[1]);
-  Check(check.value(MetaProperty::Keywords) ==
+  Check(check.value(vm::engine::Property::Title) == texts[0]);
+  Check(check.value(vm::engine::Property::Subject) == texts[1]);
+  Check(check.value(vm::engine::Property::Keywords) ==
         vm::engine::JoinKeywords(vm::engine::SplitKeywords(texts[2])));
-  Check(check.value(MetaProperty::Description) == texts[3]);
+  Check(check.value(vm::engine::Property::Comments) == texts[3]);
 }
 
 }  // namespace

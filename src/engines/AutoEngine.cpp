@@ -4,7 +4,6 @@
 
 #include "engine/EngineFailures.h"
 #include "engine/FailureTexts.h"
-#include "engines/builtin/OdfPackage.h"
 
 namespace vm::engines {
 namespace {

@@ -52,8 +52,8 @@ std::unique_ptr<engine::Engine> MakeEngine(EngineKind kind, KindSet kinds) {
   switch (kind) {
     case EngineKind::Builtin:
       return builtin::MakeBuiltinEngine(kinds == KindSet::All
-                                            ? builtin::DocumentKinds::Every
-                                            : builtin::DocumentKinds::Spreadsheets);
+                                            ? engine::KindSet::All
+                                            : engine::KindSet::Spreadsheets);
     case EngineKind::Office:
       return MakeOfficeEngine();
     case EngineKind::Auto:

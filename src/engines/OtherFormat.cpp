@@ -1,7 +1,6 @@
 #include "engines/OtherFormat.h"
 
 #include "engine/EngineFailures.h"
-#include "engines/builtin/OdfPackage.h"
 
 namespace vm::engines {
 

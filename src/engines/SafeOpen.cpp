@@ -14,7 +14,7 @@ namespace {
 // file or say that the signature went.
 bool CarriesSignature(const QString& path) {
   try {
-    return builtin::OpenDocumentForm(path, builtin::DocumentKinds::Every)->isSigned();
+    return builtin::OpenDocumentForm(path, engine::KindSet::All)->isSigned();
   } catch (const Failure&) {
     return false;  // not a package this engine reads: nothing signed in it either
   }

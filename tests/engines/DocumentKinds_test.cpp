@@ -19,7 +19,7 @@ using engine::DocumentKindOf;
 using engine::IsSpreadsheetPackage;
 using engines::builtin::IsAccepted;
 // What the command line's engine opens.
-constexpr auto kEvery = engines::builtin::DocumentKinds::Every;
+constexpr auto kEvery = engine::KindSet::All;
 
 TEST(DocumentKinds, EveryOpenDocumentKindOfTheTableIsOneTheEngineTakes) {
   QSet<QString> extensions;

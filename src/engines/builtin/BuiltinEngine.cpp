@@ -7,28 +7,12 @@
 #include "engine/LocalPath.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/DocumentForms.h"
-#include "engines/builtin/MetaXml.h"
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/MetaXml.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {
 namespace {
-
-MetaProperty MetaPropertyOf(engine::Property property) {
-  switch (property) {
-    case engine::Property::Title:
-      return MetaProperty::Title;
-    case engine::Property::Subject:
-      return MetaProperty::Subject;
-    case engine::Property::Keywords:
-      return MetaProperty::Keywords;
-    case engine::Property::Comments:
-      return MetaProperty::Description;
-    case engine::Property::Author:
-      return MetaProperty::Author;
-  }
-  return MetaProperty::Title;
-}
 
 // Saves go through the engine's queue: a document is complete when SaveAs
 // returns, on disk once the queue has flushed it.
@@ -37,13 +21,13 @@ using Saves = std::shared_ptr<engine::SaveQueue>;
 // One document in whichever form it came.
 class BuiltinDocument final : public engine::Document {
  public:
-  BuiltinDocument(const QString& path, DocumentKinds kinds, Saves saves)
+  BuiltinDocument(const QString& path, engine::KindSet kinds, Saves saves)
       : saves_(std::move(saves)), form_(OpenDocumentForm(path, kinds)) {}
 
   engine::Properties Read() const override {
     engine::Properties properties;
     for (engine::Property property : engine::kProperties)
-      properties[property] = form().value(MetaPropertyOf(property));
+      properties[property] = form().value(property);
     return properties;
   }
 
@@ -64,15 +48,15 @@ class BuiltinDocument final : public engine::Document {
     DocumentForm& f = form();
     // Every text is checked before the first one is set: all or nothing.
     for (engine::Property property : engine::kSettableProperties)
-      if (changes[property]) MetaXml::CheckStorable(MetaPropertyOf(property), *changes[property]);
+      if (changes[property]) CheckStorable(property, *changes[property]);
     for (const QString& keyword : changes.keywordList.value_or(QStringList()))
-      MetaXml::CheckStorable(MetaProperty::Keywords, keyword);
+      CheckStorable(engine::Property::Keywords, keyword);
     for (engine::Property property : engine::kSettableProperties) {
       // A list keeps a keyword that holds a comma whole.
       if (property == engine::Property::Keywords && changes.keywordList)
         f.setKeywords(*changes.keywordList);
       else if (changes[property])
-        f.set(MetaPropertyOf(property), *changes[property]);
+        f.set(property, *changes[property]);
     }
   }
 
@@ -111,7 +95,7 @@ class BuiltinDocument final : public engine::Document {
 
 class BuiltinEngine final : public engine::Engine {
  public:
-  explicit BuiltinEngine(DocumentKinds kinds) : kinds_(kinds) {}
+  explicit BuiltinEngine(engine::KindSet kinds) : kinds_(kinds) {}
 
   std::unique_ptr<engine::Document> Open(const QString& path) override {
     const QString local = engine::LocalPath(path);
@@ -125,13 +109,13 @@ class BuiltinEngine final : public engine::Engine {
   std::vector<engine::LateFailure> FinishSaves() override { return saves_->Finish(); }
 
  private:
-  DocumentKinds kinds_;
+  engine::KindSet kinds_;
   Saves saves_ = std::make_shared<engine::SaveQueue>();
 };
 
 }  // namespace
 
-std::unique_ptr<engine::Engine> MakeBuiltinEngine(DocumentKinds kinds) {
+std::unique_ptr<engine::Engine> MakeBuiltinEngine(engine::KindSet kinds) {
   return std::make_unique<BuiltinEngine>(kinds);
 }
 

@@ -11,6 +11,6 @@
 namespace vm::engines::builtin {
 
 std::unique_ptr<engine::Engine> MakeBuiltinEngine(
-    DocumentKinds kinds = DocumentKinds::Spreadsheets);
+    engine::KindSet kinds = engine::KindSet::Spreadsheets);
 
 }  // namespace vm::engines::builtin

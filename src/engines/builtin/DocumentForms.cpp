@@ -13,7 +13,8 @@
 #include "engines/builtin/FlatOdf.h"
 #include "engines/builtin/OdfPackage.h"
 #include "engines/builtin/OoxmlPackage.h"
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/MetaXml.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {
@@ -38,8 +39,8 @@ QByteArray HeadOf(const QString& path) {
 
 class PackageForm final : public DocumentForm {
  public:
-  PackageForm(const QString& path, DocumentKinds kinds)
-      : package_(OdfPackage::OpenFile(path, kinds)) {
+  explicit PackageForm(std::unique_ptr<OdfPackage> package, const QString& path)
+      : package_(std::move(package)) {
     const std::optional<QByteArray>& meta = package_->metaXml();
     try {
       meta_.emplace(meta ? MetaXml::Parse(*meta) : MetaXml::Empty(package_->odfVersion()));
@@ -48,9 +49,9 @@ class PackageForm final : public DocumentForm {
                         .arg(QFileInfo(path).fileName(), Inner(failure.description())));
     }
   }
-  QString value(MetaProperty property) const override { return meta_->value(property); }
+  QString value(engine::Property property) const override { return meta_->value(property); }
   QString history(HistoryItem item) const override { return meta_->history(item); }
-  void set(MetaProperty property, const QString& text) override { meta_->set(property, text); }
+  void set(engine::Property property, const QString& text) override { meta_->set(property, text); }
   QStringList keywords() const override { return meta_->keywords(); }
   void setKeywords(const QStringList& keywords) override { meta_->setKeywords(keywords); }
   engine::CustomProperties custom() const override { return meta_->custom(); }
@@ -73,9 +74,9 @@ class PackageForm final : public DocumentForm {
 class FlatForm final : public DocumentForm {
  public:
   explicit FlatForm(const QString& path) : flat_(FlatOdf::OpenFile(path)) {}
-  QString value(MetaProperty property) const override { return flat_->meta().value(property); }
+  QString value(engine::Property property) const override { return flat_->meta().value(property); }
   QString history(HistoryItem item) const override { return flat_->meta().history(item); }
-  void set(MetaProperty property, const QString& text) override {
+  void set(engine::Property property, const QString& text) override {
     flat_->meta().set(property, text);
   }
   QStringList keywords() const override { return flat_->meta().keywords(); }
@@ -98,10 +99,13 @@ class FlatForm final : public DocumentForm {
 
 class OfficeOpenXmlForm final : public DocumentForm {
  public:
-  explicit OfficeOpenXmlForm(const QString& path) : package_(OoxmlPackage::OpenFile(path)) {}
-  QString value(MetaProperty property) const override { return package_->core().value(property); }
+  explicit OfficeOpenXmlForm(std::unique_ptr<OoxmlPackage> package)
+      : package_(std::move(package)) {}
+  QString value(engine::Property property) const override {
+    return package_->core().value(property);
+  }
   QString history(HistoryItem item) const override { return package_->core().history(item); }
-  void set(MetaProperty property, const QString& text) override {
+  void set(engine::Property property, const QString& text) override {
     package_->core().set(property, text);
   }
   engine::CustomProperties custom() const override { return package_->custom().properties(); }
@@ -120,34 +124,85 @@ class OfficeOpenXmlForm final : public DocumentForm {
   std::unique_ptr<OoxmlPackage> package_;
 };
 
+// What a back end says of a file from its first bytes: it is one of its
+// files, it is not, or it may be (opening it then tells).
+enum class Claim { Mine, NotMine, Maybe };
+
+// One back end: what it says of a file, and its opening, which gives null
+// for a file it said Maybe of that is not its after all. Real failures
+// throw vm::Failure.
+struct BackEnd {
+  Claim (*claims)(const QByteArray& head, engine::KindSet kinds);
+  std::unique_ptr<DocumentForm> (*open)(const QString& path, engine::KindSet kinds);
+};
+
+bool IsZipWithoutMimetypeFirst(const QByteArray& head) {
+  return head.startsWith("PK\x03\x04") && head.mid(30, 8) != "mimetype";
+}
+
+const BackEnd kBackEnds[] = {
+    // A flat OpenDocument file.
+    {[](const QByteArray& head, engine::KindSet kinds) {
+       return kinds == engine::KindSet::All && LooksLikeXml(head) ? Claim::Mine : Claim::NotMine;
+     },
+     [](const QString& path, engine::KindSet) -> std::unique_ptr<DocumentForm> {
+       return std::make_unique<FlatForm>(path);
+     }},
+    // A ZIP whose first entry is no mimetype is most likely Office Open XML:
+    // asked first, it spares reading the package twice. One without content
+    // types is left to the OpenDocument reader, which says what it is.
+    {[](const QByteArray& head, engine::KindSet kinds) {
+       return kinds == engine::KindSet::All && IsZipWithoutMimetypeFirst(head) ? Claim::Maybe
+                                                                               : Claim::NotMine;
+     },
+     [](const QString& path, engine::KindSet) -> std::unique_ptr<DocumentForm> {
+       std::unique_ptr<OoxmlPackage> package = OoxmlPackage::OpenFileIfOfficeOpenXml(path);
+       if (!package) return nullptr;
+       return std::make_unique<OfficeOpenXmlForm>(std::move(package));
+     }},
+    // An OpenDocument package, and whatever is left: its reader says what a
+    // file is that no reader takes. Where only spreadsheets are taken, an
+    // Office Open XML package is refused as one.
+    {[](const QByteArray&, engine::KindSet kinds) {
+       return kinds == engine::KindSet::All ? Claim::Maybe : Claim::Mine;
+     },
+     [](const QString& path, engine::KindSet kinds) -> std::unique_ptr<DocumentForm> {
+       if (kinds != engine::KindSet::All)
+         return std::make_unique<PackageForm>(OdfPackage::OpenFile(path, kinds), path);
+       std::unique_ptr<OdfPackage> package = OdfPackage::OpenFileUnlessOfficeOpenXml(path, kinds);
+       if (!package) return nullptr;
+       return std::make_unique<PackageForm>(std::move(package), path);
+     }},
+    // What the OpenDocument reader found to be Office Open XML after all.
+    {[](const QByteArray&, engine::KindSet kinds) {
+       return kinds == engine::KindSet::All ? Claim::Mine : Claim::NotMine;
+     },
+     [](const QString& path, engine::KindSet) -> std::unique_ptr<DocumentForm> {
+       return std::make_unique<OfficeOpenXmlForm>(OoxmlPackage::OpenFile(path));
+     }},
+};
+
 }  // namespace
 
 QStringList DocumentForm::keywords() const {
-  return engine::SplitKeywords(value(MetaProperty::Keywords));
+  return engine::SplitKeywords(value(engine::Property::Keywords));
 }
 
 void DocumentForm::setKeywords(const QStringList& keywords) {
-  set(MetaProperty::Keywords, engine::JoinKeywords(keywords));
+  set(engine::Property::Keywords, engine::JoinKeywords(keywords));
 }
 
-std::unique_ptr<DocumentForm> OpenDocumentForm(const QString& path, DocumentKinds kinds) {
-  if (kinds == DocumentKinds::Spreadsheets) return std::make_unique<PackageForm>(path, kinds);
-  const QByteArray head = HeadOf(path);
-  if (LooksLikeXml(head)) return std::make_unique<FlatForm>(path);
-  // A ZIP whose first entry is no mimetype is most likely Office Open XML:
-  // asked first, it spares reading the package twice.
-  if (head.startsWith("PK\x03\x04") && head.mid(30, 8) != "mimetype") {
-    try {
-      return std::make_unique<OfficeOpenXmlForm>(path);
-    } catch (const engine::OtherFormatFailure&) {
-      // No content types: the OpenDocument reader says what it is.
-    }
+std::unique_ptr<DocumentForm> OpenDocumentForm(const QString& path, engine::KindSet kinds) {
+  // Where only spreadsheets are taken, the first bytes decide nothing.
+  const QByteArray head = kinds == engine::KindSet::All ? HeadOf(path) : QByteArray();
+  for (const BackEnd& backEnd : kBackEnds) {
+    const Claim claim = backEnd.claims(head, kinds);
+    if (claim == Claim::NotMine) continue;
+    if (std::unique_ptr<DocumentForm> form = backEnd.open(path, kinds)) return form;
+    if (claim == Claim::Mine) break;  // an opening that gives nothing for its own file
   }
-  try {
-    return std::make_unique<PackageForm>(path, kinds);
-  } catch (const OfficeOpenXmlFound&) {
-    return std::make_unique<OfficeOpenXmlForm>(path);
-  }
+  throw Failure(
+      QStringLiteral("The file \"%1\" cannot be opened.").arg(QFileInfo(path).fileName()));
 }
 
 }  // namespace vm::engines::builtin

@@ -7,8 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include "engine/CustomProperties.h"
+#include "engine/Engine.h"
 #include "engines/builtin/FileKind.h"
-#include "engines/builtin/MetaXml.h"
 
 namespace vm::engine {
 class SaveQueue;
@@ -16,13 +17,18 @@ class SaveQueue;
 
 namespace vm::engines::builtin {
 
+// What the XML parts say of who made and saved a document
+// (xml/ElementProperties.h), named here only, so that the engine's users see
+// nothing of the parts.
+enum class HistoryItem;
+
 class DocumentForm {
  public:
   virtual ~DocumentForm() = default;
-  virtual QString value(MetaProperty property) const = 0;
+  virtual QString value(engine::Property property) const = 0;
   virtual QString history(HistoryItem item) const = 0;
   // Throws vm::Failure for a text the form cannot store, changing nothing.
-  virtual void set(MetaProperty property, const QString& text) = 0;
+  virtual void set(engine::Property property, const QString& text) = 0;
   // The keywords one by one: a form that keeps each apart gives them as
   // stored, one that keeps one text splits it by the keyword rule.
   virtual QStringList keywords() const;
@@ -43,6 +49,6 @@ class DocumentForm {
 // Opens the file at path in the form its first bytes and contents say, of a
 // kind kinds allows; throws vm::Failure (engine::OtherFormatFailure for
 // another format) saying what the file is otherwise.
-std::unique_ptr<DocumentForm> OpenDocumentForm(const QString& path, DocumentKinds kinds);
+std::unique_ptr<DocumentForm> OpenDocumentForm(const QString& path, engine::KindSet kinds);
 
 }  // namespace vm::engines::builtin

@@ -86,9 +86,9 @@ bool IsTemplateType(const QString& mediaType) {
   return mediaType.startsWith(kOdfTypePrefix) && mediaType.endsWith(QLatin1String("-template"));
 }
 
-bool IsAccepted(const QString& mediaType, DocumentKinds kinds) {
+bool IsAccepted(const QString& mediaType, engine::KindSet kinds) {
   if (IsSpreadsheetType(mediaType)) return true;
-  if (kinds == DocumentKinds::Spreadsheets || !mediaType.startsWith(kOdfTypePrefix)) return false;
+  if (kinds == engine::KindSet::Spreadsheets || !mediaType.startsWith(kOdfTypePrefix)) return false;
   static const char* const kOthers[] = {"text",     "text-master", "text-web", "presentation",
                                         "graphics", "chart",       "formula",  "image"};
   QStringView kind = QStringView(mediaType).mid(kOdfTypePrefix.size());

@@ -3,7 +3,10 @@
 // that the error box can say it.
 #include <QByteArray>
 #include <QString>
+
 #include <optional>
+
+#include "engine/DocumentKinds.h"
 
 namespace vm::engines::builtin {
 
@@ -11,15 +14,12 @@ inline constexpr char kSpreadsheetType[] = "application/vnd.oasis.opendocument.s
 inline constexpr char kSpreadsheetTemplateType[] =
     "application/vnd.oasis.opendocument.spreadsheet-template";
 
-// Which documents the engine takes: the windows work on spreadsheets only;
-// the command line on every OpenDocument kind.
-enum class DocumentKinds { Spreadsheets, Every };
 
 // True for an OpenDocument media type the engine takes under kinds: a
 // spreadsheet or its template, and with every kind also text, master, web,
 // presentation, drawing, chart, formula and image documents and their
 // templates (not databases, whose properties live elsewhere).
-bool IsAccepted(const QString& mediaType, DocumentKinds kinds);
+bool IsAccepted(const QString& mediaType, engine::KindSet kinds);
 bool IsSpreadsheetType(const QString& mediaType);
 bool IsTemplateType(const QString& mediaType);
 

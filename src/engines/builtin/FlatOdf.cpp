@@ -9,9 +9,10 @@
 #include "engine/EngineFailures.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
-#include "engines/builtin/PlainZip.h"
-#include "engines/builtin/WholeFile.h"
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/zip/PlainZip.h"
+#include "engines/builtin/zip/Limits.h"
+#include "engines/builtin/zip/WholeFile.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {
@@ -103,7 +104,7 @@ std::unique_ptr<FlatOdf> FlatOdf::OpenBytes(const QByteArray& bytes, const QStri
   std::unique_ptr<FlatOdf> flat(new FlatOdf(bytes, std::move(meta), name));
   const QString type =
       QString::fromUtf8(FindAttribute(flat->meta_.root(), kOfficeNs, "mimetype").value()).trimmed();
-  if (!IsAccepted(type, DocumentKinds::Every))
+  if (!IsAccepted(type, engine::KindSet::All))
     throw engine::OtherFormatFailure(
         name,
         type.isEmpty() ? QStringLiteral("is a flat XML file that names no document kind")

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine/SourceIdentity.h"
-#include "engines/builtin/MetaXml.h"
+#include "engines/builtin/xml/MetaXml.h"
 
 namespace vm::engine {
 class SaveQueue;
@@ -51,9 +51,5 @@ class FlatOdf {
   // The file it was opened from, as it was then.
   engine::SourceIdentity source_;
 };
-
-// Flat files up to this size are read (into memory, whole); a larger one is
-// no document's properties worth a whole parse.
-inline constexpr qint64 kMaxFlatFile = 512 * 1024 * 1024;
 
 }  // namespace vm::engines::builtin

@@ -1,7 +1,6 @@
 #include "engines/builtin/OdfPackage.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -23,12 +22,12 @@
 #include "engine/LocalPath.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
-#include "engines/builtin/Manifest.h"
-#include "engines/builtin/StoredNames.h"
-#include "engines/builtin/WholeFile.h"
-#include "engines/builtin/XmlTree.h"
-#include "engines/builtin/ZipEdits.h"
-#include "engines/builtin/ZipSources.h"
+#include "engines/builtin/xml/Manifest.h"
+#include "engines/builtin/xml/XmlTree.h"
+#include "engines/builtin/zip/StoredNames.h"
+#include "engines/builtin/zip/WholeFile.h"
+#include "engines/builtin/zip/ZipEdits.h"
+#include "engines/builtin/zip/ZipSources.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {
@@ -41,7 +40,6 @@ constexpr char kManifest[] = "META-INF/manifest.xml";
 // signatures cover the macros only and stay).
 constexpr char kSignatures[] = "META-INF/documentsignatures.xml";
 constexpr qsizetype kHeadSize = 16 * 1024;
-constexpr qint64 kMaxMimetype = 1024;
 
 QString ZipErrorText(zip_error_t* error) {
   return QString::fromLocal8Bit(zip_error_strerror(error));
@@ -50,9 +48,8 @@ QString ZipErrorText(zip_error_t* error) {
 // Libzip's description of what went wrong with an archive.
 QString ArchiveErrorText(zip_t* archive) { return QString::fromLocal8Bit(zip_strerror(archive)); }
 
-// Files up to this size are read into memory whole; larger ones are read
-// where they lie, so that what an open package holds stays small.
-std::atomic<qint64> readWholeUpTo{1024 * 1024};
+// Where the whole-file read stops; kReadWholeUpTo unless a test lowers it.
+std::atomic<qint64> readWholeUpTo{kReadWholeUpTo};
 
 // Attributes, extra fields and comment of an entry copied into another archive.
 void CopyEntryDetails(zip_t* from, zip_uint64_t index, zip_t* to, zip_uint64_t added) {
@@ -76,30 +73,6 @@ void CopyEntryDetails(zip_t* from, zip_uint64_t index, zip_t* to, zip_uint64_t a
     zip_file_set_comment(to, added, comment, static_cast<zip_uint16_t>(commentLength), 0);
 }
 
-// libzip reads the names Unicode-Path fields give, the office the stored
-// ones: where they differ, a change made through libzip would change
-// another document than the office shows.
-void RefuseNameClash(QByteArrayView bytes, const QString& name) {
-  if (const std::optional<NameClash> clash = FindNameClash(bytes))
-    throw Failure(QStringLiteral("The file \"%1\" is an ambiguous package: %2.")
-                      .arg(name, DescribeNameClash(*clash)));
-}
-
-// The same for a package in a file too large to read whole.
-void RefuseNameClash(int fd, qint64 size, const QString& name) {
-  void* mapped = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
-  if (mapped == MAP_FAILED)
-    throw Failure(
-        QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, qt_error_string(errno)));
-  try {
-    RefuseNameClash(QByteArrayView(static_cast<const char*>(mapped), size), name);
-  } catch (...) {
-    ::munmap(mapped, static_cast<size_t>(size));
-    throw;
-  }
-  ::munmap(mapped, static_cast<size_t>(size));
-}
-
 }  // namespace
 
 qint64 OdfPackage::SetReadWholeUpTo(qint64 bytes) { return readWholeUpTo.exchange(bytes); }
@@ -112,7 +85,32 @@ OdfPackage::~OdfPackage() {
   if (reopenFrom_ >= 0) ::close(reopenFrom_);
 }
 
-std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKinds kinds) {
+std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, engine::KindSet kinds) {
+  return RefuseOfficeOpenXml(ReadFile(path, kinds));
+}
+
+std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const QString& name,
+                                                  engine::KindSet kinds) {
+  return RefuseOfficeOpenXml(ReadBytes(bytes, name, kinds));
+}
+
+std::unique_ptr<OdfPackage> OdfPackage::OpenFileUnlessOfficeOpenXml(const QString& path,
+                                                                    engine::KindSet kinds) {
+  std::unique_ptr<OdfPackage> package = ReadFile(path, kinds);
+  if (package->foundOfficeOpenXml_) return nullptr;
+  return package;
+}
+
+std::unique_ptr<OdfPackage> OdfPackage::RefuseOfficeOpenXml(std::unique_ptr<OdfPackage> package) {
+  if (package->foundOfficeOpenXml_)
+    throw OfficeOpenXmlFound(
+        package->name_,
+        QStringLiteral("is an Office Open XML document (.xlsx, .docx or .pptx), not an "
+                       "OpenDocument spreadsheet"));
+  return package;
+}
+
+std::unique_ptr<OdfPackage> OdfPackage::ReadFile(const QString& path, engine::KindSet kinds) {
   const QString name = QFileInfo(path).fileName();
   auto fail = [&](const QString& why) {
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name, why));
@@ -129,7 +127,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKi
     std::optional<QByteArray> bytes = ReadUpTo(fd, info.st_size);
     ::close(fd);
     if (!bytes) fail(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
-    std::unique_ptr<OdfPackage> package = OpenBytes(*bytes, name, kinds);
+    std::unique_ptr<OdfPackage> package = ReadBytes(*bytes, name, kinds);
     package->source_ = identity;
     return package;
   }
@@ -184,7 +182,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenFile(const QString& path, DocumentKi
 }
 
 std::unique_ptr<OdfPackage> OdfPackage::OpenPlainFile(int fd, qint64 size, const QString& name,
-                                                      DocumentKinds kinds) {
+                                                      engine::KindSet kinds) {
   std::optional<PlainZip> plain = PlainZip::ReadFile(fd, size);
   if (!plain) return nullptr;
   std::unique_ptr<OdfPackage> package(new OdfPackage(nullptr, nullptr, name));
@@ -196,8 +194,8 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenPlainFile(int fd, qint64 size, const
   return nullptr;
 }
 
-std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const QString& name,
-                                                  DocumentKinds kinds) {
+std::unique_ptr<OdfPackage> OdfPackage::ReadBytes(const QByteArray& bytes, const QString& name,
+                                                  engine::KindSet kinds) {
   if (bytes.isEmpty())
     throw Failure(QStringLiteral("The file \"%1\" %2.").arg(name, WhatIsNotAZip(bytes)));
   const QByteArray held = bytes;  // shares the data; the source reads it in place
@@ -228,7 +226,7 @@ std::unique_ptr<OdfPackage> OdfPackage::OpenBytes(const QByteArray& bytes, const
 
 std::unique_ptr<OdfPackage> OdfPackage::Open(zip_source_t* input,
                                              const std::function<QByteArray()>& head,
-                                             const QString& name, DocumentKinds kinds) {
+                                             const QString& name, engine::KindSet kinds) {
   zip_error_t error;
   zip_error_init(&error);
   // Opened for writing, though only ever written to another file: libzip then
@@ -441,10 +439,10 @@ void OdfPackage::Understand(const std::optional<QByteArray>& mimetype, bool offi
 
   auto otherFormat = [&](const QString& what) { throw engine::OtherFormatFailure(name_, what); };
   if (mediaType.isEmpty()) {
-    if (officeOpenXml)
-      throw OfficeOpenXmlFound(
-          name_, QStringLiteral("is an Office Open XML document (.xlsx, .docx or .pptx), not an "
-                                "OpenDocument spreadsheet"));
+    if (officeOpenXml) {
+      foundOfficeOpenXml_ = true;  // the caller says so, or hands it to another reader
+      return;
+    }
     otherFormat(QStringLiteral("is a ZIP package but not an OpenDocument document"));
   }
   // What declares itself another kind never goes to an office to become a

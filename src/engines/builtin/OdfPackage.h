@@ -13,7 +13,8 @@
 #include "engine/EngineFailures.h"
 #include "engine/SourceIdentity.h"
 #include "engines/builtin/FileKind.h"
-#include "engines/builtin/PlainZip.h"
+#include "engines/builtin/zip/Limits.h"
+#include "engines/builtin/zip/PlainZip.h"
 #include "shell/Failure.h"
 
 struct zip;
@@ -34,19 +35,19 @@ class OfficeOpenXmlFound : public engine::OtherFormatFailure {
   using OtherFormatFailure::OtherFormatFailure;
 };
 
-// meta.xml and the manifest are read into memory; no real document comes near
-// this, a ZIP bomb does.
-inline constexpr qint64 kMaxInflatedXml = 16 * 1024 * 1024;
-
 class OdfPackage {
  public:
   // Opens and checks a package. Anything but a readable package of a kind
   // that kinds allows fails with vm::Failure saying what the file is.
   static std::unique_ptr<OdfPackage> OpenFile(const QString& path,
-                                              DocumentKinds kinds = DocumentKinds::Spreadsheets);
+                                              engine::KindSet kinds = engine::KindSet::Spreadsheets);
   // The same for a package in memory; name stands for the file in messages.
   static std::unique_ptr<OdfPackage> OpenBytes(const QByteArray& bytes, const QString& name,
-                                               DocumentKinds kinds = DocumentKinds::Spreadsheets);
+                                               engine::KindSet kinds = engine::KindSet::Spreadsheets);
+  // As OpenFile, but null for an Office Open XML package, which is another
+  // reader's: OpenFile throws OfficeOpenXmlFound for one.
+  static std::unique_ptr<OdfPackage> OpenFileUnlessOfficeOpenXml(const QString& path,
+                                                                 engine::KindSet kinds);
   ~OdfPackage();
 
   // Files up to this size (1 MiB) are read into memory whole, larger ones
@@ -90,15 +91,22 @@ class OdfPackage {
   };
 
   OdfPackage(zip* archive, RewritableSource* rewritable, QString name);
+  // OpenFile and OpenBytes, telling an Office Open XML package by
+  // foundOfficeOpenXml_ instead of throwing.
+  static std::unique_ptr<OdfPackage> ReadFile(const QString& path, engine::KindSet kinds);
+  static std::unique_ptr<OdfPackage> ReadBytes(const QByteArray& bytes, const QString& name,
+                                               engine::KindSet kinds);
+  // Throws OfficeOpenXmlFound for a package that is one; the package otherwise.
+  static std::unique_ptr<OdfPackage> RefuseOfficeOpenXml(std::unique_ptr<OdfPackage> package);
   // head gives the file's first bytes, for saying what a file is that no
   // ZIP reader accepts.
   // A package in the open file fd when it is a plain ZIP, which then owns
   // fd; null (fd still the caller's) otherwise.
   static std::unique_ptr<OdfPackage> OpenPlainFile(int fd, qint64 size, const QString& name,
-                                                   DocumentKinds kinds);
+                                                   engine::KindSet kinds);
   static std::unique_ptr<OdfPackage> Open(zip_source* input,
                                           const std::function<QByteArray()>& head,
-                                          const QString& name, DocumentKinds kinds);
+                                          const QString& name, engine::KindSet kinds);
   // Finds the entries that matter and reads what they say. Check reads
   // through libzip; CheckPlain reads a plain ZIP itself and returns false
   // for anything it leaves to libzip.
@@ -138,7 +146,9 @@ class OdfPackage {
   // and written without libzip (archive_ stays null until a save needs
   // libzip after all).
   std::optional<PlainZip> plain_;
-  DocumentKinds kinds_ = DocumentKinds::Spreadsheets;
+  engine::KindSet kinds_ = engine::KindSet::Spreadsheets;
+  // No OpenDocument type, but the content types of Office Open XML.
+  bool foundOfficeOpenXml_ = false;
   QString mediaType_;
   bool isTemplate_ = false;
   qint64 mimetype_ = -1;

@@ -13,14 +13,14 @@
 #include "engine/EngineFailures.h"
 #include "engine/SaveQueue.h"
 #include "engines/builtin/OdfPackage.h"
-#include "engines/builtin/OoxmlSignatures.h"
-#include "engines/builtin/PackageSafety.h"
-#include "engines/builtin/PlainZip.h"
-#include "engines/builtin/StoredNames.h"
-#include "engines/builtin/WholeFile.h"
-#include "engines/builtin/XmlTree.h"
-#include "engines/builtin/ZipEdits.h"
-#include "engines/builtin/ZipSources.h"
+#include "engines/builtin/xml/OoxmlSignatures.h"
+#include "engines/builtin/xml/XmlTree.h"
+#include "engines/builtin/zip/Limits.h"
+#include "engines/builtin/zip/PackageEntries.h"
+#include "engines/builtin/zip/PlainZip.h"
+#include "engines/builtin/zip/WholeFile.h"
+#include "engines/builtin/zip/ZipEdits.h"
+#include "engines/builtin/zip/ZipSources.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {
@@ -100,87 +100,6 @@ QByteArray TargetOf(const XmlFile& relationships, const char* suffix) {
 
 }  // namespace
 
-// The entry reader a package was opened with: the engine's own for a plain
-// ZIP, libzip for anything else.
-class Entries {
- public:
-  virtual ~Entries() = default;
-  virtual qint64 count() const = 0;
-  virtual QByteArray name(qint64 index) const = 0;
-  virtual bool encrypted(qint64 index) const = 0;
-  // None when the entry is larger than limit or cannot be read.
-  virtual std::optional<QByteArray> read(qint64 index, qint64 limit) const = 0;
-  // Part names are the same whatever their case.
-  qint64 locate(const QByteArray& wanted) const {
-    for (qint64 i = 0; i < count(); ++i)
-      if (name(i).compare(wanted, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-  }
-};
-
-namespace {
-
-// Thrown where the plain reader gives up on an entry: libzip reads the
-// package again and says what is wrong.
-struct LeaveToLibzip {};
-
-class PlainEntries final : public Entries {
- public:
-  explicit PlainEntries(const PlainZip& zip) : zip_(zip) {}
-  qint64 count() const override { return qint64(zip_.entries().size()); }
-  QByteArray name(qint64 i) const override { return entry(i).name.toByteArray(); }
-  bool encrypted(qint64 i) const override { return entry(i).flags & 1; }
-  std::optional<QByteArray> read(qint64 i, qint64 limit) const override {
-    std::optional<QByteArray> data = zip_.Content(entry(i), limit);
-    if (!data) throw LeaveToLibzip();
-    return data;
-  }
-
- private:
-  const PlainZipEntry& entry(qint64 i) const { return zip_.entries()[std::size_t(i)]; }
-  const PlainZip& zip_;
-};
-
-class LibzipEntries final : public Entries {
- public:
-  explicit LibzipEntries(zip_t* archive) : archive_(archive) {}
-  qint64 count() const override { return zip_get_num_entries(archive_, 0); }
-  QByteArray name(qint64 i) const override {
-    const char* name = zip_get_name(archive_, zip_uint64_t(i), 0);
-    return name ? QByteArray(name) : QByteArray();
-  }
-  bool encrypted(qint64 i) const override {
-    zip_stat_t stat;
-    return zip_stat_index(archive_, zip_uint64_t(i), 0, &stat) == 0 &&
-           (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
-  }
-  std::optional<QByteArray> read(qint64 index, qint64 limit) const override {
-    zip_stat_t stat;
-    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) != 0 ||
-        !(stat.valid & ZIP_STAT_SIZE) || stat.size > zip_uint64_t(limit))
-      return std::nullopt;
-    zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
-    QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-    zip_int64_t got = file ? zip_fread(file, data.data(), stat.size) : -1;
-    // Reading on to the end is what makes libzip check the CRC.
-    char past = 0;
-    if (got == zip_int64_t(stat.size) && zip_fread(file, &past, 1) != 0) got = -1;
-    if (file) zip_fclose(file);
-    if (got != zip_int64_t(stat.size)) return std::nullopt;
-    return data;
-  }
-
- private:
-  zip_t* archive_;
-};
-
-struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-
-}  // namespace
-
 OoxmlPackage::OoxmlPackage(QByteArray bytes, QString name)
     : bytes_(std::move(bytes)),
       name_(std::move(name)),
@@ -193,48 +112,53 @@ void OoxmlPackage::Fail(const QString& why) const {
 }
 
 std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenFile(const QString& path) {
-  WholeFile file = ReadWholeFile(path, kMaxPackageBytes,
-                                 QStringLiteral("is larger than %1 MiB, which no document needs")
-                                     .arg(kMaxPackageBytes / (1024 * 1024)));
-  std::unique_ptr<OoxmlPackage> opened = OpenBytes(file.bytes, QFileInfo(path).fileName());
-  opened->source_ = std::move(file.source);
-  return opened;
+  return RefuseOtherPackages(ReadFile(path));
 }
 
 std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenBytes(const QByteArray& bytes,
                                                       const QString& name) {
-  // Most packages are plain ZIPs, which the engine reads itself: libzip's
-  // opening and its inflating of each entry cost more than the rest.
-  if (std::optional<PlainZip> plain = PlainZip::Read(bytes)) {
-    std::unique_ptr<OoxmlPackage> package(new OoxmlPackage(bytes, name));
-    package->plain_ = std::move(plain);
-    try {
-      package->Check(PlainEntries(*package->plain_));
-      return package;
-    } catch (const LeaveToLibzip&) {
-    }
-  }
-  std::unique_ptr<OoxmlPackage> package(new OoxmlPackage(bytes, name));
-  // libzip would read the names Unicode-Path fields give, the office reads
-  // the stored ones.
-  if (const std::optional<NameClash> clash = FindNameClash(bytes))
-    package->Fail(QStringLiteral("is an ambiguous package: %1").arg(DescribeNameClash(*clash)));
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(
-      package->bytes_.constData(), static_cast<zip_uint64_t>(package->bytes_.size()), 0, &error);
-  Archive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
-  const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-  zip_error_fini(&error);
-  if (!archive) {
-    if (source) zip_source_free(source);
-    package->Fail(QStringLiteral("is a damaged package: %1").arg(text));
-  }
-  package->Check(LibzipEntries(archive.get()));
+  return RefuseOtherPackages(ReadBytes(bytes, name));
+}
+
+std::unique_ptr<OoxmlPackage> OoxmlPackage::OpenFileIfOfficeOpenXml(const QString& path) {
+  std::unique_ptr<OoxmlPackage> package = ReadFile(path);
+  if (package->noContentTypes_) return nullptr;
   return package;
 }
 
-QByteArray OoxmlPackage::Read(const Entries& entries, qint64 index, const QString& what) const {
+std::unique_ptr<OoxmlPackage> OoxmlPackage::RefuseOtherPackages(
+    std::unique_ptr<OoxmlPackage> package) {
+  if (package->noContentTypes_)
+    throw engine::OtherFormatFailure(
+        package->name_,
+        QStringLiteral("is a ZIP package but neither an OpenDocument nor an Office Open XML "
+                       "document"));
+  return package;
+}
+
+std::unique_ptr<OoxmlPackage> OoxmlPackage::ReadFile(const QString& path) {
+  WholeFile file = ReadWholeFile(path, kMaxPackageBytes,
+                                 QStringLiteral("is larger than %1 MiB, which no document needs")
+                                     .arg(kMaxPackageBytes / (1024 * 1024)));
+  std::unique_ptr<OoxmlPackage> opened = ReadBytes(file.bytes, QFileInfo(path).fileName());
+  opened->source_ = std::move(file.source);
+  return opened;
+}
+
+std::unique_ptr<OoxmlPackage> OoxmlPackage::ReadBytes(const QByteArray& bytes,
+                                                      const QString& name) {
+  std::unique_ptr<OoxmlPackage> package;
+  std::optional<PlainZip> plain = ReadEitherWay(bytes, name, [&](const PackageEntries& entries) {
+    // Afresh for each reading: one given up on leaves the package half read.
+    package.reset(new OoxmlPackage(bytes, name));
+    package->Check(entries);
+  });
+  package->plain_ = std::move(plain);
+  return package;
+}
+
+QByteArray OoxmlPackage::Read(const PackageEntries& entries, qint64 index,
+                              const QString& what) const {
   std::optional<QByteArray> data = entries.read(index, kMaxInflatedXml);
   if (!data)
     Fail(QStringLiteral("cannot be opened: %1 is damaged or larger than %2 MiB")
@@ -243,7 +167,7 @@ QByteArray OoxmlPackage::Read(const Entries& entries, qint64 index, const QStrin
   return *std::move(data);
 }
 
-void OoxmlPackage::Check(const Entries& entries) {
+void OoxmlPackage::Check(const PackageEntries& entries) {
   const qint64 count = entries.count();
   QSet<QByteArray> names;
   for (qint64 i = 0; i < count; ++i) {
@@ -260,10 +184,10 @@ void OoxmlPackage::Check(const Entries& entries) {
                .arg(QString::fromUtf8(name)));
     names.insert(folded);
   }
-  if (contentTypesEntry_ < 0)
-    throw engine::OtherFormatFailure(
-        name_, QStringLiteral("is a ZIP package but neither an OpenDocument nor an Office Open XML "
-                              "document"));
+  if (contentTypesEntry_ < 0) {
+    noContentTypes_ = true;  // the caller says so, or hands it to another reader
+    return;
+  }
   if (relationshipsEntry_ < 0)
     Fail(QStringLiteral("is a damaged Office Open XML package: it has no %1")
              .arg(QLatin1String(kRelationships)));
@@ -298,7 +222,7 @@ void OoxmlPackage::Check(const Entries& entries) {
 
 // Where the relationships put a part, and whether the package holds it; a
 // part that is missing is made at its usual place on the first change.
-void OoxmlPackage::FindPart(const Entries& entries, const XmlFile& relationships,
+void OoxmlPackage::FindPart(const PackageEntries& entries, const XmlFile& relationships,
                             const char* suffix, Part& part) {
   const QByteArray target = TargetOf(relationships, suffix);
   part.listed = !target.isEmpty();
@@ -318,7 +242,7 @@ QByteArray OoxmlPackage::InsidePart(const QByteArray& target, const char* what) 
 // The core part where the office finds it: the first relationship of the
 // first of its types the package uses. A package with more than one is
 // told, since other programs may show another.
-void OoxmlPackage::FindCorePart(const Entries& entries, const XmlFile& relationships) {
+void OoxmlPackage::FindCorePart(const PackageEntries& entries, const XmlFile& relationships) {
   const std::vector<pugi::xml_node> all = RelationshipsOf(relationships);
   qsizetype count = 0;
   for (const pugi::xml_node& r : all)

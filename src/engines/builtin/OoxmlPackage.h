@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "engine/SourceIdentity.h"
-#include "engines/builtin/CoreXml.h"
-#include "engines/builtin/CustomXml.h"
-#include "engines/builtin/PlainZip.h"
+#include "engines/builtin/xml/CoreXml.h"
+#include "engines/builtin/xml/CustomXml.h"
+#include "engines/builtin/zip/PlainZip.h"
 
 struct zip;
 
 namespace vm::engines::builtin {
 class XmlFile;
-class Entries;
+class PackageEntries;
 }  // namespace vm::engines::builtin
 
 namespace vm::engine {
@@ -36,6 +36,9 @@ class OoxmlPackage {
   // Open XML package, vm::Failure for a damaged or encrypted one.
   static std::unique_ptr<OoxmlPackage> OpenFile(const QString& path);
   static std::unique_ptr<OoxmlPackage> OpenBytes(const QByteArray& bytes, const QString& name);
+  // As OpenFile, but null for a ZIP package without content types, which is
+  // another reader's.
+  static std::unique_ptr<OoxmlPackage> OpenFileIfOfficeOpenXml(const QString& path);
   ~OoxmlPackage();
 
   // The content type of the main part
@@ -58,8 +61,14 @@ class OoxmlPackage {
 
  private:
   OoxmlPackage(QByteArray bytes, QString name);
-  void Check(const Entries& entries);
-  QByteArray Read(const Entries& entries, qint64 index, const QString& what) const;
+  // OpenFile and OpenBytes, telling a package without content types by
+  // noContentTypes_ instead of throwing.
+  static std::unique_ptr<OoxmlPackage> ReadFile(const QString& path);
+  static std::unique_ptr<OoxmlPackage> ReadBytes(const QByteArray& bytes, const QString& name);
+  // Throws engine::OtherFormatFailure for a package without content types.
+  static std::unique_ptr<OoxmlPackage> RefuseOtherPackages(std::unique_ptr<OoxmlPackage> package);
+  void Check(const PackageEntries& entries);
+  QByteArray Read(const PackageEntries& entries, qint64 index, const QString& what) const;
   void Write(int fd, QByteArray* memory) const;
   // One of the two property parts: where it is and what names it.
   struct Part {
@@ -79,9 +88,9 @@ class OoxmlPackage {
   // What a save writes where a part is new.
   std::optional<QByteArray> NewContentTypes(const std::vector<Edit>& edits) const;
   std::optional<QByteArray> NewRelationships(const std::vector<Edit>& edits) const;
-  void FindPart(const Entries& entries, const XmlFile& relationships, const char* suffix,
+  void FindPart(const PackageEntries& entries, const XmlFile& relationships, const char* suffix,
                 Part& part);
-  void FindCorePart(const Entries& entries, const XmlFile& relationships);
+  void FindCorePart(const PackageEntries& entries, const XmlFile& relationships);
   // The part a relationship (of what kind) names; fails where it leaves the
   // package.
   QByteArray InsidePart(const QByteArray& target, const char* what) const;
@@ -97,7 +106,8 @@ class OoxmlPackage {
   mutable bool typesRead_ = false;
   mutable QString mediaType_;
   std::vector<qint64> signatureEntries_;
-  bool strict_ = false;  // relationship types of the strict standard
+  bool strict_ = false;          // relationship types of the strict standard
+  bool noContentTypes_ = false;  // a ZIP package, but no Office Open XML one
   QStringList warnings_;
   CoreXml core_;
   CustomXml custom_;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <pugixml.hpp>
 
-#include "engines/builtin/OdfPackage.h"
+#include "engines/builtin/zip/Limits.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {

@@ -34,7 +34,7 @@ class AutoEngineTest : public ::testing::Test {
  protected:
   std::unique_ptr<engine::Engine> Auto(
       bool officeFound = true,
-      builtin::DocumentKinds kinds = builtin::DocumentKinds::Spreadsheets) {
+      engine::KindSet kinds = engine::KindSet::Spreadsheets) {
     return MakeAutoEngine(vm::engines::builtin::MakeBuiltinEngine(kinds),
                           [this, officeFound]() -> std::unique_ptr<engine::Engine> {
                             ++officesMade;
@@ -133,8 +133,8 @@ TEST_F(AutoEngineTest, CompoundEmptyAndBlankFilesGetTheBuiltinWords) {
     for (const QString& path : test::CorpusFiles(QFileInfo(file).path()))
       if (path.endsWith(QLatin1String(file)))
         cases.push_back({QFileInfo(path).fileName(), test::ReadAll(path), says});
-  for (const builtin::DocumentKinds kinds :
-       {builtin::DocumentKinds::Spreadsheets, builtin::DocumentKinds::Every}) {
+  for (const engine::KindSet kinds :
+       {engine::KindSet::Spreadsheets, engine::KindSet::All}) {
     std::unique_ptr<engine::Engine> engine = Auto(true, kinds);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name.toStdString());

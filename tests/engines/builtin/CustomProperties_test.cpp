@@ -12,7 +12,7 @@
 #include "engines/builtin/BuiltinEngine.h"
 #include "engines/builtin/EngineCalls.h"
 #include "engines/builtin/Packages.h"
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "support/TestEnvironment.h"
@@ -64,7 +64,7 @@ class CustomPropertiesTest : public ::testing::Test {
     document->Close();
     ASSERT_TRUE(every->FinishSaves().empty());
   }
-  std::unique_ptr<engine::Engine> every = builtin::MakeBuiltinEngine(builtin::DocumentKinds::Every);
+  std::unique_ptr<engine::Engine> every = builtin::MakeBuiltinEngine(engine::KindSet::All);
   QTemporaryDir dir;
 };
 

@@ -17,14 +17,13 @@
 #include "engines/builtin/EngineCalls.h"
 #include "engines/builtin/FlatOdf.h"
 #include "engines/builtin/Packages.h"
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 #include "support/TestEnvironment.h"
 
 namespace vm::engines {
 namespace {
 
-using builtin::DocumentKinds;
 using test::FourValues;
 
 constexpr char kOdfType[] = "application/vnd.oasis.opendocument.";
@@ -85,7 +84,7 @@ class EveryKind : public ::testing::Test {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return path;
   }
-  std::unique_ptr<engine::Engine> every = builtin::MakeBuiltinEngine(DocumentKinds::Every);
+  std::unique_ptr<engine::Engine> every = builtin::MakeBuiltinEngine(engine::KindSet::All);
   QTemporaryDir dir;
 };
 
@@ -211,7 +210,7 @@ TEST(FlatOdf, SplicesOnlyTheMetaElement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto flat = builtin::FlatOdf::OpenBytes(head + c.meta + body, "x.fodt");
-    flat->meta().set(builtin::MetaProperty::Title, QStringLiteral("New"));
+    flat->meta().set(engine::Property::Title, QStringLiteral("New"));
     EXPECT_EQ(flat->SaveBytes(), head + c.expected + body);
   }
   const QByteArray untouched = head + "<office:meta><dc:title>Old</dc:title></office:meta>" + body;

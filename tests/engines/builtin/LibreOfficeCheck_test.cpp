@@ -14,7 +14,7 @@
 #include "engines/builtin/BuiltinEngine.h"
 #include "engines/builtin/EngineCalls.h"
 #include "engines/builtin/Packages.h"
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 #include "support/TestEnvironment.h"
 

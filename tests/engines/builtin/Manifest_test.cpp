@@ -1,4 +1,4 @@
-#include "engines/builtin/Manifest.h"
+#include "engines/builtin/xml/Manifest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engines/builtin/MetaXml.h"
+#include "engines/builtin/xml/MetaXml.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ struct Values {
 };
 
 Values Read(const MetaXml& meta) {
-  return {meta.value(MetaProperty::Title), meta.value(MetaProperty::Subject),
-          meta.value(MetaProperty::Keywords), meta.value(MetaProperty::Description)};
+  return {meta.value(engine::Property::Title), meta.value(engine::Property::Subject),
+          meta.value(engine::Property::Keywords), meta.value(engine::Property::Comments)};
 }
 
 void ExpectValues(const MetaXml& meta, const Values& expected) {
@@ -79,14 +79,14 @@ class MetaXmlKeywords : public ::testing::TestWithParam<KeywordCase> {};
 
 TEST_P(MetaXmlKeywords, SplitAtCommasTrimmedWithoutEmpties) {
   MetaXml meta = MetaXml::Parse(MetaXmlWith("<meta:keyword>old</meta:keyword>"));
-  meta.set(MetaProperty::Keywords, QString::fromUtf8(GetParam().text));
+  meta.set(engine::Property::Keywords, QString::fromUtf8(GetParam().text));
   QStringList expected;
   for (const char* keyword : GetParam().keywords) expected << QString::fromUtf8(keyword);
   EXPECT_EQ(engine::SplitKeywords(QString::fromUtf8(GetParam().text)), expected);
   // Each keyword is its own element, read back joined.
   const QByteArray xml = meta.Serialize();
   EXPECT_EQ(xml.count("<meta:keyword>"), expected.size()) << xml.toStdString();
-  EXPECT_EQ(MetaXml::Parse(xml).value(MetaProperty::Keywords), expected.join(", "));
+  EXPECT_EQ(MetaXml::Parse(xml).value(engine::Property::Keywords), expected.join(", "));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,8 +111,8 @@ TEST(MetaXmlSet, TextsSurviveByteForByte) {
   for (const QString& text : texts) {
     SCOPED_TRACE(text.toStdString());
     MetaXml meta = MetaXml::Parse(MetaXmlWith("<dc:title>old</dc:title>"));
-    for (MetaProperty property :
-         {MetaProperty::Title, MetaProperty::Subject, MetaProperty::Description})
+    for (engine::Property property :
+         {engine::Property::Title, engine::Property::Subject, engine::Property::Comments})
       meta.set(property, text);
     const MetaXml again = MetaXml::Parse(meta.Serialize());
     ExpectValues(again, {text, text, "", text});
@@ -124,7 +124,7 @@ TEST(MetaXmlSet, RefusesCharactersXmlCannotCarryAndChangesNothing) {
   for (const QString& text : {QStringLiteral("bell\x07"), QString(QChar(0xFFFE)),
                               QString(QChar(0xD800)) + QStringLiteral("x")}) {
     try {
-      meta.set(MetaProperty::Title, text);
+      meta.set(engine::Property::Title, text);
       ADD_FAILURE() << "accepted " << text.toStdString();
     } catch (const Failure& failure) {
       EXPECT_TRUE(failure.description().startsWith("The Title text holds a character"))
@@ -132,7 +132,7 @@ TEST(MetaXmlSet, RefusesCharactersXmlCannotCarryAndChangesNothing) {
     }
   }
   EXPECT_FALSE(meta.changed());
-  EXPECT_EQ(meta.value(MetaProperty::Title), "old");
+  EXPECT_EQ(meta.value(engine::Property::Title), "old");
 }
 
 // Everything but the properties set (the author among them) is kept:
@@ -157,11 +157,11 @@ TEST(MetaXmlSet, ChangesNothingElse) {
                                 "<meta:keyword>k1</meta:keyword><meta:keyword>k2</meta:keyword>"
                                 "<dc:description>D</dc:description>" +
                                 tail);
-  meta.set(MetaProperty::Title, "New");
-  meta.set(MetaProperty::Subject, "");
-  meta.set(MetaProperty::Keywords, "x, y");
-  meta.set(MetaProperty::Description, "D");  // unchanged
-  meta.set(MetaProperty::Author, "Bea");
+  meta.set(engine::Property::Title, "New");
+  meta.set(engine::Property::Subject, "");
+  meta.set(engine::Property::Keywords, "x, y");
+  meta.set(engine::Property::Comments, "D");  // unchanged
+  meta.set(engine::Property::Author, "Bea");
   EXPECT_EQ(meta.history(HistoryItem::InitialCreator), "Bea");
   EXPECT_EQ(meta.Serialize().toStdString(),
             (head +
@@ -170,7 +170,7 @@ TEST(MetaXmlSet, ChangesNothingElse) {
              QByteArray(tail).replace(">Ann<", ">Bea<"))
                 .toStdString());
   // An empty author removes the element, and only it.
-  meta.set(MetaProperty::Author, "");
+  meta.set(engine::Property::Author, "");
   EXPECT_FALSE(meta.Serialize().contains("initial-creator"));
   EXPECT_TRUE(meta.Serialize().endsWith(
       "\n  <meta:creation-date>2020-01-02T03:04:05</meta:creation-date>"
@@ -186,10 +186,10 @@ TEST(MetaXmlSet, TheSameValuesChangeNothing) {
       "<dc:subject/>");
   MetaXml meta = MetaXml::Parse(source);
   const Values values = Read(meta);
-  meta.set(MetaProperty::Title, values.title);
-  meta.set(MetaProperty::Subject, values.subject);
-  meta.set(MetaProperty::Keywords, values.keywords);
-  meta.set(MetaProperty::Description, values.description);
+  meta.set(engine::Property::Title, values.title);
+  meta.set(engine::Property::Subject, values.subject);
+  meta.set(engine::Property::Keywords, values.keywords);
+  meta.set(engine::Property::Comments, values.description);
   EXPECT_FALSE(meta.changed());
 }
 
@@ -215,8 +215,8 @@ TEST(MetaXmlSet, NewElementsUseThePrefixesInScopeOrDeclareTheirOwn) {
       "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
       "xmlns:dc=\"urn:example:other\" xmlns:m=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\">"
       "<office:meta/></office:document-meta>");
-  meta.set(MetaProperty::Title, "T");
-  meta.set(MetaProperty::Keywords, "k");
+  meta.set(engine::Property::Title, "T");
+  meta.set(engine::Property::Keywords, "k");
   const QByteArray xml = meta.Serialize();
   EXPECT_TRUE(
       xml.contains("<dc1:title xmlns:dc1=\"http://purl.org/dc/elements/1.1/\">T</dc1:title>"))
@@ -229,18 +229,18 @@ TEST(MetaXmlSet, AnEmptyDocumentMetaGetsAnOfficeMeta) {
   MetaXml meta = MetaXml::Parse(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta "
       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" office:version=\"1.1\"/>");
-  meta.set(MetaProperty::Description, "C");
+  meta.set(engine::Property::Comments, "C");
   ExpectValues(MetaXml::Parse(meta.Serialize()), {"", "", "", "C"});
   EXPECT_TRUE(meta.Serialize().contains("office:version=\"1.1\""));
 }
 
 TEST(MetaXmlSet, DuplicatesOfASingleProperty) {
   MetaXml meta = MetaXml::Parse(MetaXmlWith("<dc:title>A</dc:title><dc:title>B</dc:title>"));
-  EXPECT_EQ(meta.value(MetaProperty::Title), "A");
-  meta.set(MetaProperty::Title, "C");
+  EXPECT_EQ(meta.value(engine::Property::Title), "A");
+  meta.set(engine::Property::Title, "C");
   const QByteArray xml = meta.Serialize();
   EXPECT_EQ(xml.count("title>"), 2) << xml.toStdString();  // one element, open and close
-  EXPECT_EQ(MetaXml::Parse(xml).value(MetaProperty::Title), "C");
+  EXPECT_EQ(MetaXml::Parse(xml).value(engine::Property::Title), "C");
 }
 
 TEST(MetaXmlSet, AnotherEncodingIsWrittenAsUtf8) {
@@ -249,8 +249,8 @@ TEST(MetaXmlSet, AnotherEncodingIsWrittenAsUtf8) {
       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:meta><dc:subject>caf\xE9</dc:subject>"
       "</office:meta></office:document-meta>");
-  EXPECT_EQ(meta.value(MetaProperty::Subject), QString::fromUtf8("café"));
-  meta.set(MetaProperty::Title, "T");
+  EXPECT_EQ(meta.value(engine::Property::Subject), QString::fromUtf8("café"));
+  meta.set(engine::Property::Title, "T");
   const QByteArray xml = meta.Serialize();
   EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << xml.toStdString();
   ExpectValues(MetaXml::Parse(xml), {"T", QString::fromUtf8("café"), "", ""});
@@ -259,7 +259,7 @@ TEST(MetaXmlSet, AnotherEncodingIsWrittenAsUtf8) {
 TEST(MetaXmlEmpty, IsAMetaXmlWithTheVersionAndTheValues) {
   MetaXml meta = MetaXml::Empty("1.2");
   EXPECT_TRUE(meta.changed());
-  meta.set(MetaProperty::Keywords, "a,b");
+  meta.set(engine::Property::Keywords, "a,b");
   const QByteArray xml = meta.Serialize();
   EXPECT_TRUE(xml.contains("office:version=\"1.2\"")) << xml.toStdString();
   ExpectValues(MetaXml::Parse(xml), {"", "", "a, b", ""});
@@ -274,7 +274,7 @@ TEST(MetaXmlEntities, DeclaredEntitiesAreNeverWrittenBackAsText) {
       QByteArray(MetaXmlWith("<dc:title>T</dc:title><dc:creator>&xxe;</dc:creator>"))
           .replace("?>\n", "?>\n<!DOCTYPE office:document-meta [<!ENTITY xxe \"Ann\">]>\n");
   MetaXml meta = MetaXml::Parse(declared);
-  meta.set(MetaProperty::Title, QStringLiteral("New"));
+  meta.set(engine::Property::Title, QStringLiteral("New"));
   try {
     meta.Serialize();
     ADD_FAILURE() << "rewritten";
@@ -285,7 +285,7 @@ TEST(MetaXmlEntities, DeclaredEntitiesAreNeverWrittenBackAsText) {
 
   MetaXml text =
       MetaXml::Parse(MetaXmlWith("<dc:title>T</dc:title><dc:creator>&amp;xxe;</dc:creator>"));
-  text.set(MetaProperty::Title, QStringLiteral("New"));
+  text.set(engine::Property::Title, QStringLiteral("New"));
   EXPECT_TRUE(text.Serialize().contains("<dc:creator>&amp;xxe;</dc:creator>"));
 }
 

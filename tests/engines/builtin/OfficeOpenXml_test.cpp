@@ -14,14 +14,13 @@
 #include "engines/builtin/EngineCalls.h"
 #include "engines/builtin/OoxmlPackage.h"
 #include "engines/builtin/Packages.h"
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 #include "support/TestEnvironment.h"
 
 namespace vm::engines {
 namespace {
 
-using builtin::DocumentKinds;
 using test::FourValues;
 
 struct Kind {
@@ -78,7 +77,7 @@ class OfficeOpenXml : public ::testing::Test {
     return path;
   }
   void ExpectSignaturesRemoved(const QByteArray& source);
-  std::unique_ptr<engine::Engine> every = builtin::MakeBuiltinEngine(DocumentKinds::Every);
+  std::unique_ptr<engine::Engine> every = builtin::MakeBuiltinEngine(engine::KindSet::All);
   QTemporaryDir dir;
 };
 

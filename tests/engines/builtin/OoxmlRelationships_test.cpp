@@ -17,7 +17,6 @@
 namespace vm::engines {
 namespace {
 
-using builtin::DocumentKinds;
 
 constexpr char kMainType[] =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
@@ -102,7 +101,7 @@ TEST(OfficeOpenXmlLayouts, PropertiesAreFoundWhereTheRelationshipsPoint) {
        },
        "docProps/core2.xml", "Shown by the office", true},
   };
-  const auto every = builtin::MakeBuiltinEngine(DocumentKinds::Every);
+  const auto every = builtin::MakeBuiltinEngine(engine::KindSet::All);
   QTemporaryDir dir;
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.label);
@@ -152,7 +151,7 @@ TEST(OfficeOpenXmlLayouts, AStrictPackageGetsAStrictCustomPart) {
   QTemporaryDir dir;
   const QString path = dir.filePath("strict.docx");
   test::WriteFile(path, test::MakeZip(package.entries));
-  const auto every = builtin::MakeBuiltinEngine(DocumentKinds::Every);
+  const auto every = builtin::MakeBuiltinEngine(engine::KindSet::All);
   {
     const auto document = every->Open(path);
     document->ApplyCustom(
@@ -185,7 +184,7 @@ TEST(OfficeOpenXmlLayouts, OutsideTargetsAndTwoEntriesOfOneNameAreRefused) {
                                  "docProps/../../evil.xml", "http://example.com/core.xml",
                                  "file:///etc/passwd",      "..\\..\\evil.xml",
                                  "%2e%2e/evil.xml"};
-  const auto every = builtin::MakeBuiltinEngine(DocumentKinds::Every);
+  const auto every = builtin::MakeBuiltinEngine(engine::KindSet::All);
   QTemporaryDir dir;
   const QString path = dir.filePath("in.docx");
   for (const char* target : outside) {

@@ -2,7 +2,7 @@
 // reads a package itself only where libzip would read the same, and
 // whichever reads it, what it shows and writes is what libzip reads. In
 // memory and from a file read where it lies alike.
-#include "engines/builtin/PlainZip.h"
+#include "engines/builtin/zip/PlainZip.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "engines/builtin/OdfPackage.h"
 #include "engines/builtin/Packages.h"
-#include "engines/builtin/ZipSources.h"
+#include "engines/builtin/zip/ZipSources.h"
 #include "shell/Failure.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"

@@ -24,7 +24,7 @@
 #include <optional>
 
 #include "engines/builtin/BuiltinEngine.h"
-#include "engines/builtin/MetaXml.h"
+#include "engines/builtin/xml/MetaXml.h"
 #include "engines/builtin/OdfPackage.h"
 #include "shell/Failure.h"
 
@@ -82,7 +82,7 @@ std::optional<QString> TitleOf(const QString& path) {
   if (!QFile::exists(path)) return std::nullopt;
   if (!EntriesWhole(path)) throw vm::Failure(path + QStringLiteral(" is not a whole package"));
   const auto package = OdfPackage::OpenFile(path);
-  return MetaXml::Parse(*package->metaXml()).value(MetaProperty::Title);
+  return MetaXml::Parse(*package->metaXml()).value(vm::engine::Property::Title);
 }
 
 struct Batch {

@@ -7,7 +7,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/XmlTree.h"
 
 namespace vm::engines::builtin {
 

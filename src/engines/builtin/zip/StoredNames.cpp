@@ -1,8 +1,12 @@
-#include "engines/builtin/StoredNames.h"
+#include "engines/builtin/zip/StoredNames.h"
+
+#include <sys/mman.h>
 
 #include <QString>
+#include <cerrno>
 
-#include "engines/builtin/ZipSources.h"
+#include "engines/builtin/zip/ZipSources.h"
+#include "shell/Failure.h"
 
 namespace vm::engines::builtin {
 namespace {
@@ -58,6 +62,26 @@ QString DescribeNameClash(const NameClash& clash) {
              "its entry \"%1\" is named \"%2\" by a Unicode-Path extra field, and "
              "programs differ on which name counts")
       .arg(QString::fromUtf8(clash.stored), QString::fromUtf8(clash.unicodePath));
+}
+
+void RefuseNameClash(QByteArrayView package, const QString& name) {
+  if (const std::optional<NameClash> clash = FindNameClash(package))
+    throw Failure(QStringLiteral("The file \"%1\" is an ambiguous package: %2.")
+                      .arg(name, DescribeNameClash(*clash)));
+}
+
+void RefuseNameClash(int fd, qint64 size, const QString& name) {
+  void* mapped = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED)
+    throw Failure(
+        QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, qt_error_string(errno)));
+  try {
+    RefuseNameClash(QByteArrayView(static_cast<const char*>(mapped), size), name);
+  } catch (...) {
+    ::munmap(mapped, static_cast<size_t>(size));
+    throw;
+  }
+  ::munmap(mapped, static_cast<size_t>(size));
 }
 
 }  // namespace vm::engines::builtin

@@ -1,4 +1,4 @@
-#include "engines/builtin/ZipSources.h"
+#include "engines/builtin/zip/ZipSources.h"
 
 #include <fcntl.h>
 #include <unistd.h>

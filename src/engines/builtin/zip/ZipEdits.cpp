@@ -1,6 +1,7 @@
-#include "engines/builtin/ZipEdits.h"
+#include "engines/builtin/zip/ZipEdits.h"
 
-#include "engines/builtin/ZipSources.h"
+#include "engines/builtin/zip/Limits.h"
+#include "engines/builtin/zip/ZipSources.h"
 
 namespace vm::engines::builtin {
 namespace {

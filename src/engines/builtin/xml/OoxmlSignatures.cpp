@@ -1,9 +1,9 @@
-#include "engines/builtin/OoxmlSignatures.h"
+#include "engines/builtin/xml/OoxmlSignatures.h"
 
 #include <QByteArray>
 #include <vector>
 
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/XmlTree.h"
 
 namespace vm::engines::builtin {
 namespace {

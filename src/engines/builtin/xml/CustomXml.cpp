@@ -1,8 +1,8 @@
-#include "engines/builtin/CustomXml.h"
+#include "engines/builtin/xml/CustomXml.h"
 
 #include <vector>
 
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {

@@ -9,11 +9,6 @@
 
 namespace vm::engines::builtin {
 
-// New XML up to this size is stored: deflating a meta.xml of a few kilobytes
-// took a sixth of the CPU a small package's save costs, to spare a few
-// hundred bytes.
-inline constexpr qsizetype kStoreXmlUpTo = 64 * 1024;
-
 class RewritableSource;
 
 // A source for libzip to open a package over and write it anew: it reads the

@@ -7,17 +7,22 @@
 #include <QString>
 #include <memory>
 
-#include "engines/builtin/MetaXml.h"
+#include "engines/builtin/xml/ElementProperties.h"
+#include "engines/builtin/xml/PropertyPart.h"
 
 namespace vm::engines::builtin {
-
-class XmlFile;
 
 inline constexpr char kCorePropertiesNs[] =
     "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
 inline constexpr char kDcTermsNs[] = "http://purl.org/dc/terms/";
 
-class CoreXml {
+// core.xml's table: the properties in the root, the keywords one text.
+extern const PropertyFormat kOfficeOpenXmlCore;
+
+// Keywords read as stored: one text, however its writer separated them; a
+// set writes them joined by the keyword rule. The history is the creator,
+// created, last modified by and modified.
+class CoreXml : public PropertyPart {
  public:
   // Throws vm::Failure when the bytes are not a readable core.xml.
   static CoreXml Parse(const QByteArray& bytes);
@@ -25,24 +30,8 @@ class CoreXml {
   // changes it.
   static CoreXml Empty();
 
-  CoreXml(CoreXml&&) noexcept;
-  CoreXml& operator=(CoreXml&&) noexcept;
-  ~CoreXml();
-
-  // Keywords as stored: one text, however its writer separated them.
-  QString value(MetaProperty property) const;
-  // Creator, created, last modified by and modified, as stored.
-  QString history(HistoryItem item) const;
-  // Keywords are written joined by the keyword rule. An empty text removes the
-  // element. Throws vm::Failure for a text XML cannot carry.
-  void set(MetaProperty property, const QString& text);
-  bool changed() const { return changed_; }
-  QByteArray Serialize() const;
-
  private:
-  CoreXml();
-  std::unique_ptr<XmlFile> file_;
-  bool changed_ = false;
+  CoreXml() : PropertyPart(kOfficeOpenXmlCore) {}
 };
 
 }  // namespace vm::engines::builtin

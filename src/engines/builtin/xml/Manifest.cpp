@@ -1,6 +1,6 @@
-#include "engines/builtin/Manifest.h"
+#include "engines/builtin/xml/Manifest.h"
 
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {

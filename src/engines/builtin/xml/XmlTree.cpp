@@ -1,4 +1,4 @@
-#include "engines/builtin/XmlTree.h"
+#include "engines/builtin/xml/XmlTree.h"
 
 #include <QRegularExpression>
 #include <algorithm>

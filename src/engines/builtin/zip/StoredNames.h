@@ -26,4 +26,11 @@ std::optional<NameClash> FindNameClash(QByteArrayView package);
 // "its entry "content.xml" is named "meta.xml" by a Unicode-Path extra field"
 QString DescribeNameClash(const NameClash& clash);
 
+// Throws vm::Failure ("The file "name" is an ambiguous package: ...") where a
+// package's names clash so: a change made through libzip would change another
+// document than the office shows.
+void RefuseNameClash(QByteArrayView package, const QString& name);
+// The same for a package in the open file fd, too large to read whole.
+void RefuseNameClash(int fd, qint64 size, const QString& name);
+
 }  // namespace vm::engines::builtin

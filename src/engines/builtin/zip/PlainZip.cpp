@@ -1,4 +1,4 @@
-#include "engines/builtin/PlainZip.h"
+#include "engines/builtin/zip/PlainZip.h"
 
 #include <sys/uio.h>
 #include <unistd.h>
@@ -10,8 +10,9 @@
 #include <cstring>
 #include <list>
 
-#include "engines/builtin/StoredNames.h"
-#include "engines/builtin/ZipSources.h"
+#include "engines/builtin/zip/Limits.h"
+#include "engines/builtin/zip/StoredNames.h"
+#include "engines/builtin/zip/ZipSources.h"
 #include "shell/Failure.h"
 
 namespace vm::engines::builtin {

@@ -1,4 +1,4 @@
-#include "engines/builtin/WholeFile.h"
+#include "engines/builtin/zip/WholeFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
