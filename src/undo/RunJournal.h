@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/BeforeReplace.h"
+#include "save/BeforeReplace.h"
 
 namespace vm::undo {
 

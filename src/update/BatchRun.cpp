@@ -8,7 +8,7 @@
 
 #include "engine/EngineFailures.h"
 #include "engine/OutputPath.h"
-#include "engine/SaveFolder.h"
+#include "save/SaveFolder.h"
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
 #include "shell/ErrorBox.h"

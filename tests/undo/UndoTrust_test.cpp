@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "engine/EngineFailures.h"
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "support/Scopes.h"

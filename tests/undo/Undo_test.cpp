@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "shell/Settings.h"
@@ -208,11 +208,11 @@ TEST_F(UndoTest, AStateFolderThatCannotBeMadeStopsTheRunBeforeAnything) {
 
 TEST_F(UndoTest, RecordsReadBackAsWritten) {
   TargetRecord file{1, QStringLiteral("/tmp/tab\there/new\nline %.ods"), Before::File, 0640, {},
-                    FileState{5, 70, 10, 1600000000000000001}, {}};
+                    engine::FileIdentity{5, 70, 10, 1600000000000000001}, {}};
   TargetRecord link{2, QStringLiteral("/tmp/link.ods"), Before::Link, 0,
-                    QStringLiteral("../x y.ods"), FileState{5, 71, 9, 1}, {}};
+                    QStringLiteral("../x y.ods"), engine::FileIdentity{5, 71, 9, 1}, {}};
   TargetRecord none{3, QStringLiteral("/tmp/none.ods"), Before::Nothing, 0, {}, std::nullopt, {}};
-  const FileState first{5, 77, 1234, 1700000000123456789}, second{5, 78, 1235, 1700000000223456789};
+  const engine::FileIdentity first{5, 77, 1234, 1700000000123456789}, second{5, 78, 1235, 1700000000223456789};
   // A line of an earlier version: no former state.
   const QByteArray older = "before\t4\tfile\t420\t%2Ftmp%2Fold.ods\t\n";
   const RunRecords run = ParseRecords(
@@ -227,12 +227,12 @@ TEST_F(UndoTest, RecordsReadBackAsWritten) {
   EXPECT_EQ(run.targets[0].mode, 0640u);
   EXPECT_EQ(run.targets[0].beforeState, file.beforeState);
   // Both saves of one target count: the run may have stopped after either.
-  EXPECT_EQ(run.targets[0].afters, QList<FileState>({first, second}));
+  EXPECT_EQ(run.targets[0].afters, QList<engine::FileIdentity>({first, second}));
   EXPECT_EQ(run.targets[1].before, Before::Link);
   EXPECT_EQ(run.targets[1].linkText, link.linkText);
   EXPECT_EQ(run.targets[1].beforeState, link.beforeState);
   EXPECT_TRUE(run.targets[1].afters.isEmpty());
-  EXPECT_EQ(run.targets[2].afters, QList<FileState>{FileState{}});  // absent after the run
+  EXPECT_EQ(run.targets[2].afters, QList<engine::FileIdentity>{engine::FileIdentity{}});  // absent after the run
   EXPECT_EQ(run.targets[3].target, QStringLiteral("/tmp/old.ods"));
   EXPECT_FALSE(run.targets[3].beforeState.has_value());
 }

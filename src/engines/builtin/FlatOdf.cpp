@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/EngineFailures.h"
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/PlainZip.h"
 #include "engines/builtin/WholeFile.h"

@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 #include "engines/builtin/MetaXml.h"
 
 namespace vm::engine {

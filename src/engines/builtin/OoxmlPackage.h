@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 #include "engines/builtin/CoreXml.h"
 #include "engines/builtin/CustomXml.h"
 #include "engines/builtin/PlainZip.h"

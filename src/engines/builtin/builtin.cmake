@@ -4,5 +4,5 @@ find_package(libzip REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(ZLIB REQUIRED)
 
-vellumark_library(vellumark_builtin engines/builtin USES engine shell)
-target_link_libraries(vellumark_builtin PUBLIC vellumark_engine libzip::zip pugixml::pugixml ZLIB::ZLIB)
+vellumark_library(vellumark_builtin engines/builtin USES save engine shell)
+target_link_libraries(vellumark_builtin PUBLIC vellumark_save libzip::zip pugixml::pugixml ZLIB::ZLIB)

@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 
 namespace vm::engines::office {
 

@@ -18,7 +18,7 @@
 #include "OdfFiles.h"
 #include "TestOffice.h"
 #include "engines/office/LockFiles.h"
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 #include "engines/office/SafeStore.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"

@@ -1,7 +1,7 @@
 // The folder a batch saves into is opened once: what happens to its name
 // during the run (a link repointed, the folder moved) changes nothing, and
 // what happens to the folder itself is said in words.
-#include "engine/SaveFolder.h"
+#include "save/SaveFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "engine/EngineFailures.h"
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 #include "files/TestFiles.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"

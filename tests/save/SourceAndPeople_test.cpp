@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "engine/DurableSave.h"
-#include "engine/SourceIdentity.h"
+#include "save/DurableSave.h"
+#include "save/SourceIdentity.h"
 #include "files/TestFiles.h"
 #include "support/Poll.h"
 #include "support/Scopes.h"

@@ -1,4 +1,4 @@
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "engine/BeforeReplace.h"
-#include "engine/DurableSave.h"
+#include "save/BeforeReplace.h"
+#include "save/DurableSave.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "support/Poll.h"
