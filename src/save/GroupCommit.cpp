@@ -78,6 +78,8 @@ class Group {
     for (const SaveFolder* folder : folders) folder->Flush();
   }
 
+  bool AnyLeft() const { return std::find(failed_.begin(), failed_.end(), false) != failed_.end(); }
+
   std::vector<CommitFailure> TakeFailures() { return std::move(failures_); }
 
  private:
@@ -98,7 +100,8 @@ std::vector<CommitFailure> CommitTogether(const std::vector<WrittenFile*>& files
   group.Each(&WrittenFile::Finish);
   const std::uint64_t mark = MarkBeforeFlush();
   const std::vector<dev_t> flushed = group.FlushTogether();
-  group.ForAll([&] { MakeGuardDurable(mark, flushed); });
+  // Nothing to guard when every file failed already: no rename follows.
+  if (group.AnyLeft()) group.ForAll([&] { MakeGuardDurable(mark, flushed); });
   // Only now, with every new file on disk, does any of them take its place.
   group.RenameAll();
   return group.TakeFailures();
