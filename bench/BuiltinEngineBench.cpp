@@ -33,7 +33,7 @@
 
 #include "ThroughEngine.h"
 #include "engines/builtin/BuiltinEngine.h"
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "shell/Failure.h"
 #include "shell/TimeZone.h"
 

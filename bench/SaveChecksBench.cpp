@@ -18,11 +18,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "engine/DurableSave.h"
-#include "engine/FileAttributes.h"
-#include "engine/SaveFolder.h"
-#include "engine/SaveQueue.h"
-#include "engine/SourceIdentity.h"
+#include "save/DurableSave.h"
+#include "save/FileAttributes.h"
+#include "save/SaveFolder.h"
+#include "save/SaveQueue.h"
+#include "save/SourceIdentity.h"
 #include "undo/RunJournal.h"
 #include "undo/UndoStore.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "cli/InputLimits.h"
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "engine/LocalPath.h"
 #include "shell/Failure.h"
 

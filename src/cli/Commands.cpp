@@ -17,8 +17,9 @@
 #include "cli/Results.h"
 #include "cli/SavedChoices.h"
 #include "cli/Targets.h"
-#include "engine/DurableSave.h"
-#include "engine/SaveFolder.h"
+#include "save/DurableSave.h"
+#include "save/SaveFolder.h"
+#include "save/WriteAll.h"
 #include "shell/ErrorBox.h"
 #include "shell/Failure.h"
 #include "undo/RunJournal.h"
@@ -281,14 +282,9 @@ int ExportToFile(const Options& options, const EngineMaker& makeEngine, const St
   }
   try {
     engine::ReplaceDurably(options.exportTo, [&](int fd) {
-      for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0)
-          throw Failure(QStringLiteral("%1 cannot be written: %2")
-                            .arg(options.exportTo, qt_error_string(errno)));
-        done += wrote;
-      }
+      if (const int error = engine::WriteAll(fd, bytes))
+        throw Failure(
+            QStringLiteral("%1 cannot be written: %2").arg(options.exportTo, qt_error_string(error)));
     });
   } catch (const std::exception& e) {
     Write(streams.err, QStringLiteral("vellumark-cli: %1\n").arg(DescriptionOf(e)));

@@ -1,6 +1,6 @@
 # The command-line front end: a library with everything but main, so the tests
 # can link it, the executable, and its manual page made from the --help text.
-vellumark_library(vellumark_cli cli USES plan undo engines engine gather shell
+vellumark_library(vellumark_cli cli USES plan undo engines save engine gather shell
                   PROGRAMS main.cpp ManPageMain.cpp)
 # No Qt Widgets or Gui: the command line runs where there is no display.
 find_package(libzip REQUIRED)

@@ -52,7 +52,7 @@ QByteArray BeforeLine(const TargetRecord& r) {
   return Line(fields);
 }
 
-QByteArray AfterLine(int number, const std::optional<FileState>& s) {
+QByteArray AfterLine(int number, const std::optional<engine::FileIdentity>& s) {
   if (!s) return Line({"after", Number(number), "absent"});
   return Line({"after", Number(number), "file", Number(qint64(s->device)), Number(qint64(s->inode)),
                Number(s->size), Number(s->modifiedNs)});
@@ -81,7 +81,7 @@ RunRecords ParseRecords(const QByteArray& text) {
       record.mode = mode_t(f.at(3).toUInt());
       record.linkText = Decoded(f.at(5));
       if (f.size() >= 10)
-        record.beforeState = FileState{dev_t(f.at(6).toULongLong()), ino_t(f.at(7).toULongLong()),
+        record.beforeState = engine::FileIdentity{dev_t(f.at(6).toULongLong()), ino_t(f.at(7).toULongLong()),
                                        f.at(8).toLongLong(), f.at(9).toLongLong()};
     } else if (kind == "after" && f.size() >= 3) {
       // Every line about a target counts: a run that saved a file twice may
@@ -96,10 +96,10 @@ RunRecords ParseRecords(const QByteArray& text) {
       if (at >= run.targets.size()) continue;
       TargetRecord& record = run.targets[at];
       if (f.at(2) == "file" && f.size() >= 7)
-        record.afters.append(FileState{dev_t(f.at(3).toULongLong()), ino_t(f.at(4).toULongLong()),
+        record.afters.append(engine::FileIdentity{dev_t(f.at(3).toULongLong()), ino_t(f.at(4).toULongLong()),
                                        f.at(5).toLongLong(), f.at(6).toLongLong()});
       else
-        record.afters.append(FileState{});  // absent after the run: no device, no inode
+        record.afters.append(engine::FileIdentity{});  // absent after the run: no device, no inode
     } else if (kind == "finished") {
       run.finished = true;
     } else if (kind == "undone") {
@@ -107,17 +107,6 @@ RunRecords ParseRecords(const QByteArray& text) {
     }
   }
   return run;
-}
-
-FileState StateOf(const struct stat& st) {
-  return FileState{st.st_dev, st.st_ino, qint64(st.st_size),
-                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-std::optional<FileState> StateOf(const QString& path) {
-  struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-  return StateOf(st);
 }
 
 }  // namespace vm::undo

@@ -8,18 +8,12 @@
 #include <QString>
 #include <optional>
 
+#include "save/FileIdentity.h"
+
 namespace vm::undo {
 
 // What stood at a target before the run saved to it.
 enum class Before { File, Nothing, Link };
-
-struct FileState {
-  dev_t device = 0;
-  ino_t inode = 0;
-  qint64 size = 0;
-  qint64 modifiedNs = 0;
-  bool operator==(const FileState&) const = default;
-};
 
 struct TargetRecord {
   int number = 0;  // its kept file is kept/<number>
@@ -29,10 +23,10 @@ struct TargetRecord {
   QString linkText;  // Before::Link: where the link pointed
   // What stood at the target when it was kept (the link itself for a link);
   // none for Before::Nothing, and in records of older versions.
-  std::optional<FileState> beforeState;
+  std::optional<engine::FileIdentity> beforeState;
   // Every file a save of the run was about to put there, noted before its
-  // rename; FileState{} (no device, no inode) for a target left absent.
-  QList<FileState> afters;
+  // rename; an absent() identity for a target left absent.
+  QList<engine::FileIdentity> afters;
 };
 
 struct RunRecords {
@@ -45,16 +39,11 @@ struct RunRecords {
 
 QByteArray HeaderLine(const QString& command, const QString& started);
 QByteArray BeforeLine(const TargetRecord& record);
-QByteArray AfterLine(int number, const std::optional<FileState>& state);
-// The state a file's lstat gives.
-FileState StateOf(const struct stat& info);
+QByteArray AfterLine(int number, const std::optional<engine::FileIdentity>& state);
 QByteArray FinishedLine();
 QByteArray UndoneLine();
 
 // Reads what a run's records say; a last line without its end is left out.
 RunRecords ParseRecords(const QByteArray& text);
-
-// The state of the file at path now, not following a link; none when absent.
-std::optional<FileState> StateOf(const QString& path);
 
 }  // namespace vm::undo

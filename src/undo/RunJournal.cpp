@@ -14,9 +14,11 @@
 #include <cstring>
 
 #include "engine/EngineFailures.h"
-#include "engine/FileAttributes.h"
+#include "save/FileAttributes.h"
 #include "engine/LocalPath.h"
-#include "engine/SaveFolder.h"
+#include "save/FileIdentity.h"
+#include "save/SaveFolder.h"
+#include "save/WriteAll.h"
 #include "shell/Failure.h"
 #include "undo/JournalRecords.h"
 #include "undo/UndoStore.h"
@@ -66,22 +68,11 @@ void FlushFd(int fd, const QString& what) {
 }
 
 void FlushFolder(const QString& folder) {
-  const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) Fail(folder, errno);
-  const int result = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (result != 0) Fail(folder, error);
+  if (const int error = engine::FlushFolder(Native(folder))) Fail(folder, error);
 }
 
 void WriteAll(int fd, const QByteArray& bytes, const QString& what) {
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(what, n < 0 ? errno : ENOSPC);
-    done += n;
-  }
+  if (const int error = engine::WriteAll(fd, bytes)) Fail(what, error);
 }
 
 // A copy of the file open as in, as kept/<name>, complete or not there at
@@ -94,17 +85,12 @@ void CopyInto(const QString& target, int in, const struct stat& info, int keptFd
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) Fail(what, errno);
   try {
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (;;) {
-      const ssize_t got = ::read(in, chunk.data(), size_t(chunk.size()));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0)
-        throw Failure(QStringLiteral("The file \"%1\" cannot be kept for undo: %2.")
-                          .arg(QDir::toNativeSeparators(target),
-                               QString::fromLocal8Bit(std::strerror(errno))));
-      if (got == 0) break;
-      WriteAll(out, QByteArray::fromRawData(chunk.constData(), got), what);
-    }
+    const engine::CopyTrouble trouble = engine::CopyAll(in, out);
+    if (trouble.reading)
+      throw Failure(QStringLiteral("The file \"%1\" cannot be kept for undo: %2.")
+                        .arg(QDir::toNativeSeparators(target),
+                             QString::fromLocal8Bit(std::strerror(trouble.reading))));
+    if (trouble.writing) Fail(what, trouble.writing);
     struct stat made {};
     ::fstat(out, &made);
     engine::CarryAttributes(in, info, out, info.st_mode & 07777, made.st_gid);
@@ -244,7 +230,7 @@ void RunJournal::Keep(const QString& target, const engine::SaveFolder& folder,
   } else {
     throw Failure(QStringLiteral("%1 is not a file and cannot be kept for undo.").arg(target));
   }
-  if (present) record.beforeState = StateOf(*present);
+  if (present) record.beforeState = engine::IdentityOf(*present);
   Append(BeforeLine(record));
   numbers_.insert(target, record.number);
 }
@@ -252,7 +238,7 @@ void RunJournal::Keep(const QString& target, const engine::SaveFolder& folder,
 void RunJournal::WillReplace(const QString& target, const struct stat& newFile) {
   std::lock_guard lock(mutex_);
   const auto number = numbers_.constFind(target);
-  if (number != numbers_.cend()) Append(AfterLine(*number, StateOf(newFile)));
+  if (number != numbers_.cend()) Append(AfterLine(*number, engine::IdentityOf(newFile)));
 }
 
 std::uint64_t RunJournal::Mark() {

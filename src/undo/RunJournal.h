@@ -3,7 +3,7 @@
 // path has the journal keep what stood there (a hard link to the old file
 // where the file system allows, a copy otherwise) and append a record of it;
 // before the rename it notes what the new file is. The save path makes the
-// records durable before any rename (engine/BeforeReplace.h), so even a run
+// records durable before any rename (save/BeforeReplace.h), so even a run
 // killed at any moment can be taken back, and undo tells the run's own
 // results from files someone changed since.
 //
@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/BeforeReplace.h"
+#include "save/BeforeReplace.h"
 
 namespace vm::undo {
 

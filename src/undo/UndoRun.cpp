@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/DurableSave.h"
-#include "engine/SaveFolder.h"
-#include "engine/StaleTemporaries.h"
+#include "save/DurableSave.h"
+#include "save/FileIdentity.h"
+#include "save/SaveFolder.h"
+#include "save/StaleTemporaries.h"
+#include "save/WriteAll.h"
 #include "shell/Failure.h"
 #include "shell/Texts.h"
 #include "undo/JournalRecords.h"
@@ -51,15 +53,14 @@ RunRecords ReadRun(const QString& runId, const RunLock& lock) {
 // and no former state: for them a file without a noted result is taken as
 // the run's unless it is still the kept one.
 std::optional<QString> ChangedSinceRun(const TargetRecord& record, const QString& kept) {
-  const std::optional<FileState> now = StateOf(record.target);
-  const auto isNow = [&](const FileState& state) {
-    const bool absent = state.device == 0 && state.inode == 0;
-    return absent ? !now : now == state;
+  const std::optional<engine::FileIdentity> now = engine::IdentityAt(Native(record.target));
+  const auto isNow = [&](const engine::FileIdentity& state) {
+    return state.absent() ? !now : now == state;
   };
   if (record.beforeState || record.before == Before::Nothing) {
     if (record.before == Before::Nothing ? !now : now == record.beforeState)
       return QStringLiteral("never replaced");
-  } else if (record.before == Before::File && now && StateOf(kept) == now) {
+  } else if (record.before == Before::File && now && engine::IdentityAt(Native(kept)) == now) {
     return QStringLiteral("never replaced");
   }
   if (std::any_of(record.afters.cbegin(), record.afters.cend(), isNow)) return std::nullopt;
@@ -77,6 +78,8 @@ void FlushFolderOf(const QString& path) {
   ChangedFolders().insert(Native(QFileInfo(path).absolutePath()));
 }
 void FlushChangedFolders() {
+  // Each file undo put back is whole either way: a folder that cannot be
+  // flushed fails nothing.
   for (const QByteArray& folder : ChangedFolders()) engine::FlushFolder(folder);
   ChangedFolders().clear();
 }
@@ -105,17 +108,12 @@ void PutBack(const TargetRecord& record, const QString& kept) {
   if (!in.open(QIODevice::ReadOnly))
     throw Failure(QStringLiteral("the kept copy of %1 cannot be read").arg(record.target));
   engine::ReplaceDurably(record.target, [&](int fd) {
-    while (!in.atEnd()) {
-      const QByteArray chunk = in.read(1 << 20);
-      for (qsizetype done = 0; done < chunk.size();) {
-        const ssize_t wrote = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0)
-          throw Failure(QStringLiteral("%1 cannot be written: %2")
-                            .arg(record.target, ErrorText(wrote < 0 ? errno : ENOSPC)));
-        done += wrote;
-      }
-    }
+    const engine::CopyTrouble trouble = engine::CopyAll(in.handle(), fd);
+    if (trouble.reading)
+      throw Failure(QStringLiteral("the kept copy of %1 cannot be read").arg(record.target));
+    if (trouble.writing)
+      throw Failure(QStringLiteral("%1 cannot be written: %2")
+                        .arg(record.target, ErrorText(trouble.writing)));
     // The copy kept the former file's times; so does the file put back.
     struct stat keptInfo {};
     if (::fstat(in.handle(), &keptInfo) == 0) {
@@ -204,14 +202,14 @@ UndoReport UndoRun(const QString& runId) {
       continue;
     }
     try {
-      if (StateOf(record->target)) KeepResult(*record, RunFolder(runId));
+      if (engine::IdentityAt(Native(record->target))) KeepResult(*record, RunFolder(runId));
       switch (record->before) {
         case Before::File:
           PutBack(*record, kept);
           ++report.restored;
           break;
         case Before::Nothing:
-          if (StateOf(record->target)) {
+          if (engine::IdentityAt(Native(record->target))) {
             RemoveMade(*record);
             ++report.removed;
           }
@@ -228,8 +226,7 @@ UndoReport UndoRun(const QString& runId) {
   FlushChangedFolders();
   RemoveLeftTemporaries(records);
   const QByteArray undone = UndoneLine();
-  if (::write(lock.fd(), undone.constData(), size_t(undone.size())) == undone.size())
-    ::fsync(lock.fd());
+  if (engine::WriteAll(lock.fd(), undone) == 0) ::fsync(lock.fd());
   return report;
 }
 

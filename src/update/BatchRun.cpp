@@ -8,9 +8,9 @@
 
 #include "engine/EngineFailures.h"
 #include "engine/OutputPath.h"
-#include "engine/SaveFolder.h"
 #include "engines/EngineChoice.h"
 #include "plan/FileChanges.h"
+#include "save/SaveFolder.h"
 #include "shell/AppTitle.h"
 #include "shell/Clock.h"
 #include "shell/ErrorBox.h"

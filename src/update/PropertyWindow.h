@@ -63,6 +63,16 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   WindowPointer& pointer() { return pointer_; }
   FileSource& files() { return files_; }
 
+  // Every control the window's tables make, as they place it: its
+  // objectName, the objectName of what holds it, and its caption (a frame's
+  // title or a button's text; empty for the others).
+  struct PlacedControl {
+    QString name;
+    QString container;
+    QString caption;
+  };
+  static QList<PlacedControl> PlacedControls();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

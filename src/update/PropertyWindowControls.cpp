@@ -89,4 +89,24 @@ const PropertyWindow::ProgressBarRow PropertyWindow::kProgressBarRow = {
 
 // clang-format on
 
+QList<PropertyWindow::PlacedControl> PropertyWindow::PlacedControls() {
+  const auto containerName = [](Container in) {
+    return QString::fromLatin1(in == Container::Window ? kWindowName
+                                                       : kFrameRows[int(in)].objectName);
+  };
+  const auto text = [](const char* utf8) { return QString::fromUtf8(utf8); };
+  QList<PlacedControl> placed;
+  for (const FrameRow& row : kFrameRows)
+    placed.append({text(row.objectName), text(kWindowName), text(row.caption)});
+  for (const OptionRow& row : kOptionRows)
+    placed.append({text(row.objectName), containerName(row.in), text(row.caption)});
+  for (const TextRow& row : kPropertyTextRows)
+    placed.append({text(row.objectName), containerName(row.in), {}});
+  placed.append({text(kOutputFolderRow.objectName), containerName(kOutputFolderRow.in), {}});
+  for (const ButtonRow& row : kButtonRows)
+    placed.append({text(row.objectName), containerName(row.in), text(row.caption)});
+  placed.append({text(kProgressBarRow.objectName), text(kWindowName), {}});
+  return placed;
+}
+
 }  // namespace vm

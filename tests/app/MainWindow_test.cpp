@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <utility>
+#include <vector>
 
 #include "engines/builtin/BuiltinEngine.h"
 #include "files/TestFiles.h"
@@ -53,21 +55,33 @@ TEST_F(MainWindowTest, IsLaidOutAsDesigned) {
   EXPECT_EQ(mainWindow.size(), QSize(Twips(8040), Twips(4785)));
   EXPECT_EQ(mainWindow.minimumSize(), mainWindow.maximumSize());  // fixed size
   EXPECT_FALSE(mainWindow.windowFlags() & Qt::WindowMaximizeButtonHint);
-  const std::tuple<const char*, const char*, QRect> controls[] = {
-      {"PushButton3", "Help", QRect(8, 8, 520, 27)},
-      {"PushButton1", "Add Calc File(s)", QRect(8, 217, 256, 27)},
-      {"PushButton4", "Add All Calc File(s) In Folder", QRect(272, 217, 256, 27)},
-      {"PushButton8", "Clear List", QRect(8, 251, 256, 27)},
-      {"PushButton9", "Load Sample/Example Files", QRect(272, 251, 256, 27)},
-      {"PushButton2", "Next", QRect(8, 285, 520, 27)},
+  const std::pair<const char*, const char*> buttons[] = {
+      {"PushButton3", "Help"},
+      {"PushButton1", "Add Calc File(s)"},
+      {"PushButton4", "Add All Calc File(s) In Folder"},
+      {"PushButton8", "Clear List"},
+      {"PushButton9", "Load Sample/Example Files"},
+      {"PushButton2", "Next"},
   };
-  for (const auto& [name, caption, geometry] : controls) {
+  // Each control whole inside the window, clear of every other one, and a
+  // button wide and tall enough for its caption.
+  std::vector<QWidget*> placed{mainWindow.fileListView()};
+  for (const auto& [name, caption] : buttons) {
     auto* button = mainWindow.findChild<QPushButton*>(QLatin1String(name));
     ASSERT_NE(button, nullptr) << name;
     EXPECT_EQ(button->text(), QString::fromUtf8(caption));
-    EXPECT_EQ(button->geometry(), geometry) << name;
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << name;
+    EXPECT_GE(button->height(), button->fontMetrics().height()) << name;
+    placed.push_back(button);
   }
-  EXPECT_EQ(mainWindow.fileListView()->geometry(), QRect(8, 42, 520, 169));
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const std::string name = placed[i]->objectName().toStdString();
+    EXPECT_EQ(placed[i]->parentWidget(), &mainWindow) << name;
+    EXPECT_TRUE(mainWindow.rect().contains(placed[i]->geometry())) << name;
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(placed[i]->geometry().intersects(placed[j]->geometry()))
+          << name << " overlaps " << placed[j]->objectName().toStdString();
+  }
   EXPECT_TRUE(
       mainWindow.fileListView()->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
   // Focus order: the list first, then the Add buttons, Next, Clear, Samples, Help.

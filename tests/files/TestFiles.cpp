@@ -51,6 +51,11 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+void WriteFile(const QString& path, const QByteArray& bytes, mode_t mode) {
+  WriteFile(path, bytes);
+  ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
 bool WaitForFileTimesToPass(const QString& path) {
   struct stat then {};
   if (::stat(QFile::encodeName(path).constData(), &then) != 0) return false;
@@ -81,6 +86,11 @@ mode_t ModeOf(const QString& path) {
   struct stat info {};
   ::lstat(QFile::encodeName(path).constData(), &info);
   return info.st_mode & 07777;
+}
+
+bool IsRegularFile(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace vm::test

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 
 namespace vm::test {
 

@@ -12,7 +12,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
+#include "save/WriteAll.h"
 #include "gather/AddFolder.h"
 #include "shell/Clock.h"
 #include "shell/FileTests.h"
@@ -62,6 +63,8 @@ using ProgramExitScope = OverrideScope<&SetProgramExitForTest>;
 using UndoFolderScope = OverrideScope<&undo::SetUndoFolderForTest>;
 // A hook right before each save's rename.
 using BeforeRenameScope = OverrideScope<&engine::SetBeforeRenameHookForTest>;
+// Every write of the save path's byte loop goes through the given call.
+using WriteCallScope = OverrideScope<&engine::SetWriteCallForTest>;
 // The given function sees every settings write.
 using SettingsWriteObserverScope = OverrideScope<&SetSettingsWriteObserverForTest>;
 

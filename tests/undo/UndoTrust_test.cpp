@@ -16,11 +16,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "engine/EngineFailures.h"
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
+#include "support/Saves.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 #include "undo/RunJournal.h"
@@ -30,25 +31,11 @@
 namespace vm::undo {
 namespace {
 
-QByteArray Bytes(const QString& path) { return test::ReadFileOrAbsent(path); }
-
-// Another program's edit: the same file rewritten, or a new one made.
-void Put(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
-}
 
 timespec ModifiedOf(const QString& path) {
   struct stat st {};
   ::lstat(QFile::encodeName(path).constData(), &st);
   return st.st_mtim;
-}
-
-std::function<void(int)> Writes(const QByteArray& bytes) {
-  return [bytes](int fd) {
-    if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()) std::abort();
-  };
 }
 
 constexpr int kReplaced = 4;  // a.ods .. d.ods exist; made.ods is new
@@ -84,7 +71,7 @@ class UndoKillTest : public ::testing::TestWithParam<KillCase> {
         JournalScope scope(journal.get());
         engine::SaveQueue queue;
         for (const QString& name : kNames)
-          queue.Replace(folder + '/' + name, Writes("new " + name.toUtf8()));
+          queue.Replace(folder + '/' + name, test::Writes("new " + name.toUtf8()));
         if (!queue.Finish().empty()) ::_exit(3);
         journal->Finish();
       } catch (...) {
@@ -113,7 +100,7 @@ TEST_P(UndoKillTest, PutsBackOnlyWhatTheRunLeftAndNamesEveryOtherFile) {
                                        : QDir::tempPath() + "/vellumark-kill-XXXXXX");
   const auto in = [&](const QString& name) { return work.filePath(name); };
   for (int i = 0; i < kReplaced; ++i) {
-    Put(in(kNames[i]), "old " + kNames[i].toUtf8());
+    test::WriteFile(in(kNames[i]), "old " + kNames[i].toUtf8());
     const timespec times[2] = {{kOldTime, 0}, {kOldTime, 0}};
     ::utimensat(AT_FDCWD, QFile::encodeName(in(kNames[i])).constData(), times, 0);
   }
@@ -124,7 +111,7 @@ TEST_P(UndoKillTest, PutsBackOnlyWhatTheRunLeftAndNamesEveryOtherFile) {
     EXPECT_EQ(ModifiedOf(in("a.ods")).tv_sec, kOldTime);
   }
   if (c.edited)
-    for (const QString& name : kNames) Put(in(name), "edited " + name.toUtf8());
+    for (const QString& name : kNames) test::WriteFile(in(name), "edited " + name.toUtf8());
 
   const QString runId = LastRunToUndo();
   ASSERT_FALSE(runId.isEmpty());
@@ -132,12 +119,12 @@ TEST_P(UndoKillTest, PutsBackOnlyWhatTheRunLeftAndNamesEveryOtherFile) {
   EXPECT_TRUE(report.failed.isEmpty()) << report.failed.join('\n').toStdString();
   if (c.edited) {
     // Not one edit is lost, and every file is named.
-    for (const QString& name : kNames) EXPECT_EQ(Bytes(in(name)), "edited " + name.toUtf8());
+    for (const QString& name : kNames) EXPECT_EQ(test::ReadFileOrAbsent(in(name)), "edited " + name.toUtf8());
     EXPECT_EQ(report.restored + report.removed, 0);
     EXPECT_EQ(report.leftAlone.size(), kNames.size()) << report.leftAlone.join('\n').toStdString();
   } else {
     for (int i = 0; i < kReplaced; ++i)
-      EXPECT_EQ(Bytes(in(kNames[i])), "old " + kNames[i].toUtf8()) << i;
+      EXPECT_EQ(test::ReadFileOrAbsent(in(kNames[i])), "old " + kNames[i].toUtf8()) << i;
     EXPECT_FALSE(QFile::exists(in("made.ods")));
     EXPECT_EQ(report.restored, std::min(renamed, kReplaced));
     EXPECT_EQ(report.removed, renamed > kReplaced ? 1 : 0);
@@ -170,7 +157,7 @@ class UndoTrustTest : public ::testing::Test {
     auto journal = RunJournal::Begin(QStringLiteral("test"));
     {
       JournalScope scope(journal.get());
-      engine::ReplaceDurably(In("a.ods"), Writes("new a"));
+      engine::ReplaceDurably(In("a.ods"), test::Writes("new a"));
     }
     journal->Finish();
     return journal->runId();
@@ -180,10 +167,10 @@ class UndoTrustTest : public ::testing::Test {
 };
 
 TEST_F(UndoTrustTest, RunsAreOrderedByWhenTheyStartedWhateverTheTimeZone) {
-  Put(In("a.ods"), "old a");
+  test::WriteFile(In("a.ods"), "old a");
   // A run of an earlier version, named by its local start time.
   QDir().mkpath(UndoFolder() + "/run-20991231-235959-999-1/kept");
-  Put(UndoFolder() + "/run-20991231-235959-999-1/records", "run\tolder\t2099\n");
+  test::WriteFile(UndoFolder() + "/run-20991231-235959-999-1/records", "run\tolder\t2099\n");
   for (const char* path : {"", "/kept", "/records"})
     ::chmod(QFile::encodeName(UndoFolder() + "/run-20991231-235959-999-1" + path).constData(),
             *path == '/' && path[1] == 'r' ? 0600 : 0700);
@@ -204,17 +191,17 @@ TEST_F(UndoTrustTest, RunsAreOrderedByWhenTheyStartedWhateverTheTimeZone) {
 }
 
 TEST_F(UndoTrustTest, RunsThatAreNotTheUsersAloneAreSkippedAndNamed) {
-  Put(In("a.ods"), "old a");
+  test::WriteFile(In("a.ods"), "old a");
   const QString mine = Run();
   // A folder of the user's that a planted link would have pruning empty.
   QTemporaryDir precious;
-  Put(precious.filePath("keep.txt"), "mine");
+  test::WriteFile(precious.filePath("keep.txt"), "mine");
   const QString linked = "run-20990101-000000-000-1";  // as earlier versions named runs
   ASSERT_TRUE(QFile::link(precious.path(), RunFolder(linked)));
   // A run others could write in, with records that undo a file of mine.
   const QString open = "run-20990101-000000-000-2";
   ASSERT_TRUE(QDir().mkpath(RunFolder(open) + "/kept"));
-  Put(RunFolder(open) + "/records",
+  test::WriteFile(RunFolder(open) + "/records",
       "run\tplanted\t2099\nbefore\t1\tnothing\t0\t" + QUrl::toPercentEncoding(In("a.ods")) +
           "\t\nfinished\n");
   ::chmod(QFile::encodeName(RunFolder(open)).constData(), 0777);
@@ -229,19 +216,19 @@ TEST_F(UndoTrustTest, RunsThatAreNotTheUsersAloneAreSkippedAndNamed) {
     const QString why = test::FailureOf([&] { UndoRun(run); });
     EXPECT_TRUE(why.contains("not the user's alone")) << why.toStdString();
   }
-  EXPECT_EQ(Bytes(In("a.ods")), "new a");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("a.ods")), "new a");
   // A run is named by its id, never by a path.
   for (const QString& path : {QStringLiteral("../../../fake"), RunFolder(mine), QString("/")})
     EXPECT_TRUE(test::FailureOf([&] { UndoRun(path); }).contains("There is no run")) << path.toStdString();
   // Pruning down to one run touches neither.
   Prune({1, 1});
-  EXPECT_EQ(Bytes(precious.filePath("keep.txt")), "mine");
+  EXPECT_EQ(test::ReadFileOrAbsent(precious.filePath("keep.txt")), "mine");
   EXPECT_TRUE(QFileInfo::exists(RunFolder(open) + "/records"));
   EXPECT_EQ(UndoRun(mine).restored, 1);
   // Not even the number of the next run comes from a planted one.
   QDir().mkpath(RunFolder("run-999999999999-20990101T000000Z") + "/kept");
   ::chmod(QFile::encodeName(RunFolder("run-999999999999-20990101T000000Z")).constData(), 0777);
-  Put(In("a.ods"), "old a");
+  test::WriteFile(In("a.ods"), "old a");
   const QString next = Run();
   EXPECT_TRUE(next.startsWith("run-000002-")) << next.toStdString();
   EXPECT_EQ(RunIds(), QStringList({mine, next}));
@@ -252,22 +239,22 @@ TEST_F(UndoTrustTest, RunsThatAreNotTheUsersAloneAreSkippedAndNamed) {
 // A journal that can no longer keep anything fails every save after it: a
 // failure of the run, not of the file, and the file stays as it was.
 TEST_F(UndoTrustTest, AJournalThatCannotKeepFailsTheRunAndLeavesTheFile) {
-  Put(In("a.ods"), "old a");
+  test::WriteFile(In("a.ods"), "old a");
   auto journal = RunJournal::Begin(QStringLiteral("test"));
   JournalScope scope(journal.get());
   ASSERT_TRUE(QDir(RunFolder(journal->runId()) + "/kept").removeRecursively());
   bool stopsRun = false;
   try {
-    engine::ReplaceDurably(In("a.ods"), Writes("new a"));
+    engine::ReplaceDurably(In("a.ods"), test::Writes("new a"));
   } catch (const engine::RunFailure& failure) {
     stopsRun = failure.description().contains("undo journal cannot be written");
   }
   EXPECT_TRUE(stopsRun);
-  EXPECT_EQ(Bytes(In("a.ods")), "old a");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("a.ods")), "old a");
 }
 
 TEST_F(UndoTrustTest, AnUndoFolderOthersMayReachKeepsNoJournal) {
-  Put(In("a.ods"), "old a");
+  test::WriteFile(In("a.ods"), "old a");
   // Left open beforehand: the next run closes it to others.
   ASSERT_TRUE(QDir().mkpath(UndoFolder()));
   ::chmod(QFile::encodeName(UndoFolder()).constData(), 0777);

@@ -9,11 +9,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "shell/Settings.h"
 #include "shell/SettingsKeys.h"
+#include "support/Saves.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 #include "undo/JournalRecords.h"
@@ -25,22 +26,6 @@ namespace vm::undo {
 namespace {
 
 using test::ModeOf;
-QByteArray Bytes(const QString& path) { return test::ReadFileOrAbsent(path); }
-
-void Put(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
-  file.close();
-  ::chmod(QFile::encodeName(path).constData(), mode);
-}
-
-// A save as every engine makes one: a new file renamed over the target.
-void Save(const QString& target, const QByteArray& bytes) {
-  engine::ReplaceDurably(target, [&](int fd) {
-    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
-  });
-}
 
 class UndoTest : public ::testing::Test {
  protected:
@@ -55,18 +40,18 @@ class UndoTest : public ::testing::Test {
     auto journal = RunJournal::Begin(QStringLiteral("test"));
     {
       JournalScope scope(journal.get());
-      Save(base + "/a.ods", "new a");
-      Save(base + "/b.ods", "new b");
-      Save(base + "/new.ods", "made");
-      Save(base + "/a.ods", "newer a");  // a second save keeps the first former bytes
+      test::Save(base + "/a.ods", "new a");
+      test::Save(base + "/b.ods", "new b");
+      test::Save(base + "/new.ods", "made");
+      test::Save(base + "/a.ods", "newer a");  // a second save keeps the first former bytes
     }
     if (finished) journal->Finish();
     return journal->runId();
   }
   void PutSources(const QString& folder = {}) {
     const QString base = folder.isEmpty() ? work.path() : folder;
-    Put(base + "/a.ods", "old a", 0640);
-    Put(base + "/b.ods", "old b", 0600);
+    test::WriteFile(base + "/a.ods", "old a", 0640);
+    test::WriteFile(base + "/b.ods", "old b", 0600);
   }
 
   QTemporaryDir state, work;
@@ -76,7 +61,7 @@ class UndoTest : public ::testing::Test {
 TEST_F(UndoTest, PutsBackFormerBytesAndModesAndRemovesMadeFiles) {
   PutSources();
   const QString runId = Run();
-  ASSERT_EQ(Bytes(In("a.ods")), "newer a");
+  ASSERT_EQ(test::ReadFileOrAbsent(In("a.ods")), "newer a");
   // Private to the user, the kept runs and each run's folder.
   EXPECT_EQ(ModeOf(UndoFolder()), 0700u);
   EXPECT_EQ(ModeOf(RunFolder(runId)), 0700u);
@@ -87,8 +72,8 @@ TEST_F(UndoTest, PutsBackFormerBytesAndModesAndRemovesMadeFiles) {
   EXPECT_EQ(report.removed, 1);
   EXPECT_TRUE(report.leftAlone.isEmpty());
   EXPECT_TRUE(report.failed.isEmpty());
-  EXPECT_EQ(Bytes(In("a.ods")), "old a");
-  EXPECT_EQ(Bytes(In("b.ods")), "old b");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("a.ods")), "old a");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("b.ods")), "old b");
   EXPECT_EQ(ModeOf(In("a.ods")), 0640u);
   EXPECT_EQ(ModeOf(In("b.ods")), 0600u);
   EXPECT_FALSE(QFile::exists(In("new.ods")));
@@ -101,16 +86,16 @@ TEST_F(UndoTest, PutsBackFormerBytesAndModesAndRemovesMadeFiles) {
 TEST_F(UndoTest, FileChangedSinceTheRunIsLeftAloneAndReported) {
   PutSources();
   const QString runId = Run();
-  Put(In("b.ods"), "edited by hand");
-  Put(In("new.ods"), "edited too");
+  test::WriteFile(In("b.ods"), "edited by hand");
+  test::WriteFile(In("new.ods"), "edited too");
   const UndoReport report = UndoRun(runId);
   EXPECT_EQ(report.restored, 1);
   EXPECT_EQ(report.removed, 0);
   ASSERT_EQ(report.leftAlone.size(), 2);
   EXPECT_TRUE(report.leftAlone.join(' ').contains(In("b.ods")));
-  EXPECT_EQ(Bytes(In("a.ods")), "old a");
-  EXPECT_EQ(Bytes(In("b.ods")), "edited by hand");
-  EXPECT_EQ(Bytes(In("new.ods")), "edited too");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("a.ods")), "old a");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("b.ods")), "edited by hand");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("new.ods")), "edited too");
   EXPECT_TRUE(ReportText(runId, report).contains(In("new.ods")));
 }
 
@@ -118,7 +103,7 @@ TEST_F(UndoTest, RunCutShortIsUndoneAndATornRecordIsNoRecord) {
   PutSources();
   const QString runId = Run(/*finished=*/false);
   // Each save noted its result: a file changed after the run is still known.
-  Put(In("b.ods"), "edited after the run");
+  test::WriteFile(In("b.ods"), "edited after the run");
   // A crash in the middle of a line leaves part of it at the end.
   QFile records(RunFolder(runId) + "/records");
   ASSERT_TRUE(records.open(QIODevice::Append));
@@ -133,8 +118,8 @@ TEST_F(UndoTest, RunCutShortIsUndoneAndATornRecordIsNoRecord) {
   EXPECT_EQ(report.restored, 1);
   EXPECT_EQ(report.removed, 1);
   EXPECT_EQ(report.leftAlone.size(), 1);
-  EXPECT_EQ(Bytes(In("a.ods")), "old a");
-  EXPECT_EQ(Bytes(In("b.ods")), "edited after the run");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("a.ods")), "old a");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("b.ods")), "edited after the run");
   EXPECT_FALSE(QFile::exists(In("new.ods")));
 }
 
@@ -154,7 +139,7 @@ TEST_F(UndoTest, FilesOnAnotherFileSystemAreKeptAsCopies) {
   EXPECT_EQ(kept.st_nlink, 1u);
   const UndoReport report = UndoRun(runId);
   EXPECT_EQ(report.restored, 2);
-  EXPECT_EQ(Bytes(other.filePath("a.ods")), "old a");
+  EXPECT_EQ(test::ReadFileOrAbsent(other.filePath("a.ods")), "old a");
   EXPECT_EQ(ModeOf(other.filePath("a.ods")), 0640u);
   EXPECT_FALSE(QFile::exists(other.filePath("new.ods")));
 }
@@ -180,10 +165,10 @@ TEST_F(UndoTest, ARunStillGoingOnIsNeitherUndoneNorPruned) {
   auto going = RunJournal::Begin(QStringLiteral("test"));
   {
     JournalScope scope(going.get());
-    Save(In("a.ods"), "new a");
+    test::Save(In("a.ods"), "new a");
   }
   EXPECT_TRUE(test::FailureOf([&] { UndoRun(going->runId()); }).contains("still going on"));
-  EXPECT_EQ(Bytes(In("a.ods")), "new a");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("a.ods")), "new a");
   // A later run prunes beside itself, down to one run; the one still going
   // on stays.
   const QString later = Run();
@@ -197,22 +182,22 @@ TEST_F(UndoTest, ARunStillGoingOnIsNeitherUndoneNorPruned) {
 }
 
 TEST_F(UndoTest, AStateFolderThatCannotBeMadeStopsTheRunBeforeAnything) {
-  Put(state.filePath("blocked"), "a file where the folder would go");
+  test::WriteFile(state.filePath("blocked"), "a file where the folder would go");
   test::UndoFolderScope blocked(state.filePath("blocked/undo"));
   PutSources();
   const QString failure = test::FailureOf([] { RunJournal::Begin(QStringLiteral("test")); });
   EXPECT_TRUE(failure.contains(QStringLiteral("undo journal"))) << failure.toStdString();
-  EXPECT_EQ(Bytes(In("a.ods")), "old a");
+  EXPECT_EQ(test::ReadFileOrAbsent(In("a.ods")), "old a");
   EXPECT_TRUE(RunIds().isEmpty());
 }
 
 TEST_F(UndoTest, RecordsReadBackAsWritten) {
   TargetRecord file{1, QStringLiteral("/tmp/tab\there/new\nline %.ods"), Before::File, 0640, {},
-                    FileState{5, 70, 10, 1600000000000000001}, {}};
+                    engine::FileIdentity{5, 70, 10, 1600000000000000001}, {}};
   TargetRecord link{2, QStringLiteral("/tmp/link.ods"), Before::Link, 0,
-                    QStringLiteral("../x y.ods"), FileState{5, 71, 9, 1}, {}};
+                    QStringLiteral("../x y.ods"), engine::FileIdentity{5, 71, 9, 1}, {}};
   TargetRecord none{3, QStringLiteral("/tmp/none.ods"), Before::Nothing, 0, {}, std::nullopt, {}};
-  const FileState first{5, 77, 1234, 1700000000123456789}, second{5, 78, 1235, 1700000000223456789};
+  const engine::FileIdentity first{5, 77, 1234, 1700000000123456789}, second{5, 78, 1235, 1700000000223456789};
   // A line of an earlier version: no former state.
   const QByteArray older = "before\t4\tfile\t420\t%2Ftmp%2Fold.ods\t\n";
   const RunRecords run = ParseRecords(
@@ -227,12 +212,12 @@ TEST_F(UndoTest, RecordsReadBackAsWritten) {
   EXPECT_EQ(run.targets[0].mode, 0640u);
   EXPECT_EQ(run.targets[0].beforeState, file.beforeState);
   // Both saves of one target count: the run may have stopped after either.
-  EXPECT_EQ(run.targets[0].afters, QList<FileState>({first, second}));
+  EXPECT_EQ(run.targets[0].afters, QList<engine::FileIdentity>({first, second}));
   EXPECT_EQ(run.targets[1].before, Before::Link);
   EXPECT_EQ(run.targets[1].linkText, link.linkText);
   EXPECT_EQ(run.targets[1].beforeState, link.beforeState);
   EXPECT_TRUE(run.targets[1].afters.isEmpty());
-  EXPECT_EQ(run.targets[2].afters, QList<FileState>{FileState{}});  // absent after the run
+  EXPECT_EQ(run.targets[2].afters, QList<engine::FileIdentity>{engine::FileIdentity{}});  // absent after the run
   EXPECT_EQ(run.targets[3].target, QStringLiteral("/tmp/old.ods"));
   EXPECT_FALSE(run.targets[3].beforeState.has_value());
 }

@@ -15,40 +15,6 @@
 namespace vm {
 namespace {
 
-struct Placed {
-  const char* name;
-  const char* container;  // objectName of the parent
-  const char* caption;    // a frame's title or a button's text; empty for the others
-};
-
-const Placed kControls[] = {
-    {"Frame1", "Form2", "Title"},
-    {"Option3", "Frame1", "Change to:"},
-    {"Text1", "Frame1", ""},
-    {"Option2", "Frame1", "Do not change"},
-    {"Option1", "Frame1", "Use filename as title"},
-    {"Frame2", "Form2", "Subject"},
-    {"Option4", "Frame2", "Change to:"},
-    {"Text2", "Frame2", ""},
-    {"Option5", "Frame2", "Do not change"},
-    {"Frame7", "Form2", "Keywords"},
-    {"Option15", "Frame7", "Change to:"},
-    {"Text7", "Frame7", ""},
-    {"Option14", "Frame7", "Do not change"},
-    {"Frame8", "Form2", "Comments"},
-    {"Option17", "Frame8", "Change to:"},
-    {"Text8", "Frame8", ""},
-    {"Option16", "Frame8", "Do not change"},
-    {"Frame9", "Form2", "Save Results To This Folder"},
-    {"Text13", "Frame9", ""},
-    {"PushButton4", "Frame9", "..."},
-    {"ProgressBar1", "Form2", ""},
-    {"PushButton2", "Form2", "< Back"},
-    {"PushButton1", "Form2", "Start Changing Properties"},
-    {"PushButton5", "Form2", "Preview…"},
-    {"PushButton6", "Form2", "Undo Last Run"},
-};
-
 // Each control is in its frame with its caption, whole inside it, clear of
 // every other control there, and wide enough for its caption.
 TEST(PropertyWindowLayout, EveryControlSitsWholeAndApartInItsFrame) {
@@ -56,25 +22,37 @@ TEST(PropertyWindowLayout, EveryControlSitsWholeAndApartInItsFrame) {
   QWidget mainWindow;
   PropertyWindow window(files, &mainWindow);
   std::vector<QWidget*> placed;
-  for (const Placed& c : kControls) {
-    auto* control = window.findChild<QWidget*>(QLatin1String(c.name));
-    ASSERT_NE(control, nullptr) << c.name;
+  const QList<PropertyWindow::PlacedControl> controls = PropertyWindow::PlacedControls();
+  // The tables place every frame, button and box the window has, each once.
+  QStringList names;
+  for (const PropertyWindow::PlacedControl& c : controls) names << c.name;
+  EXPECT_EQ(names.removeDuplicates(), 0);
+  for (const QWidget* built : window.findChildren<QWidget*>()) {
+    if (!qobject_cast<const QGroupBox*>(built) && !qobject_cast<const QAbstractButton*>(built) &&
+        !qobject_cast<const QLineEdit*>(built))
+      continue;
+    EXPECT_TRUE(names.contains(built->objectName())) << built->objectName().toStdString();
+  }
+  for (const PropertyWindow::PlacedControl& c : controls) {
+    const std::string name = c.name.toStdString();
+    auto* control = window.findChild<QWidget*>(c.name);
+    ASSERT_NE(control, nullptr) << name;
     QWidget* container = control->parentWidget();
-    EXPECT_EQ(container->objectName(), QLatin1String(c.container)) << c.name;
-    EXPECT_TRUE(container->rect().contains(control->geometry())) << c.name;
+    EXPECT_EQ(container->objectName(), c.container) << name;
+    EXPECT_TRUE(container->rect().contains(control->geometry())) << name;
     QString caption;
     if (auto* frame = qobject_cast<QGroupBox*>(control)) caption = frame->title();
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
       caption = button->text();
-      EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(caption)) << c.name;
+      EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(caption)) << name;
     }
-    EXPECT_EQ(caption, QString::fromUtf8(c.caption)) << c.name;
+    EXPECT_EQ(caption, c.caption) << name;
     for (QWidget* other : placed) {
       if (other->parentWidget() != container) continue;
       // Twips round to pixels: neighbours may share an edge line.
       const QRect shared = other->geometry() & control->geometry();
       EXPECT_TRUE(shared.isEmpty() || shared.width() <= 1 || shared.height() <= 1)
-          << c.name << " overlaps " << other->objectName().toStdString();
+          << name << " overlaps " << other->objectName().toStdString();
     }
     placed.push_back(control);
   }

@@ -5,7 +5,7 @@
 
 #include "engine/FailureTexts.h"
 #include "engine/LocalPath.h"
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 #include "engines/builtin/DocumentForms.h"
 #include "engines/builtin/xml/MetaXml.h"
 #include "engines/builtin/xml/XmlTree.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/EngineFailures.h"
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/zip/PlainZip.h"
 #include "engines/builtin/zip/Limits.h"

@@ -8,8 +8,8 @@
 #include <QString>
 #include <memory>
 
-#include "engine/SourceIdentity.h"
 #include "engines/builtin/xml/MetaXml.h"
+#include "save/SourceIdentity.h"
 
 namespace vm::engine {
 class SaveQueue;

@@ -17,10 +17,10 @@
 #include <list>
 #include <utility>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "engine/EngineFailures.h"
 #include "engine/LocalPath.h"
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/xml/Manifest.h"
 #include "engines/builtin/xml/XmlTree.h"

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "engine/EngineFailures.h"
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 #include "engines/builtin/FileKind.h"
 #include "engines/builtin/zip/Limits.h"
 #include "engines/builtin/zip/PlainZip.h"

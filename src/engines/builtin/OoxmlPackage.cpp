@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "engine/EngineFailures.h"
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 #include "engines/builtin/OdfPackage.h"
 #include "engines/builtin/xml/OoxmlSignatures.h"
 #include "engines/builtin/xml/XmlTree.h"

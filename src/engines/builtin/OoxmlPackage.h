@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
-#include "engine/SourceIdentity.h"
 #include "engines/builtin/xml/CoreXml.h"
 #include "engines/builtin/xml/CustomXml.h"
 #include "engines/builtin/zip/PlainZip.h"
+#include "save/SourceIdentity.h"
 
 struct zip;
 

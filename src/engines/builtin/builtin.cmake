@@ -7,12 +7,12 @@ find_package(libzip REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(ZLIB REQUIRED)
 
-vellumark_library(vellumark_builtin_zip engines/builtin/zip USES engine shell)
-target_link_libraries(vellumark_builtin_zip PUBLIC vellumark_engine libzip::zip ZLIB::ZLIB)
+vellumark_library(vellumark_builtin_zip engines/builtin/zip USES save engine shell)
+target_link_libraries(vellumark_builtin_zip PUBLIC vellumark_save libzip::zip ZLIB::ZLIB)
 
-vellumark_library(vellumark_builtin_xml engines/builtin/xml USES engines/builtin/zip engine shell)
+vellumark_library(vellumark_builtin_xml engines/builtin/xml USES engines/builtin/zip save engine shell)
 target_link_libraries(vellumark_builtin_xml PUBLIC vellumark_builtin_zip pugixml::pugixml)
 
 vellumark_library(vellumark_builtin engines/builtin
-                  USES engines/builtin/xml engines/builtin/zip engine shell)
+                  USES engines/builtin/xml engines/builtin/zip save engine shell)
 target_link_libraries(vellumark_builtin PUBLIC vellumark_builtin_xml vellumark_builtin_zip)

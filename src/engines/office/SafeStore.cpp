@@ -13,7 +13,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
+#include "save/WriteAll.h"
 #include "engines/office/LockFiles.h"
 #include "shell/Failure.h"
 
@@ -56,23 +57,13 @@ int OpenStaged(const QString& staged) {
 }
 
 void CopyAll(int from, int to) {
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      throw Failure(QStringLiteral("What the office saved cannot be read: %1.")
-                        .arg(qt_error_string(errno)));
-    if (got == 0) return;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t wrote = ::write(to, buffer.data() + done, static_cast<size_t>(got - done));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0)
-        throw Failure(QStringLiteral("The new file cannot be written: %1.")
-                          .arg(qt_error_string(wrote < 0 ? errno : ENOSPC)));
-      done += wrote;
-    }
-  }
+  const engine::CopyTrouble trouble = engine::CopyAll(from, to);
+  if (trouble.reading)
+    throw Failure(QStringLiteral("What the office saved cannot be read: %1.")
+                      .arg(qt_error_string(trouble.reading)));
+  if (trouble.writing)
+    throw Failure(QStringLiteral("The new file cannot be written: %1.")
+                      .arg(qt_error_string(trouble.writing)));
 }
 
 // The stored file and the lock file the office keeps beside it while the

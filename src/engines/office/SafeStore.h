@@ -2,14 +2,14 @@
 // The office never writes an output itself, nor into the output's folder: it
 // stores into a private folder of ours, and the result is then copied into a
 // new hidden file beside the output, flushed and renamed into place
-// (engine/DurableSave.h). A link planted at the output is replaced, never
+// (save/DurableSave.h). A link planted at the output is replaced, never
 // followed; a link to the output folder repointed during a run changes
 // nothing; a full disk or a folder that turns read-only leaves the old output
 // as it was, and no half file.
 #include <QString>
 #include <functional>
 
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 
 namespace vm::engines::office {
 

@@ -21,7 +21,7 @@
 #include "engine/FailureTexts.h"
 #include "engine/Keywords.h"
 #include "engine/LocalPath.h"
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 #include "engines/office/LockFiles.h"
 #include "engines/office/SafeStore.h"
 #include "engines/office/UnoConvert.h"

@@ -65,13 +65,13 @@ add_custom_command(
 add_custom_target(vellumark_uno_types DEPENDS "${_uno_generated}/stamp")
 
 find_package(pugixml REQUIRED)
-vellumark_library(vellumark_office_engine engines/office USES engine shell)
+vellumark_library(vellumark_office_engine engines/office USES save engine shell)
 file(GLOB _uno_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 add_dependencies(vellumark_office_engine vellumark_uno_types)
 # Only engines/office includes UNO headers; they are someone else's code.
 target_include_directories(vellumark_office_engine SYSTEM PRIVATE "${_uno_generated}" "${VELLUMARK_UNO_INCLUDE}")
 set_property(SOURCE ${_uno_sources} APPEND PROPERTY COMPILE_DEFINITIONS
   LINUX UNX GCC CPPU_ENV=gcc3 VELLUMARK_OFFICE_HOME_AT_BUILD="${VELLUMARK_OFFICE_HOME}")
-target_link_libraries(vellumark_office_engine PUBLIC vellumark_engine pugixml::pugixml ${_uno_libraries})
+target_link_libraries(vellumark_office_engine PUBLIC vellumark_save pugixml::pugixml ${_uno_libraries})
 # The office's program folder holds the versioned libraries at run time.
 target_link_options(vellumark_office_engine INTERFACE "LINKER:-rpath,${_office_program}")

@@ -11,13 +11,13 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QXmlStreamReader>
 
 #include "CliProcess.h"
 #include "CliTestFiles.h"
+#include "files/OfficeConversion.h"
 
 namespace vm::cli::test {
 namespace {
@@ -97,15 +97,10 @@ TEST(CliCorpus, ShowAgreesWithWhatTheOfficeReads) {
       CorpusFiles("real", {"*meta*.ods", "*title*.ods", "*desc*.ods"}).mid(0, 3) +
       CorpusFiles("real/odd-names", {"Arbeitszeit*.ods"});
   if (real.isEmpty()) GTEST_SKIP() << "no corpus at " VELLUMARK_CORPUS_DIR;
-  const QString office = QStandardPaths::findExecutable("soffice");
+  const QString office = vm::test::OfficeProgram();
   if (office.isEmpty()) GTEST_SKIP() << "no LibreOffice installed";
   QTemporaryDir dir, profile;
-  QProcess convert;
-  convert.start(
-      office, QStringList{"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
-                          "--headless", "--convert-to", "fods", "--outdir", dir.path()} +
-                  real);
-  ASSERT_TRUE(convert.waitForFinished(300'000));
+ASSERT_TRUE(vm::test::ConvertWithOffice(office, "fods", real, dir.path(), profile.path()).finished);
   const CliResult shown = RunCli(QStringList{"show", "--json", "--engine", "builtin"} + real);
   ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
   const auto records = shown.Records();

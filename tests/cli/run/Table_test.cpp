@@ -8,13 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include "CliProcess.h"
 #include "CliTestFiles.h"
+#include "files/OfficeConversion.h"
 #include "cli/Csv.h"
 #include "cli/OdsTable.h"
 
@@ -22,7 +21,7 @@ namespace vm::cli::test {
 namespace {
 
 TEST(CliTable, ASpreadsheetTableSurvivesLibreOffice) {
-  const QString office = QStandardPaths::findExecutable("soffice");
+  const QString office = vm::test::OfficeProgram();
   if (office.isEmpty()) GTEST_SKIP() << "no LibreOffice installed";
   QTemporaryDir dir, profile;
   // Texts a CSV round trip through a spreadsheet program alters.
@@ -43,13 +42,11 @@ TEST(CliTable, ASpreadsheetTableSurvivesLibreOffice) {
   ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
 
   // LibreOffice opens the table and saves it again, as an edit would.
-  QProcess resave;
-  resave.start(office,
-               {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
-                "--headless", "--convert-to", "ods", "--outdir", dir.filePath("edited"), table});
-  ASSERT_TRUE(resave.waitForFinished(300'000));
+  const vm::test::Conversion resave = vm::test::ConvertWithOffice(
+      office, "ods", {table}, dir.filePath("edited"), profile.path());
+  ASSERT_TRUE(resave.finished);
   const QString edited = dir.filePath("edited/table.ods");
-  ASSERT_TRUE(QFileInfo::exists(edited)) << resave.readAll().toStdString();
+  ASSERT_TRUE(QFileInfo::exists(edited)) << resave.log.toStdString();
 
   const CliResult imported =
       RunCli({"import", "--engine", "builtin", "--dry-run", "--json", edited});
@@ -222,7 +219,7 @@ QByteArray EntryOf(const QString& path, const char* name) {
 // LibreOffice opens the exported CSV with its usual settings: no cell becomes
 // a formula, and the CSV it saves again imports with nothing changed.
 TEST(CliTable, ACsvTableOpensAsTextInLibreOfficeAndComesBack) {
-  const QString office = QStandardPaths::findExecutable("soffice");
+  const QString office = vm::test::OfficeProgram();
   if (office.isEmpty()) GTEST_SKIP() << "no LibreOffice installed";
   QTemporaryDir dir, profile;
   const QString file = dir.filePath("a.fods");
@@ -231,14 +228,12 @@ TEST(CliTable, ACsvTableOpensAsTextInLibreOfficeAndComesBack) {
   ASSERT_EQ(RunCli({"export", "--engine", "builtin", "-o", table, file}).exitCode, 0);
   for (const char* format : {"ods", "csv"}) {
     SCOPED_TRACE(format);
-    QProcess convert;
-    convert.start(office,
-                  {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
-                   "--headless", "--convert-to", format, "--outdir",
-                   dir.filePath(QStringLiteral("by-office-") + format), table});
-    ASSERT_TRUE(convert.waitForFinished(300'000));
+    const vm::test::Conversion convert = vm::test::ConvertWithOffice(
+        office, format, {table}, dir.filePath(QStringLiteral("by-office-") + format),
+        profile.path());
+    ASSERT_TRUE(convert.finished);
     const QString saved = dir.filePath(QStringLiteral("by-office-%1/table.%1").arg(format));
-    ASSERT_TRUE(QFileInfo::exists(saved)) << convert.readAll().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(saved)) << convert.log.toStdString();
     if (QByteArray(format) == "ods") {
       const QByteArray content = EntryOf(saved, "content.xml");
       ASSERT_TRUE(content.contains("HYPERLINK")) << content.constData();

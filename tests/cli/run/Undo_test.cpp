@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "CliProcess.h"
+#include "files/TestFiles.h"
 
 namespace vm::cli::test {
 namespace {
@@ -68,11 +69,7 @@ TEST_F(CliUndo, InPlaceRunIsUndoneAndAFileEditedSinceIsLeftAlone) {
   const CliResult set =
       Cli({"set", "--engine", "builtin", "--subject", "S", "--in-place", dir.filePath("src")});
   ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
-  {
-    QFile edited(dir.filePath("src/b.ods"));
-    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
-    edited.write("edited since");
-  }
+  vm::test::WriteFile(dir.filePath("src/b.ods"), "edited since");  // the same file, rewritten
   const CliResult undo = Cli({"undo"});
   EXPECT_EQ(undo.exitCode, 1);
   EXPECT_TRUE(undo.err.contains("b.ods")) << undo.err.toStdString();
@@ -81,9 +78,7 @@ TEST_F(CliUndo, InPlaceRunIsUndoneAndAFileEditedSinceIsLeftAlone) {
 }
 
 TEST_F(CliUndo, NoJournalNoWritesUnlessToldToGoOnWithoutUndo) {
-  QFile blocker(state.filePath("vellumark"));  // a file where the folder must go
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
+  vm::test::WriteFile(state.filePath("vellumark"), {});  // a file where the folder must go
   const auto before = Snapshot(dir.filePath("out"));
   const QStringList set{"set", "--engine", "builtin",           "--title",
                         "T",   "-o",       dir.filePath("out"), dir.filePath("src/a.ods"),

@@ -12,7 +12,7 @@
 
 #include "CliTestFiles.h"
 #include "cli/Commands.h"
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 
 namespace vm::cli {
 namespace {

@@ -54,7 +54,7 @@ TEST_F(BuiltinEngineTest, MayRunOnSeveralThreadsAndNeedsNoPause) {
 
 // Documents on several threads at once, one engine: FinishSaves returns when
 // every output is in place, and none is lost or mixed up.
-TEST_F(BuiltinEngineTest, SavesFromSeveralThreadsAreOnDiskWhenFinishSavesReturns) {
+TEST_F(BuiltinEngineTest, SavesFromSeveralThreadsAreInPlaceWhenFinishSavesReturns) {
   constexpr int kThreads = 4, kFilesEach = 15;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)

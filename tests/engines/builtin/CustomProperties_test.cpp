@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -15,6 +13,7 @@
 #include "engines/builtin/xml/XmlTree.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
+#include "files/OfficeConversion.h"
 #include "support/TestEnvironment.h"
 
 namespace vm::engines {
@@ -139,7 +138,7 @@ TEST_F(CustomPropertiesTest, MakesCustomXmlWhereThereIsNone) {
 // LibreOffice reads the new title and the new custom property of a text
 // document in both formats.
 TEST_F(CustomPropertiesTest, LibreOfficeReadsTheNewCustomProperty) {
-  const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  const QString office = test::OfficeProgram();
   if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
   QStringList outputs;
   for (const char* fixture : {"notes.odt", "notes.docx"}) {
@@ -148,15 +147,10 @@ TEST_F(CustomPropertiesTest, LibreOfficeReadsTheNewCustomProperty) {
     test::ChangeProperties(*every, path, path, {QStringLiteral("Neu"), {}, {}, {}});
     outputs << path;
   }
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(office, QStringList{QStringLiteral("-env:UserInstallation=") +
-                                        QUrl::fromLocalFile(dir.filePath("profile")).toString(),
-                                    "--headless", "--norestore", "--convert-to", "fodt", "--outdir",
-                                    dir.filePath("read")} +
-                            outputs);
-  ASSERT_TRUE(process.waitForFinished(5 * 60 * 1000)) << "LibreOffice did not finish";
-  const QString log = QString::fromLocal8Bit(process.readAll());
+const test::Conversion conversion = test::ConvertWithOffice(
+      office, QStringLiteral("fodt"), outputs, dir.filePath("read"), dir.filePath("profile"));
+  ASSERT_TRUE(conversion.finished) << "LibreOffice did not finish";
+  const QString& log = conversion.log;
   for (const QString& output : outputs) {
     SCOPED_TRACE(output.toStdString());
     const QString read = dir.filePath("read/" + QFileInfo(output).completeBaseName() + ".fodt");

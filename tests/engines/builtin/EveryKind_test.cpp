@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -19,6 +17,7 @@
 #include "engines/builtin/Packages.h"
 #include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
+#include "files/OfficeConversion.h"
 #include "support/TestEnvironment.h"
 
 namespace vm::engines {
@@ -155,19 +154,13 @@ TEST_F(EveryKind, FormulaChartAndImagePackagesAreTakenButNotDatabases) {
                            "text-master", "text-web"}) {
     SCOPED_TRACE(type);
     const QString path = dir.filePath(QStringLiteral("doc"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(test::SmallPackage(meta, QByteArray(kOdfType) + type));
-    file.close();
+    test::WriteFile(path, test::SmallPackage(meta, QByteArray(kOdfType) + type));
     test::ChangeProperties(*every, path, path + ".out", kChoices);
     EXPECT_EQ(test::ReadProperties(*every, path + ".out").title, *kChoices.title);
     EXPECT_EQ(every->Open(path + ".out")->MediaType(), QString(kOdfType) + type);
   }
   const QString base = dir.filePath(QStringLiteral("db.odb"));
-  QFile file(base);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(test::SmallPackage(meta, QByteArray(kOdfType) + "base"));
-  file.close();
+  test::WriteFile(base, test::SmallPackage(meta, QByteArray(kOdfType) + "base"));
   EXPECT_THROW(every->Open(base), engine::OtherFormatFailure);
 }
 
@@ -251,7 +244,7 @@ QString FlatTitle(const QString& path) {
 
 // LibreOffice opens each changed document of each kind and reads its new title.
 TEST_F(EveryKind, LibreOfficeReadsTheNewTitleOfEachKind) {
-  const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  const QString office = test::OfficeProgram();
   if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
   QDir(dir.path()).mkpath(QStringLiteral("read"));
   // One conversion per flat kind: LibreOffice names its output by the filter.
@@ -265,18 +258,12 @@ TEST_F(EveryKind, LibreOfficeReadsTheNewTitleOfEachKind) {
     byFlatKind[flatKind] << output;
   }
   for (auto group = byFlatKind.constBegin(); group != byFlatKind.constEnd(); ++group) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(
-        office,
-        QStringList{QStringLiteral("-env:UserInstallation=") +
-                        QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                    QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                    QStringLiteral("--convert-to"), group.key(), QStringLiteral("--outdir"),
-                    dir.filePath(QStringLiteral("read"))} +
-            group.value());
-    ASSERT_TRUE(process.waitForFinished(5 * 60 * 1000)) << "LibreOffice did not finish";
-    const QString log = QString::fromLocal8Bit(process.readAll());
+const test::Conversion conversion =
+        test::ConvertWithOffice(office, group.key(), group.value(),
+                                dir.filePath(QStringLiteral("read")),
+                                dir.filePath(QStringLiteral("profile")));
+    ASSERT_TRUE(conversion.finished) << "LibreOffice did not finish";
+    const QString& log = conversion.log;
     for (const QString& output : group.value()) {
       SCOPED_TRACE(output.toStdString());
       const QString read = dir.filePath(QStringLiteral("read/") +

@@ -6,8 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -16,6 +14,7 @@
 #include "engines/builtin/Packages.h"
 #include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
+#include "files/OfficeConversion.h"
 #include "support/TestEnvironment.h"
 
 namespace vm::engines {
@@ -53,7 +52,7 @@ QStringList RefusedByTheOffice() {
 
 TEST(LibreOfficeCheck, OpensEveryOutputWithTheNewProperties) {
   if (test::CorpusDir().isEmpty()) GTEST_SKIP() << "no corpus beside this clone";
-  const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  const QString office = test::OfficeProgram();
   if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
 
   const test::EngineChoices choices{
@@ -84,18 +83,11 @@ TEST(LibreOfficeCheck, OpensEveryOutputWithTheNewProperties) {
   }
   ASSERT_GT(outputs.size(), 80);
 
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(
-      office,
-      QStringList{QStringLiteral("-env:UserInstallation=") +
-                      QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                  QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                  QStringLiteral("--convert-to"), QStringLiteral("fods"),
-                  QStringLiteral("--outdir"), work.filePath(QStringLiteral("flat"))} +
-          outputs);
-  ASSERT_TRUE(process.waitForFinished(15 * 60 * 1000)) << "LibreOffice did not finish";
-  const QString log = QString::fromLocal8Bit(process.readAll());
+const test::Conversion conversion = test::ConvertWithOffice(
+      office, QStringLiteral("fods"), outputs, work.filePath(QStringLiteral("flat")),
+      work.filePath(QStringLiteral("profile")), 15 * 60 * 1000);
+  ASSERT_TRUE(conversion.finished) << "LibreOffice did not finish";
+  const QString& log = conversion.log;
 
   int checked = 0;
   for (const QString& output : outputs) {

@@ -506,10 +506,7 @@ TEST_F(OdfPackageSaveFile, ALargePackageReplacesItsOwnSourceTwice) {
                {"meta.xml", test::MetaXmlWith("<dc:title>old</dc:title>")},
                {"META-INF/manifest.xml", ManifestXml(test::kOds, {"content.xml", "meta.xml"})}});
   const QString path = dir.filePath("large.ods");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(before);
-  file.close();
+  test::WriteFile(path, before);
   const auto package = OdfPackage::OpenFile(path);
   package->SaveFile(path, test::MetaXmlWith("<dc:title>first</dc:title>"));
   const QString other = dir.filePath("other.ods");

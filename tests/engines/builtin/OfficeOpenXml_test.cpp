@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -16,6 +14,7 @@
 #include "engines/builtin/Packages.h"
 #include "engines/builtin/xml/XmlTree.h"
 #include "shell/Failure.h"
+#include "files/OfficeConversion.h"
 #include "support/TestEnvironment.h"
 
 namespace vm::engines {
@@ -71,9 +70,7 @@ class OfficeOpenXml : public ::testing::Test {
  protected:
   QString Write(const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes);
+    test::WriteFile(path, bytes);
     return path;
   }
   void ExpectSignaturesRemoved(const QByteArray& source);
@@ -291,7 +288,7 @@ TEST_F(OfficeOpenXml, RefusesWhatItCannotRead) {
 #ifdef VELLUMARK_LIBREOFFICE_CHECKS
 // LibreOffice opens each changed package and reads its new title.
 TEST_F(OfficeOpenXml, LibreOfficeReadsTheNewTitle) {
-  const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  const QString office = test::OfficeProgram();
   if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
   for (const char* flatKind : {"fodt", "fodp", "fods"}) {
     QStringList outputs;
@@ -306,15 +303,10 @@ TEST_F(OfficeOpenXml, LibreOfficeReadsTheNewTitle) {
       test::ChangeProperties(*every, test::FixturePath(kind.fixture), output, kChoices);
       outputs << output;
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(office, QStringList{QStringLiteral("-env:UserInstallation=") +
-                                          QUrl::fromLocalFile(dir.filePath("profile")).toString(),
-                                      "--headless", "--norestore", "--convert-to", flatKind,
-                                      "--outdir", dir.filePath("read")} +
-                              outputs);
-    ASSERT_TRUE(process.waitForFinished(5 * 60 * 1000)) << "LibreOffice did not finish";
-    const QString log = QString::fromLocal8Bit(process.readAll());
+const test::Conversion conversion = test::ConvertWithOffice(
+        office, flatKind, outputs, dir.filePath("read"), dir.filePath("profile"));
+    ASSERT_TRUE(conversion.finished) << "LibreOffice did not finish";
+    const QString& log = conversion.log;
     for (const QString& output : outputs) {
       SCOPED_TRACE(output.toStdString());
       const QString read =

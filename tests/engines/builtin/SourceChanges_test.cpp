@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "Packages.h"
-#include "engine/SaveQueue.h"
-#include "engine/SourceIdentity.h"
+#include "save/SaveQueue.h"
+#include "save/SourceIdentity.h"
 #include "engines/builtin/OdfPackage.h"
 #include "files/TestFiles.h"
 #include "support/TestEnvironment.h"

@@ -18,7 +18,7 @@
 #include "OdfFiles.h"
 #include "TestOffice.h"
 #include "engines/office/LockFiles.h"
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 #include "engines/office/SafeStore.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
@@ -34,20 +34,6 @@ std::set<QString> Names(const QString& folder) {
   const QStringList names =
       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   return {names.begin(), names.end()};
-}
-
-mode_t ModeOf(const QString& path) {
-  struct stat info {};
-  ::lstat(QFile::encodeName(path).constData(), &info);
-  return info.st_mode;
-}
-
-QByteArray Bytes(const QString& path) { return test::ReadFile(path); }
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
 }
 
 // A tmpfs of the given size at a folder of its own, as root only.
@@ -94,8 +80,8 @@ TEST_F(SafeStoreTest, AFailedStoreLeavesTheOldOutputAndNothingElse) {
        [](const QString&) { throw Failure(QStringLiteral("office error 0x11b")); }},
       {"fails after a partial write and a lock file",
        [&](const QString& temporary) {
-         Write(temporary, "PK\3\4 half");
-         Write(engines::office::LockFilePath(temporary), "lock");
+         test::WriteFile(temporary, "PK\3\4 half");
+         test::WriteFile(engines::office::LockFilePath(temporary), "lock");
          staged << temporary << engines::office::LockFilePath(temporary);
          throw Failure(QStringLiteral("office error 0xc10"));
        }},
@@ -108,14 +94,14 @@ TEST_F(SafeStoreTest, AFailedStoreLeavesTheOldOutputAndNothingElse) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.what);
-    Write(Path(QStringLiteral("old.ods")), "the old output");
+    test::WriteFile(Path(QStringLiteral("old.ods")), "the old output");
     const std::set<QString> before = Names(folder.path());
     const QString description = FailureOf([&] {
       engines::office::StoreThroughTemporary(Path(QStringLiteral("old.ods")), {}, row.store);
     });
     EXPECT_FALSE(description.isEmpty());
     EXPECT_FALSE(description.contains(QStringLiteral(".tmp"))) << qPrintable(description);
-    EXPECT_EQ(Bytes(Path(QStringLiteral("old.ods"))), "the old output");
+    EXPECT_EQ(test::ReadFile(Path(QStringLiteral("old.ods"))), "the old output");
     EXPECT_EQ(Names(folder.path()), before);
     for (const QString& left : staged) EXPECT_FALSE(QFileInfo::exists(left)) << qPrintable(left);
   }
@@ -126,21 +112,21 @@ TEST_F(SafeStoreTest, AFailedStoreLeavesTheOldOutputAndNothingElse) {
 // office's result does not replace what the other program wrote.
 TEST_F(SafeStoreTest, ASourceRewrittenWhileTheOfficeStoresIsNotReplaced) {
   const QString source = Path(QStringLiteral("in.ods"));
-  Write(source, "the user's 1");
+  test::WriteFile(source, "the user's 1");
   struct stat loaded {};
   ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &loaded), 0);
   const engine::SourceIdentity identity(QFile::encodeName(source), loaded);
   ASSERT_TRUE(test::WaitForFileTimesToPass(source));
   const QString description = FailureOf([&] {
     engines::office::StoreThroughTemporary(source, identity, [&](const QString& staged) {
-      Write(staged, "the office's result");
-      Write(source, "the user's 2");
+      test::WriteFile(staged, "the office's result");
+      test::WriteFile(source, "the user's 2");
       const timespec times[2] = {loaded.st_atim, loaded.st_mtim};
       ::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0);
     });
   });
   EXPECT_EQ(description, engine::ChangedWhileSavedText(QStringLiteral("in.ods")));
-  EXPECT_EQ(Bytes(source), "the user's 2");
+  EXPECT_EQ(test::ReadFile(source), "the user's 2");
 }
 
 // A run killed while the office stored leaves its temporary file; the next
@@ -149,12 +135,12 @@ TEST_F(SafeStoreTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
   const QString stale = Path(QStringLiteral(".out.ods.AbCd1234.tmp"));
   const QString busy = Path(QStringLiteral(".out.ods.Busy5678.tmp"));
   const QString otherOutputs = Path(QStringLiteral(".other.ods.AbCd1234.tmp"));
-  for (const QString& path : {stale, busy, otherOutputs}) Write(path, "PK\3\4 half");
+  for (const QString& path : {stale, busy, otherOutputs}) test::WriteFile(path, "PK\3\4 half");
   const int held = ::open(QFile::encodeName(busy).constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   engines::office::StoreThroughTemporary(Path(QStringLiteral("out.ods")), {},
-                                         [](const QString& staged) { Write(staged, "new"); });
+                                         [](const QString& staged) { test::WriteFile(staged, "new"); });
   ::close(held);
   EXPECT_EQ(Names(folder.path()),
             (std::set<QString>{".other.ods.AbCd1234.tmp", ".out.ods.Busy5678.tmp", "out.ods"}));
@@ -174,14 +160,14 @@ TEST_F(SafeStoreTest, TheResultTakesTheOutputsModeButNeverALinksTargets) {
       {"new, umask 002", 002, [](const QString&) {}, 0664},
       {"replacing a 0604 file", 022,
        [](const QString& target) {
-         Write(target, "old");
+         test::WriteFile(target, "old");
          QFile::setPermissions(
              target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
        },
        0604},
       {"replacing a link to a 0666 file", 022,
        [&](const QString& target) {
-         Write(victim, "the victim's");
+         test::WriteFile(victim, "the victim's");
          ::chmod(QFile::encodeName(victim).constData(), 0666);
          QFile::link(victim, target);
        },
@@ -196,15 +182,15 @@ TEST_F(SafeStoreTest, TheResultTakesTheOutputsModeButNeverALinksTargets) {
     test::UmaskScope umask(row.umask);
     engines::office::StoreThroughTemporary(target, {}, [&](const QString& staged) {
       // Private while the office writes, and nowhere near the output.
-      EXPECT_EQ(ModeOf(QFileInfo(staged).path()) & 07777, 0700u);
+      EXPECT_EQ(test::ModeOf(QFileInfo(staged).path()), 0700u);
       EXPECT_NE(QFileInfo(staged).path(), folder.path());
-      Write(staged, "new content");
+      test::WriteFile(staged, "new content");
     });
-    EXPECT_TRUE(S_ISREG(ModeOf(target)));
-    EXPECT_EQ(ModeOf(target) & 07777, row.expected);
-    EXPECT_EQ(Bytes(target), "new content");
+    EXPECT_TRUE(test::IsRegularFile(target));
+    EXPECT_EQ(test::ModeOf(target), row.expected);
+    EXPECT_EQ(test::ReadFile(target), "new content");
     if (QFileInfo::exists(victim)) {
-      EXPECT_EQ(Bytes(victim), "the victim's");
+      EXPECT_EQ(test::ReadFile(victim), "the victim's");
     }
   }
 }
@@ -238,12 +224,12 @@ TEST_F(OfficeSaveTest, ALinkAtTheOutputIsReplacedAndItsTargetLeftAlone) {
   ASSERT_TRUE(QDir().mkpath(output));
   const QString victim = work.path() + QStringLiteral("/victims-own.txt");
   const QString planted = output + QStringLiteral("/report.ods");
-  Write(victim, "the victim's own file");
+  test::WriteFile(victim, "the victim's own file");
   ASSERT_TRUE(QFile::link(victim, planted));
 
   EXPECT_EQ(SaveTo(planted), QString());
-  EXPECT_EQ(Bytes(victim), "the victim's own file");
-  EXPECT_TRUE(S_ISREG(ModeOf(planted)));
+  EXPECT_EQ(test::ReadFile(victim), "the victim's own file");
+  EXPECT_TRUE(test::IsRegularFile(planted));
   EXPECT_TRUE(IsSpreadsheet(planted));
   EXPECT_EQ(Names(output), std::set<QString>{QStringLiteral("report.ods")});
 }
@@ -276,10 +262,10 @@ TEST_F(OfficeSaveTest, AFullDiskLeavesOnlyCompleteOutputsAndSaysSo) {
                 .arg(QDir::toNativeSeparators(disk.path())));
   // Replacing an output on the full disk keeps the old one whole.
   const QString first = disk.path() + QLatin1Char('/') + saved.first();
-  const QByteArray before = Bytes(first);
-  Write(disk.path() + QStringLiteral("/filler"), QByteArray(300 * 1024, 'x'));
+  const QByteArray before = test::ReadFile(first);
+  test::WriteFile(disk.path() + QStringLiteral("/filler"), QByteArray(300 * 1024, 'x'));
   EXPECT_TRUE(SaveTo(first).startsWith(QStringLiteral("No space left on the disk")));
-  EXPECT_EQ(Bytes(first), before);
+  EXPECT_EQ(test::ReadFile(first), before);
   QFile::remove(disk.path() + QStringLiteral("/filler"));
   std::set<QString> expected(saved.begin(), saved.end());
   EXPECT_EQ(Names(disk.path()), expected);
@@ -292,7 +278,7 @@ TEST_F(OfficeSaveTest, AFolderThatTurnsReadOnlyKeepsItsOutputsAndSaysSo) {
   if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
   const QString target = disk.path() + QStringLiteral("/out.ods");
   ASSERT_EQ(SaveTo(target), QString());
-  const QByteArray before = Bytes(target);
+  const QByteArray before = test::ReadFile(target);
   ASSERT_TRUE(disk.MakeReadOnly());
   for (const QString& name : {QStringLiteral("out.ods"), QStringLiteral("new.ods")}) {
     SCOPED_TRACE(qPrintable(name));
@@ -300,7 +286,7 @@ TEST_F(OfficeSaveTest, AFolderThatTurnsReadOnlyKeepsItsOutputsAndSaysSo) {
               QStringLiteral("The folder \"%1\" cannot be written: the disk is read-only.")
                   .arg(QDir::toNativeSeparators(disk.path())));
   }
-  EXPECT_EQ(Bytes(target), before);
+  EXPECT_EQ(test::ReadFile(target), before);
   EXPECT_EQ(Names(disk.path()), std::set<QString>{QStringLiteral("out.ods")});
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "OdfFiles.h"
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "engine/Keywords.h"
 #include "TestOffice.h"
 #include "files/TestFiles.h"

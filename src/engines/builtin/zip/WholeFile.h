@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 
 namespace vm::engines::builtin {
 

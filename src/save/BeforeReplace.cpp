@@ -1,4 +1,4 @@
-#include "engine/BeforeReplace.h"
+#include "save/BeforeReplace.h"
 
 #include <atomic>
 #include <cerrno>

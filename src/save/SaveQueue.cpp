@@ -1,11 +1,11 @@
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "engine/BeforeReplace.h"
+#include "save/GroupCommit.h"
 #include "engine/EngineFailures.h"
 #include "engine/LocalPath.h"
 #include "shell/Failure.h"
@@ -29,92 +29,19 @@ QString DescriptionOf(const std::exception& caught) {
   return QString::fromLocal8Bit(caught.what());
 }
 
-// The files of one group on their way to disk, and what failed of them. A
-// file that failed at one step takes no further step.
-class GroupCommit {
- public:
-  explicit GroupCommit(std::vector<WrittenFile*> files)
-      : files_(std::move(files)), failed_(files_.size(), false) {}
-
-  // Runs step on file i unless it failed before; a failure is told under
-  // the path its caller gave.
-  void Attempt(std::size_t i, void (WrittenFile::*step)()) {
-    if (failed_[i]) return;
-    try {
-      (files_[i]->*step)();
-    } catch (const FolderFailure& caught) {
-      failed_[i] = true;
-      failures_.push_back({files_[i]->target(), caught.description(), caught.folder()});
-    } catch (const RunFailure& caught) {
-      failed_[i] = true;
-      failures_.push_back({files_[i]->target(), caught.description(), {}, true});
-    } catch (const std::exception& caught) {
-      failed_[i] = true;
-      failures_.push_back({files_[i]->target(), DescriptionOf(caught)});
-    }
+// A failure of the group told under the path its caller gave.
+LateFailure LateFailureOf(const CommitFailure& failed) {
+  const QString& target = failed.file->target();
+  try {
+    std::rethrow_exception(failed.error);
+  } catch (const FolderFailure& caught) {
+    return {target, caught.description(), caught.folder()};
+  } catch (const RunFailure& caught) {
+    return {target, caught.description(), {}, true};
+  } catch (const std::exception& caught) {
+    return {target, DescriptionOf(caught)};
   }
-  void Each(void (WrittenFile::*step)()) {
-    for (std::size_t i = 0; i < files_.size(); ++i) Attempt(i, step);
-  }
-
-  // Makes every file durable: one flush of each file system they are on,
-  // which lets it write them all in one go. A file system that reports a
-  // fault is flushed again file by file, to tell which of them it was.
-  // Returns the file systems flushed whole.
-  std::vector<dev_t> FlushTogether() {
-    if (files_.size() == 1) {
-      Attempt(0, &WrittenFile::Flush);
-      return {};
-    }
-    std::vector<dev_t> flushed, whole;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      const dev_t device = files_[i]->device();
-      if (failed_[i] || std::find(flushed.begin(), flushed.end(), device) != flushed.end())
-        continue;
-      flushed.push_back(device);
-      if (::syncfs(files_[i]->fd()) == 0) {
-        whole.push_back(device);
-        continue;
-      }
-      for (std::size_t j = i; j < files_.size(); ++j)
-        if (files_[j]->device() == device) Attempt(j, &WrittenFile::Flush);
-    }
-    return whole;
-  }
-
-  // A step all files depend on: when it fails, so do they all.
-  void ForAll(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const std::exception& caught) {
-      const bool stopsRun = dynamic_cast<const RunFailure*>(&caught) != nullptr;
-      for (std::size_t i = 0; i < files_.size(); ++i) {
-        if (failed_[i]) continue;
-        failed_[i] = true;
-        failures_.push_back({files_[i]->target(), DescriptionOf(caught), {}, stopsRun});
-      }
-    }
-  }
-
-  // Renames every file still on its way, then flushes each folder once.
-  void RenameAll() {
-    std::vector<const SaveFolder*> folders;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      Attempt(i, &WrittenFile::Rename);
-      const SaveFolder* folder = &files_[i]->folder();
-      if (!failed_[i] && std::find(folders.begin(), folders.end(), folder) == folders.end())
-        folders.push_back(folder);
-    }
-    for (const SaveFolder* folder : folders) folder->Flush();
-  }
-
-  std::vector<LateFailure> TakeFailures() { return std::move(failures_); }
-
- private:
-  std::vector<WrittenFile*> files_;
-  std::vector<bool> failed_;
-  std::vector<LateFailure> failures_;
-};
+}
 
 }  // namespace
 
@@ -213,14 +140,10 @@ std::vector<LateFailure> SaveQueue::CommitGroup(std::vector<Queued>& group) {
   std::vector<WrittenFile*> files;
   files.reserve(group.size());
   for (Queued& queued : group) files.push_back(&queued.file);
-  GroupCommit commit(std::move(files));
-  commit.Each(&WrittenFile::Finish);
-  const std::uint64_t mark = MarkBeforeFlush();
-  const std::vector<dev_t> flushed = commit.FlushTogether();
-  commit.ForAll([&] { MakeGuardDurable(mark, flushed); });
-  // Only now, with every new file on disk, does any of them take its place.
-  commit.RenameAll();
-  return commit.TakeFailures();
+  std::vector<LateFailure> failures;
+  for (const CommitFailure& failed : CommitTogether(files))
+    failures.push_back(LateFailureOf(failed));
+  return failures;
 }
 
 void SaveQueue::WaitFor(const QString& path) {

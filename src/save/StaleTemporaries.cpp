@@ -1,4 +1,4 @@
-#include "engine/StaleTemporaries.h"
+#include "save/StaleTemporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/SaveFolder.h"
+#include "save/SaveFolder.h"
 
 namespace vm::engine {
 namespace {

@@ -10,10 +10,11 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "engine/DurableSave.h"
-#include "engine/SourceIdentity.h"
+#include "save/DurableSave.h"
+#include "save/SourceIdentity.h"
 #include "files/TestFiles.h"
 #include "support/Poll.h"
+#include "support/Saves.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 
@@ -57,7 +58,7 @@ class SourceCheckTest : public ::testing::Test {
     test::BeforeRenameScope hook(
         [&](const QString&) { if (beforeRename) beforeRename(); });
     return test::FailureOf([&] {
-      ReplaceDurably(path, [](int fd) { (void)::write(fd, "ours", 4); }, identity);
+      ReplaceDurably(path, test::Writes("ours"), identity);
     });
   }
   QTemporaryDir dir;
@@ -123,7 +124,7 @@ TEST(FilePeopleTest, AFileReplacedInPlaceKeepsItsGroupModeAndAttributes) {
   }
   const bool attributes =
       ::setxattr(Local(path).constData(), "user.team", "sales", 5, 0) == 0;
-  ReplaceDurably(path, [](int fd) { (void)::write(fd, "new", 3); });
+  ReplaceDurably(path, test::Writes("new"));
   EXPECT_EQ(test::ReadFile(path), "new");
   const struct stat now = StatOf(path);
   EXPECT_EQ(now.st_mode & 07777, 0660u);

@@ -14,8 +14,8 @@
 #include <memory>
 #include <optional>
 
-#include "engine/SaveFolder.h"
-#include "engine/SourceIdentity.h"
+#include "save/SaveFolder.h"
+#include "save/SourceIdentity.h"
 
 namespace vm::engine {
 
@@ -48,7 +48,7 @@ class WrittenFile {
   // Over the target, unless the source it was made from has changed since
   // it was opened; the file is closed after.
   void Rename();
-  // All of them at once, then the folder.
+  // All of them at once, then the folder: a group of one (GroupCommit).
   void Commit();
 
  private:
@@ -102,10 +102,6 @@ WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>
 // WriteBeside and Commit at once.
 void ReplaceDurably(const QString& target, const std::function<void(int fd)>& write,
                     const SourceIdentity& source = {});
-
-// Makes renames in the folder at path durable; a folder that cannot be opened
-// for it is no failure, as each file is complete either way.
-void FlushFolder(const QByteArray& folder);
 
 // The mode a new file gets under this process's umask, as read at the first
 // save since ForgetSaveCaches.

@@ -1,4 +1,4 @@
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,11 +12,12 @@
 #include <cerrno>
 #include <mutex>
 
-#include "engine/BeforeReplace.h"
+#include "save/BeforeReplace.h"
 #include "engine/EngineFailures.h"
-#include "engine/FileAttributes.h"
+#include "save/FileAttributes.h"
+#include "save/GroupCommit.h"
 #include "engine/LocalPath.h"
-#include "engine/StaleTemporaries.h"
+#include "save/StaleTemporaries.h"
 #include "shell/Failure.h"
 
 namespace vm::engine {
@@ -92,13 +93,6 @@ void ForgetSaveCaches() {
   ForgetResolvedFolders();
   std::lock_guard lock(umaskMutex);
   umaskRead = -1;
-}
-
-void FlushFolder(const QByteArray& folder) {
-  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 bool SetKeepModificationTimes(bool keep) { return keepTimes.exchange(keep); }
@@ -221,17 +215,10 @@ void WrittenFile::Rename() {
 }
 
 void WrittenFile::Commit() {
-  try {
-    Finish();
-    const std::uint64_t mark = MarkBeforeFlush();
-    Flush();
-    MakeGuardDurable(mark, {});
-    Rename();
-  } catch (...) {
-    Discard();
-    throw;
-  }
-  folder_->Flush();
+  const std::vector<CommitFailure> failed = CommitTogether({this});
+  if (failed.empty()) return;
+  Discard();
+  std::rethrow_exception(failed.front().error);
 }
 
 WrittenFile WriteBeside(const QString& target, const std::function<void(int fd)>& write,

@@ -1,4 +1,4 @@
-#include "engine/FileAttributes.h"
+#include "save/FileAttributes.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>

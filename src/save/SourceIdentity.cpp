@@ -1,4 +1,4 @@
-#include "engine/SourceIdentity.h"
+#include "save/SourceIdentity.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,7 +59,7 @@ struct SourceIdentity::Shared {
 };
 
 SourceIdentity::Facts SourceIdentity::FactsOf(const struct stat& info) {
-  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  return {IdentityOf(info), info.st_ctim};
 }
 
 SourceIdentity::SourceIdentity(QByteArray path, const struct stat& opened)
@@ -99,8 +99,7 @@ bool SourceIdentity::Unchanged() const {
   struct stat now {};
   if (::stat(path_.constData(), &now) != 0) return false;
   const Facts& then = shared_->facts;
-  return now.st_dev == then.device && now.st_ino == then.inode && now.st_size == then.size &&
-         Same(now.st_mtim, then.modified) && Same(now.st_ctim, then.changed);
+  return IdentityOf(now) == then.file && Same(now.st_ctim, then.changed);
 }
 
 void SourceIdentity::LinkedByUs(const QByteArray& target) const {
@@ -111,9 +110,7 @@ void SourceIdentity::LinkedByUs(const QByteArray& target) const {
   Facts& then = shared_->facts;
   // Only the link's own stamp is forgiven: anything else that changed since
   // the file was opened still shows.
-  if (now.st_dev == then.device && now.st_ino == then.inode && now.st_size == then.size &&
-      Same(now.st_mtim, then.modified))
-    then.changed = now.st_ctim;
+  if (IdentityOf(now) == then.file) then.changed = now.st_ctim;
 }
 
 void SourceIdentity::Replaced(const QByteArray& target) const {

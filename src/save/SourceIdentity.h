@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 
+#include "save/FileIdentity.h"
+
 namespace vm::engine {
 
 class SourceIdentity {
@@ -49,11 +51,10 @@ class SourceIdentity {
   bool leased() const;
 
  private:
+  // The file, and when anything about it last changed: compared strictly,
+  // as no program can set that time back.
   struct Facts {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
+    FileIdentity file;
     timespec changed{};
   };
   struct Shared;

@@ -1,4 +1,4 @@
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,11 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "engine/BeforeReplace.h"
-#include "engine/DurableSave.h"
+#include "save/BeforeReplace.h"
+#include "save/DurableSave.h"
 #include "files/TestFiles.h"
 #include "shell/Failure.h"
 #include "support/Poll.h"
+#include "support/Saves.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 
@@ -27,11 +28,14 @@ class SaveQueueTest : public ::testing::Test {
   QStringList Listing() const {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }
-  static std::function<void(int)> Writes(const QByteArray& bytes) {
-    return
-        [bytes](int fd) { ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size()); };
+  // Writes the new content, then puts a folder with content where target
+  // is, so that the rename fails after the write.
+  static std::function<void(int)> WritesThenBlocks(const QString& target) {
+    return [target](int fd) {
+      test::Writes("lost")(fd);
+      QDir().mkpath(target + QStringLiteral("/inside"));
+    };
   }
-  static mode_t ModeOf(const QString& path) { return test::ModeOf(path); }
   QTemporaryDir dir;
 };
 
@@ -41,7 +45,7 @@ TEST_F(SaveQueueTest, FinishLeavesEverySaveInPlaceAndTheLastOfATarget) {
   {
     SaveQueue queue(3);
     for (int i = 0; i < 40; ++i)
-      queue.Replace(Path(QStringLiteral("%1.ods").arg(i % 10)), Writes(QByteArray::number(i)));
+      queue.Replace(Path(QStringLiteral("%1.ods").arg(i % 10)), test::Writes(QByteArray::number(i)));
     EXPECT_TRUE(queue.Finish().empty());
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(test::ReadFile(Path(QStringLiteral("%1.ods").arg(i))), QByteArray::number(30 + i));
@@ -87,14 +91,14 @@ TEST_F(SaveQueueTest, NothingIsReplacedThatTheGuardCannotMakeDurable) {
     {
       SaveQueue queue;
       for (int i = 0; i < 5; ++i)
-        queue.Replace(Path(QStringLiteral("%1.ods").arg(i)), Writes("new"));
+        queue.Replace(Path(QStringLiteral("%1.ods").arg(i)), test::Writes("new"));
       const std::vector<LateFailure> failures = queue.Finish();
       EXPECT_EQ(failures.size(), fail ? 5u : 0u);
     }
     EXPECT_GE(guard.calls, 1);
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(test::ReadFile(Path(QStringLiteral("%1.ods").arg(i))), fail ? "old" : "new") << i;
-    EXPECT_EQ(test::FailureOf([&] { ReplaceDurably(Path("single.ods"), Writes("one")); }).isEmpty(),
+    EXPECT_EQ(test::FailureOf([&] { ReplaceDurably(Path("single.ods"), test::Writes("one")); }).isEmpty(),
               !fail);
     EXPECT_EQ(QFile::exists(Path("single.ods")), !fail);
     QStringList expected;
@@ -115,10 +119,10 @@ TEST_F(SaveQueueTest, NothingIsReplacedThatTheGuardCannotMakeDurable) {
 // own, without Finish.
 TEST_F(SaveQueueTest, SavesReachTheirTargetsWhileTheCallerPauses) {
   SaveQueue queue;
-  queue.Replace(Path("first.ods"), Writes("first"));
+  queue.Replace(Path("first.ods"), test::Writes("first"));
   ASSERT_TRUE(queue.Finish().empty());
   const QStringList names = {"a.ods", "b.ods", "c.ods"};
-  for (const QString& name : names) queue.Replace(Path(name), Writes(name.toUtf8()));
+  for (const QString& name : names) queue.Replace(Path(name), test::Writes(name.toUtf8()));
   EXPECT_TRUE(test::PollUntil(
       [&] {
         return std::all_of(names.begin(), names.end(), [&](const QString& name) {
@@ -133,13 +137,9 @@ TEST_F(SaveQueueTest, SavesReachTheirTargetsWhileTheCallerPauses) {
 // with the target's name, and no temporary file stays.
 TEST_F(SaveQueueTest, ALateFailureNamesItsFile) {
   SaveQueue queue;
-  queue.Replace(Path("fine.ods"), Writes("fine"));
+  queue.Replace(Path("fine.ods"), test::Writes("fine"));
   const QString blocked = Path("blocked.ods");
-  queue.Replace(blocked, [&](int fd) {
-    Writes("lost")(fd);
-    // A folder with content takes the target's place before the rename.
-    QDir(dir.path()).mkpath(QStringLiteral("blocked.ods/inside"));
-  });
+  queue.Replace(blocked, WritesThenBlocks(blocked));
   const std::vector<LateFailure> failures = queue.Finish();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].targetPath, blocked);
@@ -158,7 +158,7 @@ TEST_F(SaveQueueTest, AFailingWriteThrowsAtOnceAndKeepsTheOldFile) {
       queue.Replace(Path("out.ods"), [](int) { throw Failure(QStringLiteral("disk full.")); }),
       Failure);
   EXPECT_EQ(test::ReadFile(Path("out.ods")), "old");
-  queue.Replace(Path("out.ods"), Writes("new"));
+  queue.Replace(Path("out.ods"), test::Writes("new"));
   queue.WaitFor(Path("out.ods"));
   EXPECT_EQ(test::ReadFile(Path("out.ods")), "new");
   EXPECT_EQ(Listing(), QStringList{"out.ods"});
@@ -177,11 +177,11 @@ TEST_F(SaveQueueTest, ANewFileTakesItsModeFromARegularFileOnly) {
     mode_t mode;
   };
   for (const Case& c : {Case{"new.ods", 0644}, Case{"private.ods", 0640}, Case{"link.ods", 0644}}) {
-    ReplaceDurably(Path(c.target), Writes("saved"));
-    EXPECT_EQ(ModeOf(Path(c.target)), c.mode) << c.target;
+    ReplaceDurably(Path(c.target), test::Writes("saved"));
+    EXPECT_EQ(test::ModeOf(Path(c.target)), c.mode) << c.target;
   }
   EXPECT_EQ(test::ReadFile(Path("open.ods")), "x") << "the link's target is left alone";
-  EXPECT_EQ(ModeOf(Path("open.ods")), 0666u);
+  EXPECT_EQ(test::ModeOf(Path("open.ods")), 0666u);
 }
 
 // Hidden files beside a target: ours that nobody holds go when the target is
@@ -194,7 +194,7 @@ TEST_F(SaveQueueTest, AStaleTemporaryFileGoesWhenItsTargetIsWritten) {
   const int held = ::open(QFile::encodeName(Path(".out.ods.Zz9yYx8w.tmp")).constData(), O_RDONLY);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   SaveQueue queue;
-  queue.Replace(Path("out.ods"), Writes("new"));
+  queue.Replace(Path("out.ods"), test::Writes("new"));
   EXPECT_TRUE(queue.Finish().empty());
   ::close(held);
   EXPECT_EQ(Listing(),
@@ -208,10 +208,7 @@ TEST_F(SaveQueueTest, ALateFailureComesBackUnderTheCallersSpelling) {
   QDir(dir.path()).mkpath(QStringLiteral("sub"));
   SaveQueue queue;
   const QString spelled = dir.path() + QStringLiteral("//sub/../sub/./late.ods");
-  queue.Replace(spelled, [&](int fd) {
-    Writes("lost")(fd);
-    QDir(dir.path()).mkpath(QStringLiteral("sub/late.ods/inside"));
-  });
+  queue.Replace(spelled, WritesThenBlocks(Path(QStringLiteral("sub/late.ods"))));
   const std::vector<LateFailure> failures = queue.Finish();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].targetPath, spelled);
@@ -239,11 +236,11 @@ TEST_F(SaveQueueTest, TheNewFileIsPrivateWhileItIsWritten) {
       struct stat info {};
       ::fstat(fd, &info);
       whileWritten = info.st_mode & 07777;
-      Writes("new")(fd);
+      test::Writes("new")(fd);
     });
     EXPECT_TRUE(queue.Finish().empty());
     EXPECT_EQ(whileWritten, 0600u) << c.target;
-    EXPECT_EQ(ModeOf(Path(c.target)), c.finalMode) << c.target;
+    EXPECT_EQ(test::ModeOf(Path(c.target)), c.finalMode) << c.target;
     EXPECT_EQ(test::ReadFile(Path(c.target)), "new") << c.target;
   }
 }

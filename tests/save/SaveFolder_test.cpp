@@ -1,7 +1,7 @@
 // The folder a batch saves into is opened once: what happens to its name
 // during the run (a link repointed, the folder moved) changes nothing, and
 // what happens to the folder itself is said in words.
-#include "engine/SaveFolder.h"
+#include "save/SaveFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,10 +14,11 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "engine/EngineFailures.h"
-#include "engine/SaveQueue.h"
+#include "save/SaveQueue.h"
 #include "files/TestFiles.h"
+#include "support/Saves.h"
 #include "support/Scopes.h"
 #include "support/TestEnvironment.h"
 #include "undo/RunJournal.h"
@@ -28,10 +29,6 @@ namespace {
 
 QStringList Names(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-std::function<void(int)> Writes(const QByteArray& bytes) {
-  return [bytes](int fd) { ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size()); };
 }
 
 class SaveFolderTest : public ::testing::Test {
@@ -46,6 +43,12 @@ class SaveFolderTest : public ::testing::Test {
     ASSERT_TRUE(QFile::link(mine, link));
   }
   void TearDown() override { ForgetSaveCaches(); }
+  // A fresh start for the next case of a table.
+  void StartAgain() {
+    TearDown();
+    QDir(dir.path()).removeRecursively();
+    SetUp();
+  }
 
  public:
   QTemporaryDir dir;
@@ -75,16 +78,14 @@ TEST_F(SaveFolderTest, WhatHappensToTheFoldersNameMidRunChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    QDir(dir.path()).removeRecursively();
-    SetUp();
+    StartAgain();
     {
       SaveQueue queue;
-      queue.Replace(link + QStringLiteral("/0.ods"), Writes("0"));
+      queue.Replace(link + QStringLiteral("/0.ods"), test::Writes("0"));
       c.midRun(*this);
       for (int i = 1; i < 20; ++i) {
-        queue.Replace(link + QStringLiteral("/%1.ods").arg(i), Writes(QByteArray::number(i)));
-        if (i == 10) ReplaceDurably(link + QStringLiteral("/direct.ods"), Writes("direct"));
+        queue.Replace(link + QStringLiteral("/%1.ods").arg(i), test::Writes(QByteArray::number(i)));
+        if (i == 10) ReplaceDurably(link + QStringLiteral("/direct.ods"), test::Writes("direct"));
       }
       EXPECT_TRUE(queue.Finish().empty());
     }
@@ -114,9 +115,7 @@ TEST_F(SaveFolderTest, EveryFolderWithinABatchsRootIsTheOneTheRunStartedWith) {
   const auto sub = [](int k) { return k == 0 ? QString() : QStringLiteral("/sub%1").arg(k); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    QDir(dir.path()).removeRecursively();
-    SetUp();
+    StartAgain();
     QTemporaryDir state;
     test::UndoFolderScope undoFolder(state.filePath("vellumark/undo"));
     // Both folders hold the same tree of old files, so that a save that went
@@ -133,7 +132,7 @@ TEST_F(SaveFolderTest, EveryFolderWithinABatchsRootIsTheOneTheRunStartedWith) {
       runId = journal->runId();
       const undo::JournalScope scope(journal.get());
       SaveQueue queue;
-      queue.Replace(link + "/f.ods", Writes("new"));
+      queue.Replace(link + "/f.ods", test::Writes("new"));
       EXPECT_TRUE(queue.Finish().empty());
       if (c.repoint) {
         QFile::remove(link);
@@ -142,7 +141,7 @@ TEST_F(SaveFolderTest, EveryFolderWithinABatchsRootIsTheOneTheRunStartedWith) {
         ASSERT_TRUE(QDir().rename(mine, dir.filePath(QStringLiteral("moved"))));
         for (int k = 0; k < c.folders; ++k) ASSERT_TRUE(QDir().mkpath(mine + sub(k)));
       }
-      for (int k = 1; k < c.folders; ++k) queue.Replace(link + sub(k) + "/f.ods", Writes("new"));
+      for (int k = 1; k < c.folders; ++k) queue.Replace(link + sub(k) + "/f.ods", test::Writes("new"));
       EXPECT_TRUE(queue.Finish().empty());
       journal->Finish();
     }
@@ -161,15 +160,15 @@ TEST_F(SaveFolderTest, EveryFolderWithinABatchsRootIsTheOneTheRunStartedWith) {
 // folder's failure, which the run stops at, and nothing is left anywhere.
 TEST_F(SaveFolderTest, AFolderRemovedMidRunFailsAsTheFolders) {
   SaveQueue queue;
-  queue.Replace(mine + QStringLiteral("/0.ods"), Writes("0"));
+  queue.Replace(mine + QStringLiteral("/0.ods"), test::Writes("0"));
   EXPECT_TRUE(queue.Finish().empty());
   // Within the same batch the folder stays open; it is gone all the same.
-  queue.Replace(mine + QStringLiteral("/1.ods"), Writes("1"));
+  queue.Replace(mine + QStringLiteral("/1.ods"), test::Writes("1"));
   ASSERT_TRUE(QDir(mine).removeRecursively());
   bool folderFailed = false;
   QString words;
   try {
-    queue.Replace(mine + QStringLiteral("/2.ods"), Writes("2"));
+    queue.Replace(mine + QStringLiteral("/2.ods"), test::Writes("2"));
   } catch (const FolderFailure& failure) {
     folderFailed = true;
     words = failure.description();
@@ -192,7 +191,7 @@ TEST_F(SaveFolderTest, AFolderOfAnotherUserIsNamedAsNotWritable) {
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
     try {
-      ReplaceDurably(mine + QStringLiteral("/a.ods"), Writes("a"));
+      ReplaceDurably(mine + QStringLiteral("/a.ods"), test::Writes("a"));
     } catch (const FolderFailure& failure) {
       ::_exit(failure.description() == expected ? 0 : 3);
     } catch (...) {

@@ -33,8 +33,9 @@ class SaveFolder {
   // The group a new file made here belongs to.
   gid_t newFileGroup() const { return newFileGroup_; }
 
-  // Makes the renames into it durable; a folder that could only be opened
-  // for looking up names is no failure, as each file is complete either way.
+  // Makes the renames into it durable. A failure, or a folder that could
+  // only be opened for looking up names, is no failure of the save: each
+  // file is complete either way.
   void Flush() const;
 
   // Why no file can be saved here any more, judged from the folder and its
@@ -50,6 +51,13 @@ class SaveFolder {
   bool canFlush_;
   gid_t newFileGroup_;
 };
+
+// The one folder flush: makes the renames, links and removals in a folder
+// durable. 0, or the errno of the open or the flush. Whether that fails the
+// caller is the caller's to say: a save's file is complete either way, the
+// undo journal's run folder is not.
+int FlushFolder(int folderFd);
+int FlushFolder(const QByteArray& path);
 
 // The folder at path (absolute), opened at its first save since
 // ForgetSaveFolders and kept open after. A folder within a batch's root

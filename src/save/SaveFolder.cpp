@@ -1,4 +1,4 @@
-#include "engine/SaveFolder.h"
+#include "save/SaveFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "engine/EngineFailures.h"
 
 namespace vm::engine {
@@ -159,8 +159,18 @@ QString SaveFolder::RecordedPath(const QByteArray& name) const {
 
 QString SaveFolder::name() const { return Native(QFile::decodeName(path_)); }
 
+int FlushFolder(int folderFd) { return ::fsync(folderFd) == 0 ? 0 : errno; }
+
+int FlushFolder(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = FlushFolder(fd);
+  ::close(fd);
+  return error;
+}
+
 void SaveFolder::Flush() const {
-  if (canFlush_) ::fsync(fd_);
+  if (canFlush_) FlushFolder(fd_);
 }
 
 QString SaveFolder::Trouble(qint64 needed) const {

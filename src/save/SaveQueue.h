@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/DurableSave.h"
+#include "save/DurableSave.h"
 #include "engine/Engine.h"
 
 namespace vm::engine {
