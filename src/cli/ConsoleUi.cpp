@@ -15,7 +15,8 @@ class ConsoleUi final : public Ui {
     line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     std::fprintf(stderr, "vellumark-cli: %s\n", line.toUtf8().constData());
     // A question nobody can answer is answered No, the choice that does less.
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    const bool question = buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo;
+    return question ? Answer::No : Answer::Ok;
   }
   QStringList OpenFiles(QWidget*, const OpenFilesRequest&) override { return {}; }
   QString PickFolder(QWidget*, const QString&, const QString&) override { return {}; }
