@@ -348,6 +348,11 @@ MorePropertiesWindow* PropertyWindow::morePropertiesWindow() const {
 
 void PropertyWindow::onMorePropertiesClicked() {
   MorePropertiesWindow* more = morePropertiesWindow();
+  // Centred on the screen the first time, not in its corner.
+  if (!morePlaced_) {
+    morePlaced_ = true;
+    CentreOnScreen(more);
+  }
   more->show();
   more->raise();
   more->activateWindow();

@@ -177,6 +177,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   preview::PreviewWindow* preview_ = nullptr;
   // Made at first need, hidden until "More Properties…".
   mutable MorePropertiesWindow* more_ = nullptr;
+  bool morePlaced_ = false;  // centred at its first showing
   std::map<QString, plan::OwnValues> own_;  // by source path
   std::uint64_t previewedRevision_ = 0;  // the list the preview shows
 };
