@@ -18,6 +18,7 @@
 
 #include "app/FileList.h"
 #include "engines/EngineChoice.h"
+#include "files/OfficeConversion.h"
 #include "files/TestFiles.h"
 #include "shell/Settings.h"
 #include "shell/SettingsKeys.h"
@@ -139,6 +140,29 @@ TEST_F(MorePropertiesTest, EveryPropertyAndTwoOwnTitlesGoThroughThePreviewAndUnd
     EXPECT_TRUE(written.keywords.contains(QStringLiteral("q4")));
     EXPECT_FALSE(written.keywords.contains(QStringLiteral("sales")));
     EXPECT_EQ(written.project, (engine::CustomValue{engine::CustomType::Text, "Apollo"}));
+  }
+
+  // LibreOffice reads the same: each result converted to its flat form.
+  if (const QString office = test::OfficeProgram(); !office.isEmpty()) {
+    const std::pair<const char*, const char*> flat[] = {{"fods", "sales.ods"},
+                                                        {"fodt", "notes.odt"},
+                                                        {"fodt", "notes.docx"},
+                                                        {"fods", "sales.xlsx"}};
+    for (const auto& [format, name] : flat) {
+      SCOPED_TRACE(name);
+      const QString read = dir.filePath(QStringLiteral("read/") + QLatin1String(name));
+      const test::Conversion conversion = test::ConvertWithOffice(
+          office, QLatin1String(format), {Out(name)}, read, dir.filePath("profile"));
+      ASSERT_TRUE(conversion.finished) << conversion.log.toStdString();
+      const QString xml = QString::fromUtf8(
+          test::ReadFile(test::ConvertedPath(read, Out(name), QLatin1String(format))));
+      ASSERT_FALSE(xml.isEmpty()) << conversion.log.toStdString();
+      EXPECT_TRUE(xml.contains(QStringLiteral(">") + titles.at(Out(name)) + QStringLiteral("</dc:title>")));
+      EXPECT_TRUE(xml.contains(QStringLiteral(">Ann Example</meta:initial-creator>")));
+      EXPECT_TRUE(xml.contains(QStringLiteral("<meta:keyword>q4</meta:keyword>")));
+      EXPECT_TRUE(xml.contains(QStringLiteral("meta:name=\"Project\"")));
+      EXPECT_TRUE(xml.contains(QStringLiteral(">Apollo</meta:user-defined>")));
+    }
   }
 
   // The choices are remembered: a new window shows them again.
