@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cli/Csv.h"
+#include "table/Csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<vm::cli::CsvRow> rows;
+  std::vector<vm::table::CsvRow> rows;
   try {
-    rows = vm::cli::ParseCsv(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-  } catch (const vm::cli::CsvError&) {
+    rows = vm::table::ParseCsv(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+  } catch (const vm::table::CsvError&) {
     return 0;
   }
   QByteArray written;
-  for (const vm::cli::CsvRow& row : rows) written += vm::cli::CsvRecord(row);
-  if (vm::cli::ParseCsv(written) != rows) std::abort();
+  for (const vm::table::CsvRow& row : rows) written += vm::table::CsvRecord(row);
+  if (vm::table::ParseCsv(written) != rows) std::abort();
   return 0;
 }

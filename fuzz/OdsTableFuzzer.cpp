@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cli/OdsTable.h"
+#include "table/OdsTable.h"
 
 namespace {
 
 // A carriage return a cell held through a character reference comes back as
 // a paragraph break.
-std::vector<vm::cli::CsvRow> WithLineFeeds(std::vector<vm::cli::CsvRow> rows) {
-  for (vm::cli::CsvRow& row : rows)
+std::vector<vm::table::CsvRow> WithLineFeeds(std::vector<vm::table::CsvRow> rows) {
+  for (vm::table::CsvRow& row : rows)
     for (QString& cell : row) {
       cell.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       cell.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -24,12 +24,12 @@ std::vector<vm::cli::CsvRow> WithLineFeeds(std::vector<vm::cli::CsvRow> rows) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<vm::cli::CsvRow> rows;
+  std::vector<vm::table::CsvRow> rows;
   try {
-    rows = vm::cli::ReadOdsTable(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-  } catch (const vm::cli::CsvError&) {
+    rows = vm::table::ReadOdsTable(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+  } catch (const vm::table::CsvError&) {
     return 0;
   }
-  if (vm::cli::ReadOdsTable(vm::cli::WriteOdsTable(rows)) != WithLineFeeds(rows)) std::abort();
+  if (vm::table::ReadOdsTable(vm::table::WriteOdsTable(rows)) != WithLineFeeds(rows)) std::abort();
   return 0;
 }

@@ -13,13 +13,16 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/InputLimits.h"
+#include "table/InputLimits.h"
 #include "save/DurableSave.h"
 #include "engine/LocalPath.h"
 #include "shell/Failure.h"
 
 namespace vm::cli {
 namespace {
+
+using namespace table;
+
 
 // The first failure of the output folder itself, after which every file
 // still to come is not done: the same failure would meet each of them.

@@ -9,11 +9,11 @@
 #include <cerrno>
 
 #include "cli/Batch.h"
-#include "cli/Csv.h"
+#include "table/Csv.h"
 #include "cli/FilesFrom.h"
-#include "cli/ImportTable.h"
-#include "cli/InputLimits.h"
-#include "cli/OdsTable.h"
+#include "table/ImportTable.h"
+#include "table/InputLimits.h"
+#include "table/OdsTable.h"
 #include "cli/Results.h"
 #include "cli/SavedChoices.h"
 #include "cli/Targets.h"
@@ -28,6 +28,9 @@
 
 namespace vm::cli {
 namespace {
+
+using namespace table;
+
 
 // The exit status of a run that could not set up its undo journal.
 constexpr int kJournalUnwritable = 3;
@@ -325,7 +328,7 @@ int RunSet(const Options& given, const EngineMaker& makeEngine, const Streams& s
   const Edits edits = EditsOf(options);
   // The saved choices may hold any text; what the reader would refuse back is
   // never written.
-  if (StoredBytes(edits) > limits::kPropertyBytes)
+  if (limits::StoredBytes(edits) > limits::kPropertyBytes)
     throw UsageError(QStringLiteral("the texts to set take more than %1 MiB once stored, more "
                                     "than a document's properties may take")
                          .arg(limits::kPropertyBytes / limits::kMiB));
@@ -334,7 +337,14 @@ int RunSet(const Options& given, const EngineMaker& makeEngine, const Streams& s
 }
 
 int RunImport(const Options& options, const EngineMaker& makeEngine, const Streams& streams) {
-  const ImportTable table = ReadImportTable(options.paths.front());
+  // A table that cannot be used is a mistake in what the command was given.
+  const ImportTable table = [&] {
+    try {
+      return ReadImportTable(options.paths.front());
+    } catch (const TableError& e) {
+      throw UsageError(QString::fromStdString(e.what()));
+    }
+  }();
   return RunJobs(
       options, Gathered{table.paths, {}, {}, {}},
       [&](const QString& path) { return table.edits.value(path); }, makeEngine, streams);

@@ -12,8 +12,6 @@ using plan::CustomChange;
 using plan::Edits;
 using plan::PropertyChange;
 
-// What the texts of edits take in a file's properties (limits::StoredBytes).
-qint64 StoredBytes(const Edits& edits);
 
 Edits EditsOf(const Options& options);
 

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <cstdio>
 
-#include "cli/InputLimits.h"
+#include "table/InputLimits.h"
 #include "cli/Options.h"
 #include "gather/AddFolder.h"
 
 namespace vm::cli {
 namespace {
+
+using namespace table;
+
 
 // Takes the list a piece at a time, so that no entry is held longer than a
 // path may be: an endless line (--files-from /dev/zero) is refused once it

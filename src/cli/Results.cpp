@@ -69,21 +69,6 @@ QJsonArray KeywordsJson(const QStringList& keywords) {
   return QJsonArray::fromStringList(keywords);
 }
 
-QString PropertyKey(engine::Property property) {
-  switch (property) {
-    case engine::Property::Title:
-      return QStringLiteral("title");
-    case engine::Property::Subject:
-      return QStringLiteral("subject");
-    case engine::Property::Keywords:
-      return QStringLiteral("keywords");
-    case engine::Property::Comments:
-      break;
-    case engine::Property::Author:
-      return QStringLiteral("author");
-  }
-  return QStringLiteral("comments");
-}
 
 QJsonObject ResultRecord(const FileResult& result, bool dryRun) {
   QJsonObject record{{"path", result.source}, {"status", StatusName(result.status)}};

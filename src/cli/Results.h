@@ -10,8 +10,10 @@
 #include "engine/CustomProperties.h"
 #include "engine/Engine.h"
 #include "plan/FileChanges.h"
+#include "table/ImportTable.h"
 
 namespace vm::cli {
+
 
 // NotDone: the run stopped before the file, at a failure of the output folder
 // that every further file would have met too.
@@ -36,7 +38,7 @@ struct FileResult {
 QString NotDoneText(int count);
 
 // "title", "subject", "keywords", "comments", "author".
-QString PropertyKey(engine::Property property);
+using table::PropertyKey;
 
 QJsonObject ResultRecord(const FileResult& result, bool dryRun);
 // What `show` prints of one file; error is empty when it was read.

@@ -1,12 +1,12 @@
 # The command-line front end: a library with everything but main, so the tests
 # can link it, the executable, and its manual page made from the --help text.
-vellumark_library(vellumark_cli cli USES plan undo engines save engine gather shell
+vellumark_library(vellumark_cli cli USES table plan undo engines save engine gather shell
                   PROGRAMS main.cpp ManPageMain.cpp)
 # No Qt Widgets or Gui: the command line runs where there is no display.
 find_package(libzip REQUIRED)
 find_package(pugixml REQUIRED)
 # libzip and pugixml for the properties table as a spreadsheet.
-target_link_libraries(vellumark_cli PUBLIC vellumark_plan vellumark_undo vellumark_engines vellumark_gather
+target_link_libraries(vellumark_cli PUBLIC vellumark_table vellumark_plan vellumark_undo vellumark_engines vellumark_gather
                       Qt6::Core libzip::zip pugixml::pugixml)
 
 add_executable(vellumark-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -10,11 +10,14 @@
 #include "CliProcess.h"
 #include "CliTestFiles.h"
 #include "HandmadeSheet.h"
-#include "cli/Csv.h"
-#include "cli/InputLimits.h"
+#include "table/Csv.h"
+#include "table/InputLimits.h"
 
 namespace vm::cli::test {
 namespace {
+
+using namespace table;
+
 
 // Enough for the program and a table it may take; far less than what the
 // hostile inputs below once grew to (gigabytes).

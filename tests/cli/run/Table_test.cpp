@@ -14,11 +14,14 @@
 #include "CliProcess.h"
 #include "CliTestFiles.h"
 #include "files/OfficeConversion.h"
-#include "cli/Csv.h"
-#include "cli/OdsTable.h"
+#include "table/Csv.h"
+#include "table/OdsTable.h"
 
 namespace vm::cli::test {
 namespace {
+
+using namespace table;
+
 
 TEST(CliTable, ASpreadsheetTableSurvivesLibreOffice) {
   const QString office = vm::test::OfficeProgram();

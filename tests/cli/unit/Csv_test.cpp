@@ -1,12 +1,15 @@
 // Reading and writing CSV as RFC 4180 has it.
-#include "cli/Csv.h"
+#include "table/Csv.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/InputLimits.h"
+#include "table/InputLimits.h"
 
 namespace vm::cli {
 namespace {
+
+using namespace table;
+
 
 using Rows = std::vector<CsvRow>;
 

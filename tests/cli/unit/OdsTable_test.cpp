@@ -1,15 +1,18 @@
 // The properties table as a spreadsheet: what goes in comes back, cell for
 // cell; and a CSV cut by a spreadsheet program is found.
-#include "cli/OdsTable.h"
+#include "table/OdsTable.h"
 
 #include <gtest/gtest.h>
 
 #include "HandmadeSheet.h"
 #include "cli/Edits.h"
-#include "cli/ImportTable.h"
+#include "table/ImportTable.h"
 
 namespace vm::cli {
 namespace {
+
+using namespace table;
+
 
 using namespace plan;
 

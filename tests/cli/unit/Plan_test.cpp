@@ -9,8 +9,8 @@
 #include "cli/Edits.h"
 #include "cli/Results.h"
 #include "cli/FilesFrom.h"
-#include "cli/ImportTable.h"
-#include "cli/InputLimits.h"
+#include "table/ImportTable.h"
+#include "table/InputLimits.h"
 #include "cli/Progress.h"
 #include "cli/SavedChoices.h"
 #include "cli/Targets.h"
@@ -19,6 +19,9 @@
 
 namespace vm::cli {
 namespace {
+
+using namespace table;
+
 
 using namespace plan;
 
@@ -379,7 +382,7 @@ TEST(ImportTable, RefusesTablesThatCannotBeAppliedWhole) {
     try {
       ParseImportTable(rows);
       ADD_FAILURE() << message;
-    } catch (const UsageError& e) {
+    } catch (const TableError& e) {
       EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
   }

@@ -7,9 +7,9 @@
 #include <QByteArray>
 #include <vector>
 
-#include "cli/Csv.h"
+#include "table/Csv.h"
 
-namespace vm::cli {
+namespace vm::table {
 
 // The package's bytes (mimetype, manifest, content.xml). A line ends at LF,
 // CR LF or CR alike: each is a new paragraph of its cell.
@@ -23,4 +23,4 @@ QByteArray WriteOdsTable(const std::vector<CsvRow>& rows);
 // limits::kPropertyBytes.
 std::vector<CsvRow> ReadOdsTable(const QByteArray& bytes);
 
-}  // namespace vm::cli
+}  // namespace vm::table

@@ -1,18 +1,17 @@
-#include "cli/ImportTable.h"
+#include "table/ImportTable.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
 
-#include "cli/InputLimits.h"
-#include "cli/OdsTable.h"
-#include "cli/Results.h"
+#include "table/InputLimits.h"
+#include "table/OdsTable.h"
 
-namespace vm::cli {
+namespace vm::table {
 namespace {
 
-[[noreturn]] void Usage(const QString& message) { throw UsageError(message); }
+[[noreturn]] void Usage(const QString& message) { throw TableError(message); }
 
 std::optional<engine::Property> ColumnProperty(const QString& name) {
   for (const engine::Property property : engine::kSettableProperties)
@@ -90,7 +89,7 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
     if (row.front().isEmpty()) Usage(QStringLiteral("row %1 has no path").arg(r + 1));
     if (table.edits.contains(path))
       Usage(QStringLiteral("row %1 names %2 again").arg(r + 1).arg(row.front()));
-    Edits edits;
+    plan::Edits edits;
     edits.fromTable = true;
     for (size_t c = 0; c < columns.size(); ++c) {
       const QString& cell = row.at(qsizetype(c) + 1);
@@ -99,7 +98,7 @@ ImportTable ParseImportTable(const std::vector<CsvRow>& rows) {
       else
         edits.customCells[header.at(qsizetype(c) + 1).mid(kCustomColumn.size())] = cell;
     }
-    if (StoredBytes(edits) > limits::kPropertyBytes)
+    if (limits::StoredBytes(edits) > limits::kPropertyBytes)
       Usage(QStringLiteral("row %1 holds more text than a document's properties may take "
                            "(%2 MiB once stored): nothing was changed")
                 .arg(r + 1)
@@ -167,4 +166,20 @@ ImportTable ReadImportTable(const QString& path) {
   return ParseImportTable(rows);
 }
 
-}  // namespace vm::cli
+QString PropertyKey(engine::Property property) {
+  switch (property) {
+    case engine::Property::Title:
+      return QStringLiteral("title");
+    case engine::Property::Subject:
+      return QStringLiteral("subject");
+    case engine::Property::Keywords:
+      return QStringLiteral("keywords");
+    case engine::Property::Comments:
+      break;
+    case engine::Property::Author:
+      return QStringLiteral("author");
+  }
+  return QStringLiteral("comments");
+}
+
+}  // namespace vm::table

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace vm::cli::limits {
+#include "plan/FileChanges.h"
+
+namespace vm::table::limits {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -49,5 +51,7 @@ inline constexpr qint64 kListEntries = 10'000'000;
 // writes for a character where it needs one (&amp;, &lt;, &gt;, &#13;; &quot;
 // and &apos; counted wherever they stand, names being attributes).
 qint64 StoredBytes(const QString& text);
+// What the texts of edits take in a file's properties.
+qint64 StoredBytes(const plan::Edits& edits);
 
-}  // namespace vm::cli::limits
+}  // namespace vm::table::limits

@@ -5,10 +5,21 @@
 #include <QString>
 #include <QStringList>
 
-#include "cli/Csv.h"
-#include "cli/Edits.h"
+#include "table/Csv.h"
+#include "engine/Engine.h"
+#include "plan/FileChanges.h"
 
-namespace vm::cli {
+namespace vm::table {
+
+// A table that cannot be read or applied as a whole; the message names the
+// row or cell.
+class TableError : public std::runtime_error {
+ public:
+  explicit TableError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A property's column: "title", "subject", "keywords", "comments", "author".
+QString PropertyKey(engine::Property property);
 
 // path, title, subject, keywords, comments.
 CsvRow ExportHeader();
@@ -23,10 +34,10 @@ std::vector<CsvRow> ExportTable(const std::vector<std::pair<QString, engine::Pro
 
 struct ImportTable {
   QStringList paths;  // in row order
-  QHash<QString, Edits> edits;
+  QHash<QString, plan::Edits> edits;
 };
 
-// Throws UsageError, naming the row, for a table that cannot be applied as a
+// Throws TableError, naming the row, for a table that cannot be applied as a
 // whole: no path column, an unknown or doubled column, a row of the wrong
 // width, a path given twice, a row with more text than limits::kPropertyBytes.
 // Texts are judged against each file's own as spreadsheet programs change
@@ -35,7 +46,7 @@ struct ImportTable {
 ImportTable ParseImportTable(const std::vector<CsvRow>& rows);
 // Reads and parses the file: an OpenDocument spreadsheet (.ods) as the table
 // export -o writes it, anything else as CSV. A file that cannot be read is a
-// UsageError too, and so is a CSV cell that a spreadsheet program cut.
+// TableError too, and so is a CSV cell that a spreadsheet program cut.
 ImportTable ReadImportTable(const QString& path);
 
 // Cells of a CSV table that a spreadsheet program has probably cut at its
@@ -44,4 +55,4 @@ ImportTable ReadImportTable(const QString& path);
 // line per cell, naming its row and column; empty when there are none.
 QStringList CutCells(const std::vector<CsvRow>& rows);
 
-}  // namespace vm::cli
+}  // namespace vm::table

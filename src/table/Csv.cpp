@@ -1,10 +1,10 @@
-#include "cli/Csv.h"
+#include "table/Csv.h"
 
 #include <QStringDecoder>
 
-#include "cli/InputLimits.h"
+#include "table/InputLimits.h"
 
-namespace vm::cli {
+namespace vm::table {
 namespace {
 
 constexpr QChar kTextMark = u'\'';
@@ -161,4 +161,4 @@ QByteArray CsvRecord(const CsvRow& fields) {
   return line.toUtf8();
 }
 
-}  // namespace vm::cli
+}  // namespace vm::table

@@ -1,4 +1,4 @@
-#include "cli/OdsTable.h"
+#include "table/OdsTable.h"
 
 #include <zip.h>
 
@@ -10,9 +10,9 @@
 #include <pugixml.hpp>
 #include <utility>
 
-#include "cli/InputLimits.h"
+#include "table/InputLimits.h"
 
-namespace vm::cli {
+namespace vm::table {
 namespace {
 
 constexpr char kMediaType[] = "application/vnd.oasis.opendocument.spreadsheet";
@@ -307,4 +307,4 @@ std::vector<CsvRow> ReadOdsTable(const QByteArray& bytes) {
   return rows;
 }
 
-}  // namespace vm::cli
+}  // namespace vm::table

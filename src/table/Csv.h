@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace vm::cli {
+namespace vm::table {
 
 using CsvRow = QStringList;
 
@@ -38,4 +38,4 @@ QString InertField(const QString& value);
 // be.
 QByteArray CsvRecord(const CsvRow& fields);
 
-}  // namespace vm::cli
+}  // namespace vm::table
