@@ -47,6 +47,14 @@ class QtUi final : public Ui {
     return chosen;
   }
 
+  QString SaveFile(QWidget* owner, const OpenFilesRequest& request) override {
+    const PrivateDialogHistory history;
+    const QString filter = request.filterDescription + QStringLiteral(" (") +
+                           request.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    const QString chosen = QFileDialog::getSaveFileName(owner, request.title, QString(), filter);
+    return chosen.isEmpty() ? chosen : QDir::toNativeSeparators(QDir::cleanPath(chosen));
+  }
+
   QString PickFolder(QWidget* owner, const QString& title, const QString& initialFolder) override {
     const PrivateDialogHistory history;
     return QFileDialog::getExistingDirectory(owner, title, initialFolder,

@@ -126,13 +126,17 @@ engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes) {
 }
 
 std::vector<CustomChange> CustomChangesFor(const Edits& edits,
-                                           const engine::CustomProperties& current) {
+                                           const engine::CustomProperties& current,
+                                           const QString& path) {
   std::vector<CustomChange> changes;
   for (const auto& [name, after] : edits.custom) {
     const std::optional<engine::CustomValue> before = engine::FindCustom(current, name);
     if (before != after) changes.push_back({name, before, after});
   }
-  for (const auto& [name, cell] : edits.customCells) {
+  std::map<QString, QString> cells = edits.customCells;
+  if (const auto own = edits.ownCustom.find(path); own != edits.ownCustom.end())
+    for (const auto& [name, cell] : own->second) cells[name] = cell;
+  for (const auto& [name, cell] : cells) {
     const std::optional<engine::CustomValue> before = engine::FindCustom(current, name);
     const std::optional<engine::CustomValue> after = TableCustomValue(name, cell, before);
     if (before != after) changes.push_back({name, before, after});
@@ -175,7 +179,8 @@ Current CurrentOf(const engine::Document& document, const Edits& edits, const QS
   if (edits.keywords.Changes() || !edits.addKeywords.isEmpty() || !edits.removeKeywords.isEmpty() ||
       ownHas(engine::Property::Keywords))
     current.keywords = document.ReadKeywords();
-  if (!edits.custom.empty() || !edits.customCells.empty()) current.custom = document.ReadCustom();
+  if (!edits.custom.empty() || !edits.customCells.empty() || edits.ownCustom.count(path))
+    current.custom = document.ReadCustom();
   return current;
 }
 

@@ -42,6 +42,8 @@ struct Edits {
   bool fromTable = false;
   // By source path, as the run names the file.
   std::map<QString, OwnValues> own;
+  // Custom cells for one file alone (as customCells), by source path.
+  std::map<QString, std::map<QString, QString>> ownCustom;
   bool operator==(const Edits&) const = default;
 };
 
@@ -95,10 +97,11 @@ std::vector<PropertyChange> ChangesFor(const Edits& edits, const QString& path,
                                        const Current& current);
 
 // The custom properties that end up different from `current`, by name: those
-// of edits.custom and of edits.customCells. Throws vm::Failure as
-// TableCustomValue does.
+// of edits.custom and of edits.customCells, and those of edits.ownCustom for
+// the file at `path`. Throws vm::Failure as TableCustomValue does.
 std::vector<CustomChange> CustomChangesFor(const Edits& edits,
-                                           const engine::CustomProperties& current);
+                                           const engine::CustomProperties& current,
+                                           const QString& path = {});
 
 engine::Changes ToEngineChanges(const std::vector<PropertyChange>& changes);
 engine::CustomChanges ToEngineChanges(const std::vector<CustomChange>& changes);

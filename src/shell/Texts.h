@@ -130,6 +130,17 @@ inline const QString kMoreCustomRemoveType = QStringLiteral("(remove)");
 inline const QString kMoreAddProperty = QStringLiteral("Add Property");
 inline const QString kMoreRemoveProperty = QStringLiteral("Remove Property");
 inline const QString kMoreClose = QStringLiteral("Close");
+
+// The preview's table to and from a file, with the command line's columns.
+inline const QString kPreviewExport = QStringLiteral("Export Table…");
+inline const QString kPreviewImport = QStringLiteral("Import Table…");
+inline const QString kExportTitle = QStringLiteral("Export Table");
+inline const QString kImportTitle = QStringLiteral("Import Table");
+inline const QString kTableSpreadsheetFilter = QStringLiteral("Spreadsheet");
+inline const QString kTableImportFilter = QStringLiteral("Spreadsheet or CSV table");
+inline const QString kExportFailed = QStringLiteral("The table could not be saved: %1");
+inline const QString kImportUnlisted = QStringLiteral(
+    "%1 row(s) of the table name files that are not in the list; they were passed over.");
 // Start in the preview after the list or the choices changed since it was read.
 inline const QString kPreviewOutdated = QStringLiteral(
     "The list or the choices have changed since this preview was made. It has been made again; "

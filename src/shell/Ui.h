@@ -33,6 +33,9 @@ class Ui {
   // The chosen folder, empty on cancel.
   virtual QString PickFolder(QWidget* owner, const QString& title,
                              const QString& initialFolder) = 0;
+  // The full path to save a new file to; empty on cancel. Without a dialog
+  // to show, it is cancelled.
+  virtual QString SaveFile(QWidget* /*owner*/, const OpenFilesRequest& /*request*/) { return {}; }
   // Opens a web page or a local folder with the desktop's default handler.
   virtual bool OpenWithDesktop(const QUrl& url) = 0;
 };

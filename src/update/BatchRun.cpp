@@ -38,7 +38,7 @@ T& Use(const std::unique_ptr<T>& object) {
 void ApplyPlan(engine::Document& document, const QString& path, const plan::Edits& edits) {
   const plan::Current current = plan::CurrentOf(document, edits, path);
   const std::vector<plan::PropertyChange> changes = plan::ChangesFor(edits, path, current);
-  const std::vector<plan::CustomChange> custom = plan::CustomChangesFor(edits, current.custom);
+  const std::vector<plan::CustomChange> custom = plan::CustomChangesFor(edits, current.custom, path);
   if (!changes.empty()) document.Apply(plan::ToEngineChanges(changes));
   if (!custom.empty()) document.ApplyCustom(plan::ToEngineChanges(custom));
 }

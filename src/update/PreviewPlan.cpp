@@ -69,7 +69,7 @@ void ReadRow(Row& row, engine::Engine& reader, const Choices& choices) {
     row.current = current.properties;
     std::vector<plan::PropertyChange> changes =
         plan::ChangesFor(choices.edits, row.source, current);
-    row.customChanges = plan::CustomChangesFor(choices.edits, current.custom);
+    row.customChanges = plan::CustomChangesFor(choices.edits, current.custom, row.source);
     row.next = plan::After(row.current, changes);
     for (plan::PropertyChange& change : changes)
       if (change.property == Property::Author) row.otherChanges.push_back(std::move(change));

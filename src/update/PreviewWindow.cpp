@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -17,7 +18,10 @@
 
 #include "gui/Layout.h"
 #include "gui/ProgramIcon.h"
+#include "shell/AppTitle.h"
 #include "shell/Texts.h"
+#include "shell/Ui.h"
+#include "table/OdsTable.h"
 
 namespace vm::preview {
 namespace {
@@ -112,6 +116,8 @@ void PreviewWindow::BuildControls() {
     return pushButton;
   };
   copyButton_ = button(Text::kPreviewCopy, "PreviewCopy", &PreviewWindow::onCopyClicked);
+  exportButton_ = button(Text::kPreviewExport, "PreviewExport", &PreviewWindow::onExportClicked);
+  importButton_ = button(Text::kPreviewImport, "PreviewImport", &PreviewWindow::onImportClicked);
   startButton_ = button(Text::kPreviewStart, "PreviewStart", &PreviewWindow::onStartClicked);
   closeButton_ = button(Text::kPreviewClose, "PreviewClose", &QWidget::hide);
   // Escape closes the preview, as it closes a dialog.
@@ -124,6 +130,8 @@ void PreviewWindow::BuildControls() {
   top->addWidget(progress_, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(copyButton_);
+  bottom->addWidget(exportButton_);
+  bottom->addWidget(importButton_);
   bottom->addStretch(1);
   bottom->addWidget(startButton_);
   bottom->addWidget(closeButton_);
@@ -133,7 +141,9 @@ void PreviewWindow::BuildControls() {
   layout->addLayout(bottom);
   setTabOrder(filter_, table_);
   setTabOrder(table_, copyButton_);
-  setTabOrder(copyButton_, startButton_);
+  setTabOrder(copyButton_, exportButton_);
+  setTabOrder(exportButton_, importButton_);
+  setTabOrder(importButton_, startButton_);
   setTabOrder(startButton_, closeButton_);
 }
 
@@ -171,6 +181,42 @@ void PreviewWindow::onFilterChosen(int choice) {
 void PreviewWindow::onCopyClicked() { QApplication::clipboard()->setText(TabSeparated(*proxy_)); }
 
 void PreviewWindow::onStartClicked() { start_(choices_); }
+
+void PreviewWindow::onExportClicked() {
+  QString path = ui().SaveFile(
+      this, {Text::kExportTitle, Text::kTableSpreadsheetFilter, {QStringLiteral("*.ods")}});
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive)) path += QLatin1String(".ods");
+  // The files the run will save, with the values it will write.
+  std::vector<std::pair<QString, engine::Properties>> files;
+  for (int row = 0; row < model_.rowCount(); ++row) {
+    const Row& planned = model_.RowAt(row);
+    if (planned.status == Status::WillChange || planned.status == Status::NoChange)
+      files.emplace_back(planned.source, planned.next);
+  }
+  const std::vector<engine::CustomProperties> custom(files.size());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(table::WriteOdsTable(table::ExportTable(files, custom))) < 0 || !file.commit())
+    ShowMessageBox(this, Text::kExportFailed.arg(file.errorString()));
+}
+
+void PreviewWindow::onImportClicked() {
+  const QStringList chosen = ui().OpenFiles(
+      this, {Text::kImportTitle, Text::kTableImportFilter,
+             {QStringLiteral("*.ods"), QStringLiteral("*.csv")}});
+  if (chosen.isEmpty()) return;
+  try {
+    const table::ImportTable table = table::ReadImportTable(chosen.front());
+    if (importTaker_) importTaker_(table);
+  } catch (const table::TableError& e) {
+    ShowMessageBox(this, QString::fromStdString(e.what()));
+  }
+}
+
+void PreviewWindow::SetImportTaker(std::function<void(const table::ImportTable&)> taker) {
+  importTaker_ = std::move(taker);
+}
 
 void PreviewWindow::SetOwnValueTaker(
     std::function<void(const QString&, engine::Property, const QString&)> taker) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "table/ImportTable.h"
 #include "update/PreviewModel.h"
 
 class QComboBox;
@@ -31,6 +32,13 @@ class PreviewWindow final : public QWidget {
   void onCopyClicked();
   void onStartClicked();
   void onFilterChosen(int choice);
+  // Saves the files and the values they will have as a spreadsheet table, in
+  // the command line's columns.
+  void onExportClicked();
+  // Reads such a table back, edited: its values become the files' own, shown
+  // here before anything is written.
+  void onImportClicked();
+  void SetImportTaker(std::function<void(const table::ImportTable&)> taker);
   // Called with each value typed into the table for one file.
   void SetOwnValueTaker(
       std::function<void(const QString&, engine::Property, const QString&)> taker);
@@ -39,6 +47,7 @@ class PreviewWindow final : public QWidget {
   void BuildControls();
 
   std::function<void(const Choices&)> start_;
+  std::function<void(const table::ImportTable&)> importTaker_;
   std::function<void(const QString&, engine::Property, const QString&)> ownValueTaker_;
   Choices choices_;
   PreviewModel model_;
@@ -46,7 +55,7 @@ class PreviewWindow final : public QWidget {
   QTableView* table_;
   QComboBox* filter_;
   QProgressBar* progress_;
-  QPushButton *copyButton_, *startButton_, *closeButton_;
+  QPushButton *copyButton_, *exportButton_, *importButton_, *startButton_, *closeButton_;
   bool placed_ = false;  // sized and centred at its first showing
 };
 

@@ -18,6 +18,7 @@ void AddMoreEdits(plan::Edits& edits, const plan::Edits& more) {
   edits.custom = more.custom;
   edits.customCells = more.customCells;
   edits.own = more.own;
+  edits.ownCustom = more.ownCustom;
 }
 
 plan::Edits EditsOf(const PropertyChoices& choices) {

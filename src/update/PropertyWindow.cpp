@@ -276,6 +276,7 @@ void PropertyWindow::OpenPreview() {
         this, [this](const preview::Choices& shown) { StartFromPreview(shown); });
     preview_->SetOwnValueTaker([this](const QString& source, Property property,
                                       const QString& text) { SetOwnValue(source, property, text); });
+    preview_->SetImportTaker([this](const table::ImportTable& table) { TakeImportedTable(table); });
   }
   const preview::Choices choices = preview::SnapshotOf(*this, RunMayUseOffice());
   previewedRevision_ = files_.Revision();
@@ -365,7 +366,27 @@ bool PropertyWindow::TextsAreFormats() const {
 plan::Edits PropertyWindow::MoreEdits() const {
   plan::Edits edits = morePropertiesWindow()->Edits();
   edits.own = own_;
+  edits.ownCustom = ownCustom_;
   return edits;
+}
+
+void PropertyWindow::TakeImportedTable(const table::ImportTable& table) {
+  QSet<QString> listed;
+  for (int position = 1; position <= files_.FileCount(); ++position)
+    listed.insert(files_.FileAt(position));
+  int unlisted = 0;
+  for (const QString& path : table.paths) {
+    if (!listed.contains(path)) {
+      ++unlisted;
+      continue;
+    }
+    const plan::Edits& edits = table.edits.value(path);
+    for (const Property property : engine::kSettableProperties)
+      if (const auto& text = plan::RuleFor(edits, property).text) own_[path][property] = *text;
+    for (const auto& [name, cell] : edits.customCells) ownCustom_[path][name] = cell;
+  }
+  if (unlisted > 0) ShowMessageBox(preview_, Text::kImportUnlisted.arg(unlisted));
+  OpenPreview();
 }
 
 void PropertyWindow::SetOwnValue(const QString& source, Property property, const QString& text) {

@@ -8,6 +8,7 @@
 #include "gui/Pointer.h"
 #include "shell/SettingsKeys.h"
 #include "update/FileSource.h"
+#include "table/ImportTable.h"
 #include "update/PropertyChoices.h"
 
 class QGroupBox;
@@ -45,6 +46,10 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   // A value typed into the preview for one file; it wins over the choices
   // for that file until the program ends.
   void SetOwnValue(const QString& source, Property property, const QString& text);
+  // An edited table's values become the listed files' own (rows of files
+  // not listed are passed over, with a box saying how many); the preview
+  // shows them again.
+  void TakeImportedTable(const table::ImportTable& table);
 
   preview::PreviewWindow* previewWindow() const { return preview_; }
 
@@ -179,6 +184,7 @@ class PropertyWindow : public QWidget, public PropertyChoices, public ProgressDi
   mutable MorePropertiesWindow* more_ = nullptr;
   bool morePlaced_ = false;  // centred at its first showing
   std::map<QString, plan::OwnValues> own_;  // by source path
+  std::map<QString, std::map<QString, QString>> ownCustom_;  // by source path
   std::uint64_t previewedRevision_ = 0;  // the list the preview shows
 };
 

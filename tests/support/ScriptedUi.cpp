@@ -29,6 +29,14 @@ QString ScriptedUi::PickFolder(QWidget*, const QString& title, const QString& in
   return choice;
 }
 
+QString ScriptedUi::SaveFile(QWidget*, const OpenFilesRequest& request) {
+  fileRequests.push_back(request);
+  if (savePaths.empty()) return {};
+  QString path = savePaths.front();
+  savePaths.pop_front();
+  return path;
+}
+
 bool ScriptedUi::OpenWithDesktop(const QUrl& url) {
   opened.push_back(url);
   return true;

@@ -29,6 +29,7 @@ class ScriptedUi final : public Ui {
                      Icon icon) override;
   QStringList OpenFiles(QWidget* owner, const OpenFilesRequest& request) override;
   QString PickFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
+  QString SaveFile(QWidget* owner, const OpenFilesRequest& request) override;
   bool OpenWithDesktop(const QUrl& url) override;
 
   // What was shown, in order.
@@ -42,6 +43,7 @@ class ScriptedUi final : public Ui {
   std::deque<Answer> answers;
   std::deque<QStringList> fileSelections;
   std::deque<QString> folderChoices;
+  std::deque<QString> savePaths;
   // Runs when a message is shown, before it is answered (a test can act while
   // the box is "open").
   std::function<void(const ShownMessage&)> onMessage;

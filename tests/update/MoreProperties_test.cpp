@@ -25,6 +25,8 @@
 #include "support/EngineScope.h"
 #include "support/Poll.h"
 #include "support/ScriptedUi.h"
+#include "table/ImportTable.h"
+#include "table/OdsTable.h"
 #include "update/MorePropertiesWindow.h"
 #include "update/PreviewModel.h"
 #include "update/PreviewWindow.h"
@@ -61,6 +63,7 @@ class MorePropertiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    QFile::remove(SettingsFilePath());  // each test starts with no choices made
     WriteSetting(SettingsKey::kKinds, QStringLiteral("all"));
     for (const char* name : {"sales.ods", "notes.odt", "notes.docx", "sales.xlsx"}) {
       const QString copy = dir.filePath(QStringLiteral("reports/") + QLatin1String(name));
@@ -71,6 +74,8 @@ class MorePropertiesTest : public ::testing::Test {
     }
     QDir().mkpath(dir.filePath("out"));
   }
+  // What the test chose stays out of later tests in this program.
+  void TearDown() override { QFile::remove(SettingsFilePath()); }
   QString Out(const char* name) const { return dir.filePath(QStringLiteral("out/") + QLatin1String(name)); }
 
   test::ScriptedUiScope ui;
@@ -176,6 +181,55 @@ TEST_F(MorePropertiesTest, EveryPropertyAndTwoOwnTitlesGoThroughThePreviewAndUnd
   ui->answers.push_back(Answer::Yes);
   UndoLastRun(&propertyWindow);
   for (const auto& [output, title] : titles) EXPECT_FALSE(QFileInfo::exists(output)) << output.toStdString();
+}
+
+// The preview's table goes out as a spreadsheet with the command line's
+// columns, comes back edited, shows the edits as the files' own, and Start
+// writes them.
+TEST_F(MorePropertiesTest, AnExportedTableEditedAndImportedIsPreviewedThenWritten) {
+  PropertyWindow propertyWindow(files, &mainWindow);
+  propertyWindow.load();
+  Named<QLineEdit>(propertyWindow, "Text13")->setText(dir.filePath("out") + QDir::separator());
+  propertyWindow.onPreviewClicked();
+  preview::PreviewWindow& preview = *propertyWindow.previewWindow();
+  ASSERT_TRUE(test::PollUntil([&] { return preview.model().ReadCount() == 4; },
+                              std::chrono::seconds(60)));
+
+  const QString exported = dir.filePath("table");  // the extension comes with the export
+  ui->savePaths.push_back(exported);
+  preview.onExportClicked();
+  std::vector<table::CsvRow> rows =
+      table::ReadOdsTable(test::ReadFile(exported + QStringLiteral(".ods")));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0], table::ExportHeader());
+  // A person edits one title and adds a custom column, then imports it.
+  const QString odt = dir.filePath("reports/notes.odt");
+  rows[0] << QStringLiteral("custom:Stage");
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    rows[r] << (rows[r][0] == odt ? QStringLiteral("review") : QString());
+    if (rows[r][0] == odt) rows[r][1] = QStringLiteral("Edited in a spreadsheet");
+  }
+  rows.push_back({dir.filePath("elsewhere.ods"), "", "", "", "", ""});  // not in the list
+  test::WriteFile(dir.filePath("edited.ods"), table::WriteOdsTable(rows));
+  ui->fileSelections.push_back({dir.filePath("edited.ods")});
+  preview.onImportClicked();
+  ASSERT_EQ(ui->messages.size(), 1u) << ui->messages.back().text.toStdString();
+  EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("1 row(s)")));
+  ASSERT_TRUE(test::PollUntil([&] { return preview.model().ReadCount() == 4; },
+                              std::chrono::seconds(60)));
+  for (int row = 0; row < 4; ++row) {
+    const preview::Row& shown = preview.model().RowAt(row);
+    if (shown.source != odt) continue;
+    EXPECT_EQ(shown.next.title, QStringLiteral("Edited in a spreadsheet"));
+    ASSERT_EQ(shown.customChanges.size(), 1u);
+    EXPECT_EQ(shown.customChanges[0].name, QStringLiteral("Stage"));
+  }
+
+  preview.onStartClicked();
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Done."));
+  const Written written = ReadBack(Out("notes.odt"));
+  EXPECT_EQ(written.properties.title, QStringLiteral("Edited in a spreadsheet"));
+  EXPECT_EQ(ReadBack(Out("sales.ods")).properties.title, QStringLiteral("Quarterly sales"));
 }
 
 }  // namespace
