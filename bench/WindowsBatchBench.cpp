@@ -1,12 +1,19 @@
 // A batch through the windows beside the same batch straight through the
-// engine, in the same run: 600 copies of a small spreadsheet, Title and
-// Keywords changed. The windows add the list, the choices read for every file,
-// the progress bar and text, the yields and "Done."; the ratio windows/engine
-// says how much of a run that window work costs (1.0: nothing).
+// engine and beside `cp -r` of the same files plus one `sync` (the least any
+// tool must pay to write them durably), in the same run: 2,000 copies of a
+// small spreadsheet, Title and Keywords changed. The windows add the list,
+// the choices read for every file, the progress bar and text, the yields and
+// "Done."; the ratio windows/engine says how much of a run that window work
+// costs (1.0: nothing), and windows_to_copy what the whole run costs beside
+// the copy.
 // The property window is shown on the platform Qt was given (offscreen when
 // there is no display), so its repaints are real. Boxes go to the scripted Ui,
 // and settings to a private folder, never the user's.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +26,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "ThroughEngine.h"
 #include "app/FileList.h"
@@ -29,10 +37,12 @@
 #include "support/ScriptedUi.h"
 #include "update/PropertyWindow.h"
 
+extern char** environ;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFiles = 600;
+constexpr int kFiles = 2'000;
 
 struct Batch {
   explicit Batch(const QString& root)
@@ -69,6 +79,19 @@ void EngineBatch(const Batch& batch) {
   for (const QString& name : batch.names)
     vm::bench::ThroughEngine(*engine, batch.in(name), output + name);
   if (!engine->FinishSaves().empty()) throw vm::Failure(QStringLiteral("a save failed"));
+}
+
+// The same files, copied and synced by the system's own tools.
+void CopyBatch(const Batch& batch) {
+  const QByteArray from = QFile::encodeName(batch.dir.filePath(QStringLiteral("in")));
+  const QByteArray to = QFile::encodeName(batch.FreshOutput("copy"));
+  const char* argv[] = {"sh", "-c", "cp -r \"$0\"/. \"$1\" && sync", from.constData(), to.constData(),
+                        nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  if (::posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0 ||
+      ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw vm::Failure(QStringLiteral("the copy failed"));
 }
 
 // The same choices as a user makes them, then a click on Start.
@@ -117,17 +140,23 @@ double ThreadCpuSeconds() {
 
 void Compare(benchmark::State& state, const Batch& batch, std::unique_ptr<Windows>& windows) {
   if (!windows) windows = std::make_unique<Windows>(batch);
-  std::array<double, 2> seconds{}, cpu{};  // engine, windows
-  int turn = 0;
+  std::array<double, 3> seconds{}, cpu{};  // engine, windows, copy
+  static int turn = 0;  // across repetitions too
+  double load = 0;
+  ::getloadavg(&load, 1);
+  state.counters["load"] = load;
   for (auto _ : state) {
-    for (int i = 0; i < 2; ++i) {  // the order turns so neither always runs on a warm cache
-      const int way = (i + turn) % 2;
+    for (int i = 0; i < 3; ++i) {  // the order turns so no way always runs on a warm cache
+      const int way = (i + turn) % 3;
+      ::sync();  // what the last way left unwritten is not the next one's cost
       const Clock::time_point start = Clock::now();
       const double cpuStart = ThreadCpuSeconds();
       if (way == 0)
         EngineBatch(batch);
-      else
+      else if (way == 1)
         windows->Run();
+      else
+        CopyBatch(batch);
       seconds[way] += Seconds(Clock::now() - start);
       cpu[way] += ThreadCpuSeconds() - cpuStart;
     }
@@ -138,6 +167,8 @@ void Compare(benchmark::State& state, const Batch& batch, std::unique_ptr<Window
   state.counters["engine_files_per_s"] = files / seconds[0];
   state.counters["windows_files_per_s"] = files / seconds[1];
   state.counters["windows_to_engine"] = seconds[0] / seconds[1];
+  state.counters["windows_to_copy"] = seconds[1] / seconds[2];
+  state.counters["engine_to_copy"] = seconds[0] / seconds[2];
   // The window thread's own CPU per file, which the windows add to.
   state.counters["engine_thread_us_per_file"] = cpu[0] / files * 1e6;
   state.counters["windows_thread_us_per_file"] = cpu[1] / files * 1e6;
@@ -157,13 +188,13 @@ void SmallFilesThroughTheWindowsOnRamDisk(benchmark::State& state) {
 BENCHMARK(SmallFilesThroughTheWindows)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(SmallFilesThroughTheWindowsOnRamDisk)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -226,8 +227,17 @@ int RunJobs(const Options& options, const Gathered& sources,
                                     ? QStringList()
                                     : QStringList{options.outputFolder});
   // The sub-folders a tree's results go to, once nothing stands in the way.
-  if (!options.outputFolder.isEmpty() && !options.dryRun)
-    for (const Target& target : targets) engine::MakeFolderWithin(QFileInfo(target.output).path());
+  if (!options.outputFolder.isEmpty() && !options.dryRun) {
+    // Each once: thousands of files share a few folders.
+    QSet<QString> made;
+    for (const Target& target : targets) {
+      const QString folder = QFileInfo(target.output).path();
+      if (!made.contains(folder)) {
+        made.insert(folder);
+        engine::MakeFolderWithin(folder);
+      }
+    }
+  }
   const EngineSet engines = makeEngine();
   if (!Started(*engines.whole, streams)) return 1;
   BatchSettings settings{

@@ -30,11 +30,10 @@ class Identities {
       if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
         return canonical;
     }
-    const QString folder = CanonicalFolder(info.path());
     const QString name = info.fileName();
-    if (folder.isEmpty() || name.isEmpty() || name == QLatin1String(".") ||
-        name == QLatin1String(".."))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
       return Whole(info);
+    const QString folder = FolderOf(info.path());
     return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
   }
 
@@ -46,13 +45,20 @@ class Identities {
     return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
                             : folder + QLatin1Char('/') + info.fileName();
   }
-  QString CanonicalFolder(const QString& folder) {
+  // Where the files of a folder are known: its canonical path; for one that
+  // is not there (an output folder still to be made), or cannot be
+  // resolved, its clean absolute path, as Whole would find for each file.
+  QString FolderOf(const QString& folder) {
     auto known = folders_.constFind(folder);
-    if (known == folders_.constEnd())
-      known = folders_.insert(folder, QFileInfo(folder).canonicalFilePath());
+    if (known == folders_.constEnd()) {
+      const QFileInfo info(folder);
+      QString canonical = info.canonicalFilePath();
+      known = folders_.insert(folder, canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                                                          : std::move(canonical));
+    }
     return *known;
   }
-  QHash<QString, QString> folders_;  // a folder as spelled: its canonical path, or empty
+  QHash<QString, QString> folders_;  // a folder as spelled: where its files are known
 };
 
 // The scan takes the root without its trailing separator; "/" stays itself.
@@ -116,6 +122,7 @@ Gathered GatherTree(const QStringList& arguments, const QStringList& extensions)
     // The folder's own name leads its tree: two folders' a.ods stay apart.
     const QDir top(QFileInfo(root).absoluteFilePath());
     const QString name = top.isRoot() ? QString() : top.dirName();
+    QHash<QString, QString> subFolderOf;  // a found file's folder: where it goes below the output
     const auto found = [&](const QString& path) {
       if (const QString extension = ExtensionOf(path); !wanted.contains(extension)) {
         // Counted so that the summary can say what --include would add.
@@ -126,9 +133,14 @@ Gathered GatherTree(const QStringList& arguments, const QStringList& extensions)
         return;
       }
       if (!add(path)) return;
-      const QString below = top.relativeFilePath(QFileInfo(path).absolutePath());
-      gathered.subFolders.insert(
-          path, QDir::cleanPath(name + QLatin1Char('/') + (below == u"." ? QString() : below)));
+      const QString folder = QFileInfo(path).path();
+      auto sub = subFolderOf.constFind(folder);
+      if (sub == subFolderOf.constEnd()) {
+        const QString below = top.relativeFilePath(QFileInfo(path).absolutePath());
+        sub = subFolderOf.insert(
+            folder, QDir::cleanPath(name + QLatin1Char('/') + (below == u"." ? QString() : below)));
+      }
+      gathered.subFolders.insert(path, *sub);
     };
     const auto undecodable = [&](const QByteArray& path) {
       if (wanted.contains(ExtensionOf(path))) gathered.undecodable << ShownBytes(path);

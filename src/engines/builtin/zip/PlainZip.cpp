@@ -61,9 +61,21 @@ void Put32(char* at, quint32 value) {
 // newer ones take the last, so only libzip can read such a package as libzip
 // does.
 qint64 FindEnd(QByteArrayView tail) {
-  const QByteArrayView signature("PK\x05\x06", 4);
-  const qsizetype at = tail.indexOf(signature);
-  if (at < 0 || tail.lastIndexOf(signature) != at || at + kEndSize > tail.size() ||
+  // One pass with memchr: the tail is most of a small package, and this runs
+  // for every file a batch opens.
+  const auto signatureAt = [&](qsizetype from) -> qsizetype {
+    const char* data = tail.data();
+    const char* end = data + tail.size();
+    for (const char* at = data + from; end - at >= 4;) {
+      at = static_cast<const char*>(std::memchr(at, 'P', std::size_t(end - at - 3)));
+      if (!at) return -1;
+      if (std::memcmp(at, "PK\x05\x06", 4) == 0) return at - data;
+      ++at;
+    }
+    return -1;
+  };
+  const qsizetype at = signatureAt(0);
+  if (at < 0 || signatureAt(at + 1) >= 0 || at + kEndSize > tail.size() ||
       at + kEndSize + Get16(tail.data() + at + 20) != tail.size())
     return -1;
   return at;
