@@ -55,10 +55,16 @@ std::vector<Call> ReadTrace(const QString& path) {
       calls.push_back(call);
     }
   }
-  // In the order they took effect: descriptors are given and taken back as
-  // calls return.
-  std::sort(calls.begin(), calls.end(),
-            [](const Call& a, const Call& b) { return a.finished < b.finished; });
+  // In the order they took effect. A descriptor is given when its open
+  // returns, but taken back while close runs: another thread's open may get
+  // the same number and return before this close is written as returned, so
+  // a close counts from the line it began on.
+  const auto tookEffect = [](const Call& call) {
+    return call.name == "close" ? call.started : call.finished;
+  };
+  std::stable_sort(calls.begin(), calls.end(), [&](const Call& a, const Call& b) {
+    return tookEffect(a) < tookEffect(b);
+  });
   return calls;
 }
 
