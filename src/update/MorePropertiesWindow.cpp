@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "engine/CustomProperties.h"
@@ -31,6 +33,29 @@ namespace {
 namespace SK = SettingsKey;
 
 enum CustomColumn { kName, kType, kValue };
+
+// The type column is a cell like the others, so the arrows walk the table
+// and F2 or a double click opens a list of the types there.
+class TypeDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                        const QModelIndex&) const override {
+    auto* types = new QComboBox(parent);
+    types->setAccessibleName(Text::kMoreCustomType);
+    types->addItems(engine::CustomTypeNames());
+    types->addItem(Text::kMoreCustomRemoveType);
+    return types;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* types = static_cast<QComboBox*>(editor);
+    types->setCurrentIndex(std::max(0, types->findText(index.data().toString())));
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
+    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+  }
+};
 
 // Qt's event loop must never see an exception; the store tells the user
 // itself when it cannot save.
@@ -101,6 +126,9 @@ void MorePropertiesWindow::Build() {
   custom_->verticalHeader()->hide();
   // The arrows move within the table; Tab leaves it for the buttons.
   custom_->setTabKeyNavigation(false);
+  custom_->setItemDelegateForColumn(kType, new TypeDelegate(custom_));
+  custom_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::SelectedClicked);
   customLayout->addWidget(custom_);
   auto* customButtons = new QHBoxLayout;
   addProperty_ = new QPushButton(Text::kMoreAddProperty, custom);
@@ -181,16 +209,11 @@ void MorePropertiesWindow::AddCustomRow(const QString& name, const QString& type
   custom_->insertRow(row);
   custom_->setItem(row, kName, new QTableWidgetItem(name));
   custom_->setItem(row, kValue, new QTableWidgetItem(value));
-  auto* types = new QComboBox(custom_);
-  types->setAccessibleName(Text::kMoreCustomType);
-  types->addItems(engine::CustomTypeNames());
-  types->addItem(Text::kMoreCustomRemoveType, QString());
-  const int chosen = type.isEmpty() && !name.isEmpty() ? types->count() - 1 : types->findText(type);
-  types->setCurrentIndex(chosen < 0 ? 0 : chosen);
-  custom_->setCellWidget(row, kType, types);
-  connect(types, &QComboBox::currentIndexChanged, this, Guarded([this](int) {
-            if (!restoring_) SaveCustom();
-          }));
+  // A stored empty type removes the property; a new row starts as text.
+  const QString shown = type.isEmpty() && !name.isEmpty() ? Text::kMoreCustomRemoveType
+                        : engine::CustomTypeNames().contains(type) ? type
+                                                                   : engine::CustomTypeNames().front();
+  custom_->setItem(row, kType, new QTableWidgetItem(shown));
   restoring_ = wasRestoring;
 }
 
@@ -212,9 +235,9 @@ void MorePropertiesWindow::onRemovePropertyClicked() {
 
 // The type as stored: a type's name, or empty for "(remove)".
 static QString TypeAt(const QTableWidget& table, int row) {
-  const auto* types = qobject_cast<QComboBox*>(table.cellWidget(row, kType));
-  if (!types) return QString();
-  return types->currentIndex() == types->count() - 1 ? QString() : types->currentText();
+  const QTableWidgetItem* item = table.item(row, kType);
+  const QString type = item ? item->text() : QString();
+  return engine::CustomTypeNames().contains(type) ? type : QString();
 }
 
 void MorePropertiesWindow::SaveCustom() const {

@@ -4,6 +4,7 @@
 // Start writes what the preview shows and Undo Last Run takes it back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -181,6 +182,32 @@ TEST_F(MorePropertiesTest, EveryPropertyAndTwoOwnTitlesGoThroughThePreviewAndUnd
   ui->answers.push_back(Answer::Yes);
   UndoLastRun(&propertyWindow);
   for (const auto& [output, title] : titles) EXPECT_FALSE(QFileInfo::exists(output)) << output.toStdString();
+}
+
+// A custom property is added by keyboard alone: the button, its name, Tab to
+// the type's list, Tab to its value, Enter.
+TEST_F(MorePropertiesTest, ACustomPropertyIsAddedByKeyboardAlone) {
+  MorePropertiesWindow more(nullptr);
+  more.show();
+  more.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&more));
+  QPushButton* add = Named<QPushButton>(more, "AddProperty");
+  add->setFocus();
+  QTest::keyClick(add, Qt::Key_Space);
+  const auto typeInto = [](const QString& text) {
+    QTest::keyClicks(QApplication::focusWidget(), text);
+  };
+  typeInto(QStringLiteral("Pages"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // text -> number
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  typeInto(QStringLiteral("12"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QCoreApplication::processEvents();  // the table takes an edit once Enter is handled
+  EXPECT_EQ(more.Edits().customCells, (std::map<QString, QString>{{"Pages", "12:number"}}));
+  // Escape closes the window.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(more.isVisible());
 }
 
 // The preview's table goes out as a spreadsheet with the command line's
