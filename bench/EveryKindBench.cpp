@@ -60,7 +60,7 @@ void Show(benchmark::State& state, const char* fixture) {
   QTemporaryDir dir(WorkRoot() + QStringLiteral("/vm-bench-XXXXXX"));
   const QStringList paths = Copies(dir, fixture, QStringLiteral("kind"));
   const QStringList ods = Copies(dir, QStringLiteral("sales.ods"), QStringLiteral("ods"));
-  auto engine = engines::builtin::MakeBuiltinEngine(engine::KindSet::All);
+  auto engine = engines::builtin::MakeBuiltinEngine(vm::engine::KindSet::All);
   const auto show = [&](const QString& path) {
     auto document = engine->Open(path);
     benchmark::DoNotOptimize(document->Read());
@@ -80,7 +80,7 @@ void SetInPlace(benchmark::State& state, const char* fixture) {
   QTemporaryDir dir(WorkRoot() + QStringLiteral("/vm-bench-XXXXXX"));
   const QStringList paths = Copies(dir, fixture, QStringLiteral("kind"));
   const QStringList ods = Copies(dir, QStringLiteral("sales.ods"), QStringLiteral("ods"));
-  auto engine = engines::builtin::MakeBuiltinEngine(engine::KindSet::All);
+  auto engine = engines::builtin::MakeBuiltinEngine(vm::engine::KindSet::All);
   engine::Changes changes;
   const auto set = [&](const QString& path) {
     auto document = engine->Open(path);

@@ -53,7 +53,7 @@ const QString& Folder() {
 
 Engine& TheEngine() {
   static const std::unique_ptr<Engine> engine =
-      vm::engines::builtin::MakeBuiltinEngine(engine::KindSet::All);
+      vm::engines::builtin::MakeBuiltinEngine(vm::engine::KindSet::All);
   return *engine;
 }
 

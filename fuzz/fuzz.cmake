@@ -6,10 +6,9 @@ vellumark_warnings(odf_package_fuzzer)
 target_compile_options(odf_package_fuzzer PRIVATE -fsanitize=fuzzer)
 target_link_options(odf_package_fuzzer PRIVATE -fsanitize=fuzzer)
 
-# The CSV reader of the command line's import.
-add_executable(csv_fuzzer ${CMAKE_CURRENT_LIST_DIR}/CsvFuzzer.cpp ${PROJECT_SOURCE_DIR}/src/cli/Csv.cpp)
-target_include_directories(csv_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(csv_fuzzer PRIVATE Qt6::Core)
+# The CSV reader of the properties table's import.
+add_executable(csv_fuzzer ${CMAKE_CURRENT_LIST_DIR}/CsvFuzzer.cpp)
+target_link_libraries(csv_fuzzer PRIVATE vellumark_table vellumark_sources)
 vellumark_warnings(csv_fuzzer)
 target_compile_options(csv_fuzzer PRIVATE -fsanitize=fuzzer)
 target_link_options(csv_fuzzer PRIVATE -fsanitize=fuzzer)
@@ -22,14 +21,9 @@ vellumark_warnings(document_fuzzer)
 target_compile_options(document_fuzzer PRIVATE -fsanitize=fuzzer)
 target_link_options(document_fuzzer PRIVATE -fsanitize=fuzzer)
 
-# The spreadsheet-table reader of the command line's import.
-find_package(libzip REQUIRED)
-find_package(pugixml REQUIRED)
-add_executable(ods_table_fuzzer ${CMAKE_CURRENT_LIST_DIR}/OdsTableFuzzer.cpp
-  ${PROJECT_SOURCE_DIR}/src/cli/OdsTable.cpp ${PROJECT_SOURCE_DIR}/src/cli/Csv.cpp
-  ${PROJECT_SOURCE_DIR}/src/cli/InputLimits.cpp)
-target_include_directories(ods_table_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(ods_table_fuzzer PRIVATE Qt6::Core libzip::zip pugixml::pugixml)
+# The spreadsheet-table reader of the properties table's import.
+add_executable(ods_table_fuzzer ${CMAKE_CURRENT_LIST_DIR}/OdsTableFuzzer.cpp)
+target_link_libraries(ods_table_fuzzer PRIVATE vellumark_table vellumark_sources)
 vellumark_warnings(ods_table_fuzzer)
 target_compile_options(ods_table_fuzzer PRIVATE -fsanitize=fuzzer)
 target_link_options(ods_table_fuzzer PRIVATE -fsanitize=fuzzer)
