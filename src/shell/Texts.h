@@ -97,6 +97,11 @@ inline const QString kPreviewNoChange = QStringLiteral("No change");
 inline const QString kPreviewRefused = QStringLiteral("Will be refused");
 inline const QString kPreviewNeedsOffice = QStringLiteral("Needs the office");
 inline const QString kPreviewReplacesFile = QStringLiteral("Replaces an existing file");
+// What the run also writes, beyond the table's columns: the author, and each
+// custom property set or removed.
+inline const QString kPreviewSetsAuthor = QStringLiteral("author “%1”");
+inline const QString kPreviewSetsCustom = QStringLiteral("%1 “%2”");
+inline const QString kPreviewRemovesCustom = QStringLiteral("%1 removed");
 inline const QString kPreviewShowAll = QStringLiteral("All files");
 inline const QString kPreviewFilter = QStringLiteral("Show");
 inline const QString kPreviewProgress = QStringLiteral("Files read");

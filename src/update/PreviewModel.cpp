@@ -130,9 +130,14 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       if (column == kFile) return row.source;
       if (column == kOutput) return row.output;
-      if (column == kStatus)
-        return row.reason.isEmpty() ? StatusText(row.status)
-                                    : StatusText(row.status) + QStringLiteral(": ") + row.reason;
+      if (column == kStatus) {
+        QStringList said;
+        if (!row.reason.isEmpty()) said << row.reason;
+        if (!row.also.isEmpty()) said << row.also;
+        return said.isEmpty() ? StatusText(row.status)
+                              : StatusText(row.status) + QStringLiteral(": ") +
+                                    said.join(QStringLiteral("; "));
+      }
       if (!known) return {};
       {
         const auto [property, isNew] = PropertyOf(column);

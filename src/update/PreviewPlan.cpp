@@ -75,6 +75,14 @@ void ReadRow(Row& row, engine::Engine& reader, const Choices& choices) {
       if (change.property == Property::Author) row.otherChanges.push_back(std::move(change));
     row.status = changes.empty() && row.customChanges.empty() ? Status::NoChange
                                                               : Status::WillChange;
+    // The status says what the table has no column for.
+    QStringList also;
+    for (const plan::PropertyChange& change : row.otherChanges)
+      also << Text::kPreviewSetsAuthor.arg(change.after);
+    for (const plan::CustomChange& change : row.customChanges)
+      also << (change.after ? Text::kPreviewSetsCustom.arg(change.name, change.after->text)
+                            : Text::kPreviewRemovesCustom.arg(change.name));
+    row.also = also.join(QStringLiteral("; "));
   } catch (const engine::OtherFormatFailure& failure) {
     row.status = choices.officeAvailable ? Status::NeedsOffice : Status::Refused;
     row.reason = failure.description();

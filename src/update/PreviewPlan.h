@@ -39,6 +39,7 @@ struct Row {
   std::vector<plan::CustomChange> customChanges;
   Status status = Status::Reading;
   QString reason;  // why it is refused, or what else the run does (replaces a file)
+  QString also;    // what the run writes that has no column (the author, custom properties)
 };
 
 // The listed files at one moment: a copy to plan from away from the window

@@ -112,6 +112,13 @@ TEST_F(MorePropertiesTest, EveryPropertyAndTwoOwnTitlesGoThroughThePreviewAndUnd
   preview::PreviewWindow& preview = *propertyWindow.previewWindow();
   ASSERT_TRUE(test::PollUntil([&] { return preview.model().ReadCount() == 4; }, std::chrono::seconds(60)));
   QSortFilterProxyModel* shown = preview.shown();
+  // The status says what has no column of its own.
+  for (int row = 0; row < shown->rowCount(); ++row)
+    EXPECT_TRUE(shown->index(row, preview::PreviewModel::kStatus)
+                    .data()
+                    .toString()
+                    .startsWith(QStringLiteral("Will change: author “Ann Example”; Project “Apollo”")))
+        << shown->index(row, preview::PreviewModel::kStatus).data().toString().toStdString();
   for (int row = 0; row < shown->rowCount(); ++row) {
     const QString file = shown->index(row, preview::PreviewModel::kFile).data().toString();
     const QModelIndex title = shown->index(row, preview::PreviewModel::kTitleNew);
