@@ -1,6 +1,5 @@
 #include "cli/Edits.h"
 
-
 namespace vm::cli {
 
 Edits EditsOf(const Options& options) {

@@ -34,7 +34,11 @@ struct Choices final : PropertyChoices {
     return found == texts.end() ? QString() : found->second;
   }
   QString OutputFolder() const override { return folder; }
+  bool TextsAreFormats() const override { return formats; }
+  plan::Edits MoreEdits() const override { return more; }
 
+  bool formats = false;
+  plan::Edits more;
   bool useFileName = false;
   std::set<Property> changeTo;
   std::map<Property, QString> texts;

@@ -24,6 +24,10 @@ struct ChoiceCase {
   const char* name;
   bool useFileName;
   std::map<Property, QString> changeTo;
+  bool formats = false;
+  // Besides the boxes: the author, keywords added, a custom property, and
+  // a title of its own for every fifth file.
+  bool more = false;
 };
 
 class PreviewMatchesRunTest : public ::testing::TestWithParam<ChoiceCase> {};
@@ -48,6 +52,15 @@ TEST_P(PreviewMatchesRunTest, EveryCellOfThePreviewIsWhatTheRunWrote) {
   for (const auto& [property, text] : GetParam().changeTo) {
     choices.changeTo.insert(property);
     choices.texts[property] = text;
+  }
+
+  choices.formats = GetParam().formats;
+  if (GetParam().more) {
+    choices.more.author.text = QStringLiteral("Ann Example");
+    choices.more.addKeywords = QStringLiteral("q4, audit");
+    choices.more.customCells[QStringLiteral("Stage")] = QStringLiteral("2:number");
+    for (qsizetype i = 0; i < files.paths.size(); i += 5)
+      choices.more.own[files.paths[i]][Property::Title] = QStringLiteral("Own %1").arg(i);
   }
 
   // The preview, as its window makes it.
@@ -78,6 +91,13 @@ TEST_P(PreviewMatchesRunTest, EveryCellOfThePreviewIsWhatTheRunWrote) {
     ASSERT_TRUE(QFileInfo::exists(row.output));
     const auto written = reader->Open(row.output);
     EXPECT_EQ(written->Read(), row.next);
+    for (const plan::PropertyChange& change : row.otherChanges)
+      EXPECT_EQ(written->ReadHistory().author, change.after);
+    for (const plan::CustomChange& change : row.customChanges)
+      EXPECT_EQ(engine::FindCustom(written->ReadCustom(), change.name), change.after);
+    if (GetParam().more) {
+      EXPECT_FALSE(row.customChanges.empty());
+    }
     EXPECT_EQ(row.status == Status::NoChange, row.next == row.current);
     written->Close();
   }
@@ -92,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{Property::Title, "Quarterly – Überblick"},
                     {Property::Keywords, "north,south , sales"},
                     {Property::Comments, ""}}},
-        ChoiceCase{"file_name_and_kept", true, {{Property::Subject, "  spaced  "}}}),
+        ChoiceCase{"file_name_and_kept", true, {{Property::Subject, "  spaced  "}}},
+        ChoiceCase{"formats_more_and_own_values", false,
+                   {{Property::Title, "{folder}: {stem}"}, {Property::Comments, "from {name}"}},
+                   true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
