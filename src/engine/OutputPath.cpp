@@ -30,12 +30,14 @@ QString OutputPath(const QString& outputFolder, const QString& stem, QChar separ
   return path;
 }
 
-QString OutputPathFor(const QString& sourcePath, const QString& outputFolder, QChar separator) {
+QString OutputPathFor(const QString& sourcePath, const QString& outputFolder, QChar separator,
+                      engine::KindSet kinds) {
   return OutputPath(outputFolder, OutputStem(sourcePath, separator), separator,
-                    OutputExtension(sourcePath));
+                    OutputExtension(sourcePath, kinds));
 }
 
-QString OutputExtension(const QString& sourcePath) {
+QString OutputExtension(const QString& sourcePath, engine::KindSet kinds) {
+  if (kinds == engine::KindSet::Spreadsheets) return QStringLiteral("ods");
   const QString extension = QFileInfo(sourcePath).suffix();
   const engine::DocumentKind* kind = engine::DocumentKindOf(extension);
   if (!kind || engine::IsSpreadsheetPackage(*kind)) return QStringLiteral("ods");

@@ -4,6 +4,8 @@
 #include <QChar>
 #include <QString>
 
+#include "engine/DocumentKinds.h"
+
 namespace vm {
 
 // The text after the last separator; the whole text when there is none.
@@ -22,11 +24,15 @@ QString OutputPath(const QString& outputFolder, const QString& stem, QChar separ
 
 // The extension a result of the source gets: "ods" for a spreadsheet (and for
 // any file of no kind the engine knows, as the first release saved every file),
-// the source's own for every other kind, which keeps its kind.
-QString OutputExtension(const QString& sourcePath);
+// the source's own for every other kind, which keeps its kind where every
+// kind is taken. Taking spreadsheets only, every result is a spreadsheet: an
+// office converts whatever else it is given.
+QString OutputExtension(const QString& sourcePath,
+                        engine::KindSet kinds = engine::KindSet::All);
 
 // OutputPath of OutputStem with OutputExtension: the whole rule for one source.
-QString OutputPathFor(const QString& sourcePath, const QString& outputFolder, QChar separator);
+QString OutputPathFor(const QString& sourcePath, const QString& outputFolder, QChar separator,
+                      engine::KindSet kinds = engine::KindSet::All);
 
 // A file URL with every character that needs it escaped (spaces, '#', '%',
 // non-ASCII), so the office finds exactly this file.

@@ -86,6 +86,8 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
   // engine saves it; nothing of the run stays open after it.
   const engine::SaveBatch batch({choices.OutputFolder()});
   const QChar separator = QDir::separator();
+  // Other kinds keep their extension only where the windows take every kind.
+  const engine::KindSet kinds = engines::ChosenKinds();
   engine::Engine* engine = nullptr;
   std::unique_ptr<engine::Document> document;
 
@@ -116,7 +118,7 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     steps.Run(126, [&] { stem = OutputStem(source, separator); });
     steps.Run(136, [&] {
       outputPath =
-          OutputPath(choices.OutputFolder(), stem, separator, OutputExtension(source));
+          OutputPath(choices.OutputFolder(), stem, separator, OutputExtension(source, kinds));
     });
     if (shownAsRefused.contains(i)) continue;
     // The output path is whole (140); before the office is asked for anything
@@ -150,8 +152,10 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
 
     // What the run writes is the plan's, built up from the choices as they
     // stand for this file. A property the run keeps stays as the document has
-    // it; there must be a document to keep it in.
+    // it: reading it fails where the document cannot be read (an office that
+    // ended).
     plan::Edits edits;
+    const auto keep = [&](int label) { steps.Run(label, [&] { Use(document).Read(); }); };
     const auto changeTo = [&](int label, Property property) {
       steps.Run(label, [&] {
         plan::RuleFor(edits, property) = BoxRule(choices.Text(property), choices.TextsAreFormats());
@@ -162,14 +166,14 @@ void RunBatch(bool& busy, const FileSource& files, const PropertyChoices& choice
     else if (steps.Test(172, [&] { return choices.ChangeTo(Property::Title); }))
       changeTo(178, Property::Title);
     else
-      onDocument(180);
+      keep(180);
     for (const auto& [property, test] : {std::pair{Property::Subject, 182},
                                          std::pair{Property::Keywords, 192},
                                          std::pair{Property::Comments, 202}}) {
       if (steps.Test(test, [&] { return choices.ChangeTo(property); }))
         changeTo(test + 6, property);
       else
-        onDocument(test + 8);
+        keep(test + 8);
     }
 
     steps.Run(220, [&] {

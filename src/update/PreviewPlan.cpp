@@ -5,6 +5,7 @@
 
 #include "engine/EngineFailures.h"
 #include "engine/OutputPath.h"
+#include "engines/EngineChoice.h"
 #include "shell/FileTests.h"
 #include "shell/Texts.h"
 #include "update/OutputGuard.h"
@@ -14,6 +15,7 @@ namespace vm::preview {
 Choices SnapshotOf(const PropertyChoices& choices, bool officeAvailable) {
   Choices snapshot;
   snapshot.edits = EditsOf(choices);
+  snapshot.kinds = engines::ChosenKinds();
   snapshot.outputFolder = choices.OutputFolder();
   snapshot.officeAvailable = officeAvailable;
   return snapshot;
@@ -28,7 +30,7 @@ Listing::Listing(const FileSource& files) : revision_(files.Revision()) {
 Row ListedRow(const QString& source, const Choices& choices) {
   Row row;
   row.source = source;
-  row.output = OutputPathFor(source, choices.outputFolder, QDir::separator());
+  row.output = OutputPathFor(source, choices.outputFolder, QDir::separator(), choices.kinds);
   return row;
 }
 

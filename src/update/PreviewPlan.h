@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include "engine/DocumentKinds.h"
 #include "engine/Engine.h"
 #include "plan/FileChanges.h"
 #include "update/FileSource.h"
@@ -22,6 +23,7 @@ namespace vm::preview {
 struct Choices {
   plan::Edits edits;
   QString outputFolder;
+  engine::KindSet kinds = engine::KindSet::Spreadsheets;  // what the windows take
   bool officeAvailable = true;  // the engine choice may send other formats to an office
   bool operator==(const Choices&) const = default;
 };
