@@ -41,12 +41,6 @@ void ForgetResolvedFolders() {
   resolvedFolders.clear();
 }
 
-QString LocalPathOfUrl(const QString& url) {
-  const QUrl parsed(url);
-  if (!parsed.isLocalFile() || parsed.toLocalFile().isEmpty()) throw Failure(NotLocalText(url));
-  return LocalPath(parsed.toLocalFile());
-}
-
 QString UrlOfLocalPath(const QString& path) {
   return QUrl::fromLocalFile(LocalPath(path)).toString(QUrl::FullyEncoded);
 }

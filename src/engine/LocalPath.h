@@ -10,8 +10,6 @@ namespace vm::engine {
 // so a batch does not ask for the working folder for every file.
 QString LocalPath(const QString& path);
 void ForgetResolvedFolders();
-// The local path a file URL names; throws vm::Failure for any other URL.
-QString LocalPathOfUrl(const QString& url);
 // The file URL of a local path, fully encoded (spaces, '#', '%', non-ASCII).
 QString UrlOfLocalPath(const QString& path);
 
